@@ -1,0 +1,1 @@
+// Placeholder translation unit for a folder whose classes are not written yet.

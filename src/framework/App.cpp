@@ -1,0 +1,129 @@
+#include "framework/App.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include "framework/Window.h"
+
+#ifndef ORV_VERSION
+#define ORV_VERSION "1.0.0"
+#endif
+
+namespace fw {
+
+namespace {
+App* g_app = nullptr;
+bool g_inYield = false;
+int g_beeps = 0;
+}  // namespace
+
+App::App(int& argc, char** argv) {
+  g_app = this;
+  if (!QCoreApplication::instance()) {
+    qapp_ = std::make_unique<QApplication>(argc, argv);
+  }
+  QApplication::setQuitOnLastWindowClosed(false);
+  QCoreApplication::setApplicationName("Orvanta");
+  QCoreApplication::setOrganizationName("Orvanta");
+  QCoreApplication::setApplicationVersion(ORV_VERSION);
+}
+
+App::~App() {
+  if (g_app == this) g_app = nullptr;
+}
+
+App* App::Current() { return g_app; }
+
+FolderItemPtr App::ExecutableFile() const {
+  return FolderItem::FromPath(QCoreApplication::applicationFilePath().toStdString());
+}
+
+FolderItemPtr App::ResourcesFolder() const {
+  FolderItemPtr exe = ExecutableFile();
+  FolderItemPtr here = exe ? exe->Parent() : nullptr;
+  std::vector<FolderItemPtr> candidates;
+  if (here) {
+    candidates.push_back(here->Child("resources"));
+    if (FolderItemPtr up = here->Parent()) candidates.push_back(up->Child("resources"));
+  }
+  for (auto& c : candidates)
+    if (c && c->Directory()) return c;
+  return nullptr;
+}
+
+FolderItemPtr App::BinFolder() const {
+  FolderItemPtr exe = ExecutableFile();
+  FolderItemPtr here = exe ? exe->Parent() : nullptr;
+  if (!here) return nullptr;
+  if (here->Name() == "bin") return here;
+  if (FolderItemPtr up = here->Parent()) {
+    FolderItemPtr bin = up->Child("bin");
+    if (bin && bin->Directory()) return bin;
+  }
+  return here;
+}
+
+std::string App::ShortVersion() const { return ORV_VERSION; }
+
+void App::MenuBar(std::shared_ptr<fw::MenuBar> bar) {
+  menuBar_ = std::move(bar);
+  if (MenuBarChanged) MenuBarChanged();
+}
+
+void App::Quit(int exitCode) {
+  quitRequested_ = true;
+  exitCode_ = exitCode;
+  // exit() also ends every nested (modal) loop on this thread.
+  if (running_ || QCoreApplication::instance()) QCoreApplication::exit(exitCode);
+}
+
+int App::Run(const std::function<void()>& start) {
+  if (start) start();
+  if (quitRequested_) return exitCode_;
+  running_ = true;
+  int code = QApplication::exec();
+  running_ = false;
+  return quitRequested_ ? exitCode_ : code;
+}
+
+void App::WindowCreated(Window* w) { windows_.push_back(w); }
+
+void App::WindowDestroyed(Window* w) { std::erase(windows_, w); }
+
+void App::WindowClosed(Window* w) {
+  if (!autoQuit_ || !running_) return;
+  for (Window* other : windows_)
+    if (other != w && other->Visible()) return;
+  Quit(0);
+}
+
+bool InYield() { return g_inYield; }
+
+void Yield() {
+  static QElapsedTimer clock;
+  static bool started = false;
+  if (!started) {
+    clock.start();
+    started = true;
+    return;
+  }
+  if (g_inYield || clock.elapsed() < 40) return;
+  clock.restart();
+  if (!QCoreApplication::instance()) return;
+  g_inYield = true;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 5);
+  g_inYield = false;
+}
+
+void Beep() {
+  ++g_beeps;
+  if (qApp) QApplication::beep();
+}
+
+namespace testing {
+int BeepCount() { return g_beeps; }
+}  // namespace testing
+
+}  // namespace fw

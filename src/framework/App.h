@@ -1,0 +1,80 @@
+#pragma once
+// The application object, start-up and the event loop.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/FolderItem.h"
+
+class QApplication;
+
+namespace fw {
+
+class MenuBar;
+class Window;
+
+class App {
+ public:
+  // Creates the one application object (and the toolkit underneath). argv is not interpreted.
+  App(int& argc, char** argv);
+  virtual ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  static App* Current();
+
+  FolderItemPtr ExecutableFile() const;
+  // The folder the program loads its resources from: beside the executable, beside its
+  // folder, then "resources" in either (nullptr when none exists).
+  FolderItemPtr ResourcesFolder() const;
+  // The program's own bin folder (where the tools it runs live).
+  FolderItemPtr BinFolder() const;
+  std::string ShortVersion() const;
+
+  // Quit when the last window closes.
+  bool AutoQuit() const { return autoQuit_; }
+  void AutoQuit(bool v) { autoQuit_ = v; }
+
+  std::shared_ptr<fw::MenuBar> MenuBar() const { return menuBar_; }
+  void MenuBar(std::shared_ptr<fw::MenuBar> bar);
+
+  // Ends the program with exitCode; also before the event loop runs and from inside modal loops.
+  void Quit(int exitCode = 0);
+  bool QuitRequested() const { return quitRequested_; }
+  int ExitCode() const { return exitCode_; }
+
+  // Runs `start` once, then the event loop (unless start asked to quit). Returns the exit code.
+  int Run(const std::function<void()>& start);
+
+  // Windows that exist, oldest first (framework bookkeeping).
+  const std::vector<Window*>& Windows() const { return windows_; }
+  void WindowCreated(Window* w);
+  void WindowDestroyed(Window* w);
+  void WindowClosed(Window* w);
+  // Raised when the menu bar changes, so windows can show it.
+  std::function<void()> MenuBarChanged;
+
+ private:
+  std::unique_ptr<QApplication> qapp_;
+  std::shared_ptr<fw::MenuBar> menuBar_;
+  std::vector<Window*> windows_;
+  bool autoQuit_ = true;
+  bool quitRequested_ = false;
+  bool running_ = false;
+  int exitCode_ = 0;
+};
+
+// Lets the framework repaint during a long loop. Cheap: a clock check, and at most one real pass
+// every few tens of milliseconds, which never runs user input or the program's own handlers.
+void Yield();
+// True while Yield is running a pass (framework dispatch points defer the program's handlers then).
+bool InYield();
+
+void Beep();
+
+namespace testing {
+int BeepCount();
+}
+
+}  // namespace fw

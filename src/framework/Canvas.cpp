@@ -1,0 +1,68 @@
+#include "framework/Canvas.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include "framework/App.h"
+
+namespace fw {
+
+namespace {
+class CanvasWidget : public QWidget {
+ public:
+  CanvasWidget(Canvas* c, QWidget* parent) : QWidget(parent), c_(c) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    fw::Graphics g(&p, width(), height());
+    c_->PaintInto(g);
+  }
+
+ private:
+  Canvas* c_;
+};
+}  // namespace
+
+Canvas::Canvas() = default;
+Canvas::~Canvas() = default;
+
+QWidget* Canvas::CreateWidget(QWidget* parent) {
+  auto* w = new CanvasWidget(this, parent);
+  w->setFocusPolicy(acceptFocus_ ? Qt::StrongFocus : Qt::NoFocus);
+  return w;
+}
+
+void Canvas::Backdrop(PicturePtr p) {
+  backdrop_ = std::move(p);
+  Refresh();
+}
+
+void Canvas::AcceptFocus(bool v) {
+  acceptFocus_ = v;
+  if (Widget()) Widget()->setFocusPolicy(v ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+fw::Graphics& Canvas::Graphics() {
+  int w = std::max(Width(), 1), h = std::max(Height(), 1);
+  if (!backing_ || backing_->Width() != w || backing_->Height() != h) {
+    backing_ = std::make_shared<Picture>(w, h);
+    backing_->Image().fill(Qt::transparent);
+  }
+  Refresh();
+  return backing_->Graphics();
+}
+
+void Canvas::PaintInto(fw::Graphics& g) {
+  if (backdrop_) g.DrawPicture(backdrop_.get(), 0, 0);
+  if (backing_) g.DrawPicture(backing_.get(), 0, 0);
+  // Painting never runs the program's handler in the middle of a yielded loop.
+  if (!InYield()) Event_Paint(g);
+}
+
+void Canvas::Event_Paint(fw::Graphics& g) {
+  if (Paint) Paint(g);
+}
+
+}  // namespace fw

@@ -1,0 +1,160 @@
+#include "framework/FolderItem.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+#include <mutex>
+
+namespace fw {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+struct OpenRecord {
+  bool recording = false;
+  std::vector<std::string> opened;
+  std::string home;
+};
+OpenRecord& Record() {
+  static OpenRecord r;
+  return r;
+}
+
+// Characters the shell treats specially; each is escaped with a backslash.
+bool NeedsEscape(char c) {
+  static const std::string special = " \t\n\\'\"`$&|;<>()[]{}*?!#~=%^,";
+  return special.find(c) != std::string::npos;
+}
+
+std::string Normalise(std::string path) {
+  if (path.empty()) return path;
+  QString p = QDir::cleanPath(QFileInfo(Q(path)).absoluteFilePath());
+  return p.toStdString();
+}
+}  // namespace
+
+FolderItem::FolderItem(std::string absolutePath) : path_(Normalise(std::move(absolutePath))) {}
+
+std::string FolderItem::Name() const { return QFileInfo(Q(path_)).fileName().toStdString(); }
+std::string FolderItem::ShellPath() const { return ShellEscape(path_); }
+bool FolderItem::Exists() const { return !path_.empty() && QFileInfo::exists(Q(path_)); }
+bool FolderItem::Directory() const { return QFileInfo(Q(path_)).isDir(); }
+bool FolderItem::IsWriteable() const { return QFileInfo(Q(path_)).isWritable(); }
+int64_t FolderItem::Length() const { return QFileInfo(Q(path_)).size(); }
+
+FolderItemPtr FolderItem::Child(const std::string& name) const {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return nullptr;
+  return std::make_shared<FolderItem>(path_ == "/" ? "/" + name : path_ + "/" + name);
+}
+
+FolderItemPtr FolderItem::Parent() const {
+  if (path_.empty() || path_ == "/") return nullptr;
+  return std::make_shared<FolderItem>(QFileInfo(Q(path_)).absolutePath().toStdString());
+}
+
+int FolderItem::Count() const {
+  if (!Directory()) return 0;
+  return static_cast<int>(QDir(Q(path_)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                                   QDir::Name).size());
+}
+
+FolderItemPtr FolderItem::Item(int oneBased) const {
+  if (!Directory()) return nullptr;
+  QStringList names =
+      QDir(Q(path_)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+  if (oneBased < 1 || oneBased > names.size()) return nullptr;
+  return Child(names[oneBased - 1].toStdString());
+}
+
+bool FolderItem::CopyFileTo(const FolderItem& destination) const {
+  if (!Exists() || Directory()) return false;
+  std::string target = destination.Directory() ? destination.AbsolutePath() + "/" + Name() : destination.AbsolutePath();
+  if (QFileInfo::exists(Q(target))) return false;
+  return QFile::copy(Q(path_), Q(target));
+}
+
+bool FolderItem::Delete() const {
+  if (!Exists()) return false;
+  if (Directory()) return QDir().rmdir(Q(path_));
+  return QFile::remove(Q(path_));
+}
+
+bool FolderItem::CreateAsFolder() const { return !path_.empty() && QDir().mkpath(Q(path_)); }
+
+void FolderItem::Launch() const {
+  if (Record().recording) {
+    Record().opened.push_back(path_);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path_)));
+}
+
+std::string ShellEscape(const std::string& path) {
+  std::string out;
+  out.reserve(path.size() + 8);
+  for (char c : path) {
+    if (NeedsEscape(c)) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string ShellUnescape(const std::string& shellPath) {
+  std::string out;
+  out.reserve(shellPath.size());
+  for (size_t i = 0; i < shellPath.size(); ++i) {
+    if (shellPath[i] == '\\' && i + 1 < shellPath.size()) ++i;
+    out += shellPath[i];
+  }
+  return out;
+}
+
+FolderItemPtr GetFolderItem(const std::string& path, bool shellForm) {
+  std::string p = shellForm ? ShellUnescape(path) : path;
+  if (p.empty()) return nullptr;
+  return std::make_shared<FolderItem>(p);
+}
+
+namespace SpecialFolder {
+namespace {
+FolderItemPtr Ensure(const QString& path) {
+  QDir().mkpath(path);
+  return std::make_shared<FolderItem>(path.toStdString());
+}
+}  // namespace
+
+FolderItemPtr Documents() {
+  if (!Record().home.empty()) return Ensure(Q(Record().home) + "/Documents");
+  return Ensure(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+FolderItemPtr Preferences() {
+  if (!Record().home.empty()) return Ensure(Q(Record().home) + "/Preferences");
+  return Ensure(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+FolderItemPtr Temporary() { return Ensure(QDir::tempPath()); }
+}  // namespace SpecialFolder
+
+void ShowURL(const std::string& url) {
+  if (Record().recording) {
+    Record().opened.push_back(url);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl(Q(url)));
+}
+
+namespace testing {
+std::vector<std::string> TakeOpened() {
+  std::vector<std::string> out;
+  out.swap(Record().opened);
+  return out;
+}
+void RecordOpened(bool on) { Record().recording = on; }
+void SetHomeForSpecialFolders(const std::string& folder) { Record().home = folder; }
+}  // namespace testing
+
+}  // namespace fw

@@ -1,0 +1,66 @@
+#pragma once
+// File references, the user's special folders and handing files and URLs to the desktop.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fw {
+
+class FolderItem;
+using FolderItemPtr = std::shared_ptr<FolderItem>;
+
+class FolderItem {
+ public:
+  explicit FolderItem(std::string absolutePath);
+
+  static FolderItemPtr FromPath(const std::string& path) { return std::make_shared<FolderItem>(path); }
+
+  std::string Name() const;
+  std::string AbsolutePath() const { return path_; }
+  // The absolute path with shell-special characters backslash-escaped.
+  std::string ShellPath() const;
+  bool Exists() const;
+  bool Directory() const;
+  bool IsWriteable() const;
+  int64_t Length() const;
+
+  FolderItemPtr Child(const std::string& name) const;
+  FolderItemPtr Parent() const;  // nullptr for the root
+  int Count() const;             // entries of a folder, sorted by name
+  FolderItemPtr Item(int oneBased) const;
+
+  // Copies this file into the folder `destination` (or onto the file `destination`); false on failure.
+  bool CopyFileTo(const FolderItem& destination) const;
+  bool Delete() const;
+  bool CreateAsFolder() const;
+  // Opens the file with its application, through the desktop and never a shell.
+  void Launch() const;
+
+ private:
+  std::string path_;
+};
+
+// GetFolderItem(path, shell form): the exact inverse of ShellPath when shellForm is true.
+FolderItemPtr GetFolderItem(const std::string& path, bool shellForm = false);
+std::string ShellEscape(const std::string& path);
+std::string ShellUnescape(const std::string& shellPath);
+
+namespace SpecialFolder {
+FolderItemPtr Documents();    // created when missing
+FolderItemPtr Preferences();  // the user's configuration folder, created when missing
+FolderItemPtr Temporary();
+}  // namespace SpecialFolder
+
+// Opens a URL in the browser, through the desktop and never a shell.
+void ShowURL(const std::string& url);
+
+namespace testing {
+// What ShowURL and Launch would have opened, oldest first, since the last call (which clears it).
+std::vector<std::string> TakeOpened();
+// While recording (the default under tests' support main), nothing is handed to the desktop.
+void RecordOpened(bool on);
+// Redirects the special folders for a test (empty restores the real ones).
+void SetHomeForSpecialFolders(const std::string& folder);
+}  // namespace testing
+
+}  // namespace fw

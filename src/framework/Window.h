@@ -1,0 +1,146 @@
+#pragma once
+// Windows: design properties, controls by index and name, events, modal loops and sheets.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/Color.h"
+#include "framework/Control.h"
+
+class QWidget;
+class QMainWindow;
+
+namespace fw {
+
+class Window : public std::enable_shared_from_this<Window> {
+ public:
+  enum class FrameType { Document, MovableModal, ModalDialog, Floating, Plain, Sheet };
+
+  Window();
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  std::string Title() const { return title_; }
+  void Title(const std::string& t);
+  FrameType Frame() const { return frame_; }
+  void Frame(FrameType f) { frame_ = f; }
+  bool Resizeable() const { return resizeable_; }
+  void Resizeable(bool r);
+  bool HasBackColor() const { return hasBackColor_; }
+  void HasBackColor(bool v);
+  Color BackColor() const { return backColor_; }
+  void BackColor(Color c);
+
+  // The content area, in screen coordinates.
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void Left(int v);
+  void Top(int v);
+  void Width(int v);
+  void Height(int v);
+  void SetBounds(int left, int top, int width, int height);
+  int MinWidth() const { return minWidth_; }
+  int MinHeight() const { return minHeight_; }
+  int MaxWidth() const { return maxWidth_; }
+  int MaxHeight() const { return maxHeight_; }
+  void MinWidth(int v) { minWidth_ = v; }
+  void MinHeight(int v) { minHeight_ = v; }
+  void MaxWidth(int v) { maxWidth_ = v; }
+  void MaxHeight(int v) { maxHeight_ = v; }
+
+  // Adds a control in the designed order; geometry is in content coordinates.
+  template <class T>
+  std::shared_ptr<T> Add(std::shared_ptr<T> c, const std::string& name, int left, int top, int width, int height,
+                         int index = -1) {
+    AddControl(c, name, left, top, width, height, index);
+    return c;
+  }
+  template <class T>
+  std::shared_ptr<T> Add(const std::string& name, int left, int top, int width, int height, int index = -1) {
+    return Add(std::make_shared<T>(), name, left, top, width, height, index);
+  }
+  void AddControl(const ControlPtr& c, const std::string& name, int left, int top, int width, int height, int index);
+  int ControlCount() const { return static_cast<int>(controls_.size()); }
+  // nullptr for an index out of range or an unknown name.
+  fw::Control* Control(int index) const;
+  fw::Control* Control(const std::string& name, int index = -1) const;
+
+  bool Visible() const;
+  void Visible(bool v);
+  void Show();
+  // Runs a nested event loop until the window hides itself.
+  void ShowModal();
+  // A sheet: modal to parent.
+  void ShowModalWithin(Window* parent);
+  bool IsModal() const { return modalDepth_ > 0; }
+  void Hide();
+  void Close();
+  bool Opened() const { return opened_; }
+  // Runs the controls' Open events and the window's, once.
+  void EnsureOpen();
+
+  // Events.
+  virtual void Event_Open();
+  virtual void Event_Close();
+  virtual bool Event_CancelClose();
+  virtual void Event_Resizing();
+  virtual void Event_Resized();
+  virtual void Event_Moved();
+  virtual bool Event_KeyDown(const std::string& key);
+  virtual void Event_EnableMenuItems();
+  virtual void Event_Activate();
+  virtual void Event_Deactivate();
+  virtual bool Event_MouseDown(int x, int y);
+  std::function<void()> Open;
+  std::function<void()> Close_;  // the Close event (named apart from the Close method)
+  std::function<bool()> CancelClose;
+  std::function<void()> Resizing;
+  std::function<void()> Resized;
+  std::function<void()> Moved;
+  std::function<bool(const std::string&)> KeyDown;
+  std::function<void()> EnableMenuItems;
+  std::function<void()> Activate;
+  std::function<void()> Deactivate;
+  std::function<bool(int, int)> MouseDown;
+
+  // Framework use.
+  QWidget* ContentWidget() const;
+  QMainWindow* NativeWindow() const;
+  // Key routing: the focused control's KeyDown, then Default/Cancel buttons, then the window's KeyDown.
+  bool DispatchKey(fw::Control* from, const std::string& key);
+  void NativeResized(int width, int height);
+  void NativeMoved(int left, int top);
+  bool NativeCloseRequested();
+  // Re-applies the locks to a control set in a holder of the given size change (containers).
+  const std::vector<ControlPtr>& Controls() const { return controls_; }
+
+ private:
+  void ApplySize(int width, int height, bool fromNative);
+  void PushNativeGeometry();
+  void RunModal(Window* parent);
+  void Settle(bool resized);
+
+  struct Native;
+  std::unique_ptr<Native> native_;
+  std::vector<ControlPtr> controls_;
+  std::string title_;
+  FrameType frame_ = FrameType::Document;
+  bool resizeable_ = true;
+  bool hasBackColor_ = false;
+  Color backColor_ = Colors::White;
+  int left_ = 100, top_ = 100, width_ = 300, height_ = 300;
+  int minWidth_ = 64, minHeight_ = 64, maxWidth_ = 32000, maxHeight_ = 32000;
+  bool opened_ = false;
+  bool hiding_ = false;
+  int modalDepth_ = 0;
+  bool applyingNative_ = false;
+  bool pendingResized_ = false, pendingMoved_ = false;
+};
+
+using WindowPtr = std::shared_ptr<Window>;
+
+}  // namespace fw

@@ -1,0 +1,25 @@
+#pragma once
+// Shared test fixtures: a temporary folder per test and the application object.
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orvtest {
+
+// A fresh folder for one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Writes text to a file (creating folders), for fixtures.
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+
+}  // namespace orvtest

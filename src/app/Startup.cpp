@@ -2,20 +2,54 @@
 
 #include <memory>
 
-#include "framework/App.h"
-#include "framework/Window.h"
+#include "app/App.h"
+#include "app/FileTypes1.h"
+#include "controls/searchfield/MacOSXSearchField.h"
+#include "mainwindow/MenuBar1.h"
+#include "mainwindow/Window1.h"
+#include "store/DBModule.h"
 
 namespace orvanta {
 
+void _InitFileTypes() { FileTypes1::_Initialize(); }
+
+// The application object itself exists already (the toolkit needs it before anything else);
+// here it is equipped with the shared menu bar.
+void _NewAppInstance() {
+  if (auto* app = fw::App::Current()) app->MenuBar(MenuBar1::Shared());
+}
+
+// The application object handles no menu command: the main window and the framework do.
+void _ApplicationAddMenuHandlers() {}
+
+void _MakeDefaultView() { Window1::SharedInstance(); }
+
+int _Startup() {
+  _InitFileTypes();
+  _NewAppInstance();
+  _ApplicationAddMenuHandlers();
+  _MakeDefaultView();
+  return 0;
+}
+
+void _Finalize() {
+  Window1::ReleaseSharedInstance();
+  FileTypes1::_Finalize();
+  if (auto* app = fw::App::Current()) app->MenuBar(nullptr);
+  MenuBar1::Release();
+  DBModule::db.reset();
+  DBModule::CurrentTable.clear();
+  MacOSXSearchField::SearchFields().clear();
+}
+
 int Main(int argc, char** argv) {
-  fw::App app(argc, argv);
-  std::shared_ptr<fw::Window> main;
-  return app.Run([&] {
-    main = std::make_shared<fw::Window>();
-    main->Title("Orvanta");
-    main->SetBounds(120, 120, 760, 480);
-    main->Show();
-  });
+  int code = 0;
+  {
+    App app(argc, argv);
+    code = app.Run([] { _Startup(); });
+    _Finalize();
+  }
+  return code;
 }
 
 }  // namespace orvanta

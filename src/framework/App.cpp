@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QCursor>
 
 #include "framework/Window.h"
 
@@ -69,7 +70,61 @@ std::string App::ShortVersion() const { return ORV_VERSION; }
 
 void App::MenuBar(std::shared_ptr<fw::MenuBar> bar) {
   menuBar_ = std::move(bar);
+  for (Window* w : windows_) w->MenuStructureChanged();
   if (MenuBarChanged) MenuBarChanged();
+}
+
+void App::MenuHandler(const std::string& itemName, std::function<bool()> handler) {
+  for (auto& h : menuHandlers_)
+    if (h.first == itemName) {
+      h.second = std::move(handler);
+      return;
+    }
+  menuHandlers_.emplace_back(itemName, std::move(handler));
+}
+
+bool App::HasMenuHandler(const std::string& itemName) const {
+  for (auto& h : menuHandlers_)
+    if (h.first == itemName && h.second) return true;
+  return false;
+}
+
+bool App::RunMenuHandler(const std::string& itemName) {
+  for (auto& h : menuHandlers_)
+    if (h.first == itemName && h.second) {
+      auto fn = h.second;
+      return fn();
+    }
+  return false;
+}
+
+void App::QuitClosingWindows() {
+  std::vector<Window*> open = windows_;
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    // A window closed by an earlier one's Close handler is gone from the list.
+    if (std::find(windows_.begin(), windows_.end(), *it) == windows_.end() || !(*it)->Visible()) continue;
+    (*it)->Close();
+    if ((*it)->Visible()) return;  // cancelled
+  }
+  Quit(0);
+}
+
+void App::MouseCursor(fw::MouseCursor c) {
+  if (c == cursor_) return;
+  if (qApp && cursor_ != fw::MouseCursor::Standard) QApplication::restoreOverrideCursor();
+  cursor_ = c;
+  if (!qApp || c == fw::MouseCursor::Standard) return;
+  Qt::CursorShape shape = Qt::ArrowCursor;
+  switch (c) {
+    case fw::MouseCursor::PointingHand: shape = Qt::PointingHandCursor; break;
+    case fw::MouseCursor::IBeam: shape = Qt::IBeamCursor; break;
+    case fw::MouseCursor::SplitterEastWest: shape = Qt::SplitHCursor; break;
+    case fw::MouseCursor::SplitterNorthSouth: shape = Qt::SplitVCursor; break;
+    case fw::MouseCursor::Wait: shape = Qt::WaitCursor; break;
+    case fw::MouseCursor::Cross: shape = Qt::CrossCursor; break;
+    default: break;
+  }
+  QApplication::setOverrideCursor(QCursor(shape));
 }
 
 void App::Quit(int exitCode) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Control.h"
 #include "framework/FolderItem.h"
 
 class QApplication;
@@ -39,6 +40,18 @@ class App {
   std::shared_ptr<fw::MenuBar> MenuBar() const { return menuBar_; }
   void MenuBar(std::shared_ptr<fw::MenuBar> bar);
 
+  // Menu handlers of the application, used when the front window does not handle an item.
+  void MenuHandler(const std::string& itemName, std::function<bool()> handler);
+  bool HasMenuHandler(const std::string& itemName) const;
+  bool RunMenuHandler(const std::string& itemName);
+  // What the Quit item does unless something handles it: closes the windows, newest first (each
+  // may cancel with CancelClose, which stops the quit), then quits with exit code 0.
+  void QuitClosingWindows();
+
+  // The application-wide cursor, over every window; Standard gives each control its own again.
+  fw::MouseCursor MouseCursor() const { return cursor_; }
+  void MouseCursor(fw::MouseCursor c);
+
   // Ends the program with exitCode; also before the event loop runs and from inside modal loops.
   void Quit(int exitCode = 0);
   bool QuitRequested() const { return quitRequested_; }
@@ -59,6 +72,8 @@ class App {
   std::unique_ptr<QApplication> qapp_;
   std::shared_ptr<fw::MenuBar> menuBar_;
   std::vector<Window*> windows_;
+  std::vector<std::pair<std::string, std::function<bool()>>> menuHandlers_;
+  fw::MouseCursor cursor_ = fw::MouseCursor::Standard;
   bool autoQuit_ = true;
   bool quitRequested_ = false;
   bool running_ = false;

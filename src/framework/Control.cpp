@@ -157,6 +157,12 @@ void Control::Detach() {
   window_ = nullptr;
 }
 
+void Control::Designate(const std::string& name, int index, ContainerControl* container) {
+  name_ = name;
+  index_ = index;
+  container_ = container;
+}
+
 void Control::Attach(fw::Window* window, ContainerControl* container, QWidget* parent, const std::string& name,
                      int index) {
   window_ = window;
@@ -177,10 +183,15 @@ void Control::Attach(fw::Window* window, ContainerControl* container, QWidget* p
   if (cursor_ != fw::MouseCursor::Standard) widget_->setCursor(Shape(cursor_));
   ApplyGeometry();
   Attached();
+  if (!tabStop_) TabStop(false);
 }
 
 void Control::ApplyGeometry() {
   if (!widget_) return;
+  if (LaidOutByFrame()) {
+    widget_->setVisible(visible_);
+    return;
+  }
   // The toolkit gets a clamped rectangle; the logical one is kept exactly as set.
   int w = width_ < 0 ? 0 : width_;
   int h = height_ < 0 ? 0 : height_;
@@ -194,11 +205,13 @@ void Control::Width(int v) { SetBounds(left_, top_, v, height_); }
 void Control::Height(int v) { SetBounds(left_, top_, width_, v); }
 
 void Control::SetBounds(int left, int top, int width, int height) {
+  int oldW = width_, oldH = height_;
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
   ApplyGeometry();
+  if (oldW != width || oldH != height) BoundsChanged(oldW, oldH);
 }
 
 void Control::ApplyLocks(int dx, int dy) {
@@ -226,6 +239,12 @@ void Control::Visible(bool v) {
 void Control::Enabled(bool v) {
   enabled_ = v;
   if (widget_) widget_->setEnabled(v);
+}
+
+void Control::TabStop(bool v) {
+  tabStop_ = v;
+  if (widget_ && !v && (widget_->focusPolicy() & Qt::TabFocus))
+    widget_->setFocusPolicy(Qt::FocusPolicy(widget_->focusPolicy() & ~Qt::TabFocus));
 }
 
 void Control::HelpTag(const std::string& t) {

@@ -26,6 +26,8 @@ class Control : public std::enable_shared_from_this<Control> {
   // The member's index in a control array, -1 for a control that is not in one.
   int Index() const { return index_; }
   fw::Window* Window() const { return window_; }
+  // The window the control finally lies in (through any containers).
+  fw::Window* TrueWindow() const { return window_; }
   // The logical parent (a canvas or group box the control lies on); geometry stays window-relative.
   Control* Parent() const { return parent_; }
   void Parent(Control* p) { parent_ = p; }
@@ -57,6 +59,12 @@ class Control : public std::enable_shared_from_this<Control> {
   virtual void Visible(bool v);
   bool Enabled() const { return enabled_; }
   virtual void Enabled(bool v);
+  // The place in the window's keyboard focus order (lower first; equal ones in creation order).
+  int TabIndex() const { return tabIndex_; }
+  void TabIndex(int v) { tabIndex_ = v; }
+  // False keeps the Tab key from moving the focus here (a click still can).
+  bool TabStop() const { return tabStop_; }
+  void TabStop(bool v);
   std::string HelpTag() const { return helpTag_; }
   void HelpTag(const std::string& t);
   fw::MouseCursor MouseCursor() const { return cursor_; }
@@ -101,6 +109,8 @@ class Control : public std::enable_shared_from_this<Control> {
   QWidget* Widget() const { return widget_; }
   // Creates the toolkit widget under `parent`; called once when the control is added to a window.
   void Attach(fw::Window* window, ContainerControl* container, QWidget* parent, const std::string& name, int index);
+  // Gives a control its name and index before it has a widget (a container's designed controls).
+  void Designate(const std::string& name, int index, ContainerControl* container);
   // Forgets the toolkit widget (its window is going away and takes it along).
   void Detach();
   // Which widget gets the mouse and key events (a list's viewport, say); defaults to the widget.
@@ -109,12 +119,16 @@ class Control : public std::enable_shared_from_this<Control> {
   virtual bool AcceptsText() const { return false; }
   // A control that takes Return itself (a multi-line text area) keeps it from the default button.
   virtual bool WantsReturn() const { return false; }
+  // A control that the window frame lays out itself (the tool bar) keeps no content geometry.
+  virtual bool LaidOutByFrame() const { return false; }
   bool mouseCaptured_ = false;
 
  protected:
   virtual QWidget* CreateWidget(QWidget* parent) = 0;
   // Called after the toolkit widget exists, to push the properties set so far.
   virtual void Attached() {}
+  // Called after the logical bounds changed (a container moves its own controls along).
+  virtual void BoundsChanged(int oldWidth, int oldHeight) {}
   void ApplyGeometry();
 
  private:
@@ -127,7 +141,8 @@ class Control : public std::enable_shared_from_this<Control> {
   QObject* events_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 80, height_ = 22;
   bool lockLeft_ = true, lockTop_ = true, lockRight_ = false, lockBottom_ = false;
-  bool visible_ = true, enabled_ = true;
+  bool visible_ = true, enabled_ = true, tabStop_ = true;
+  int tabIndex_ = 0;
   std::string helpTag_;
   fw::MouseCursor cursor_ = fw::MouseCursor::Standard;
 };

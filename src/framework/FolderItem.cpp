@@ -96,6 +96,11 @@ std::string ShellEscape(const std::string& path) {
   std::string out;
   out.reserve(path.size() + 8);
   for (char c : path) {
+    // A backslash before a newline is a line continuation to the shell, so a newline is quoted.
+    if (c == '\n') {
+      out += "'\n'";
+      continue;
+    }
     if (NeedsEscape(c)) out += '\\';
     out += c;
   }
@@ -106,6 +111,13 @@ std::string ShellUnescape(const std::string& shellPath) {
   std::string out;
   out.reserve(shellPath.size());
   for (size_t i = 0; i < shellPath.size(); ++i) {
+    if (shellPath[i] == '\'') {
+      size_t close = shellPath.find('\'', i + 1);
+      if (close == std::string::npos) close = shellPath.size();
+      out += shellPath.substr(i + 1, close - i - 1);
+      i = close;
+      continue;
+    }
     if (shellPath[i] == '\\' && i + 1 < shellPath.size()) ++i;
     out += shellPath[i];
   }

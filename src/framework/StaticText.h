@@ -17,6 +17,7 @@ class StaticText : public Control {
   void TextSize(double px);
   void Bold(bool b);
   void TextColor(Color c);
+  bool Multiline() const { return multiline_; }
   void Multiline(bool m);
 
  protected:

@@ -9,7 +9,13 @@
 #include <QWidget>
 #include <deque>
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
 #include "framework/Control.h"
+#include "framework/MenuBar.h"
+#include "framework/PushButton.h"
 #include "framework/Window.h"
 
 namespace fw::testing {
@@ -94,8 +100,138 @@ void PressKey(Window& w, const std::string& key) {
   else if (target == w.ContentWidget()) w.DispatchKey(nullptr, key);
 }
 
+void SendKey(Window& w, const std::string& key) {
+  QWidget* target = w.NativeWindow() ? w.NativeWindow()->focusWidget() : nullptr;
+  if (!target) target = w.ContentWidget();
+  if (!target || key.empty()) return;
+  int qtKey = 0;
+  Qt::KeyboardModifiers mods = Qt::NoModifier;
+  QString text = QString::fromStdString(key);
+  switch (static_cast<unsigned char>(key[0])) {
+    case 13: qtKey = Qt::Key_Return; text = "\r"; break;
+    case 3: qtKey = Qt::Key_Enter; mods = Qt::KeypadModifier; text = "\r"; break;
+    case 27: qtKey = Qt::Key_Escape; text = QString(QChar(27)); break;
+    case 9: qtKey = Qt::Key_Tab; text = "\t"; break;
+    case 8: qtKey = Qt::Key_Backspace; text = QString(QChar(8)); break;
+    case 28: qtKey = Qt::Key_Left; text.clear(); break;
+    case 29: qtKey = Qt::Key_Right; text.clear(); break;
+    case 30: qtKey = Qt::Key_Up; text.clear(); break;
+    case 31: qtKey = Qt::Key_Down; text.clear(); break;
+    case 127: qtKey = Qt::Key_Delete; text.clear(); break;
+    default:
+      if (text.size() == 1 && text[0].isLetterOrNumber()) qtKey = text[0].toUpper().unicode();
+      else if (text.size() == 1 && text[0] == ' ') qtKey = Qt::Key_Space;
+      else qtKey = Qt::Key_unknown;
+      break;
+  }
+  QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+  QApplication::sendEvent(target, &release);
+}
+
 void CloseBox(Window& w) {
   if (w.NativeWindow()) w.NativeWindow()->close();
+}
+
+
+bool Push(Window& w, const std::string& nameOrCaption) {
+  for (int i = 0; i < w.ControlCount(); ++i) {
+    auto* b = dynamic_cast<fw::PushButton*>(w.Control(i));
+    if (!b || (b->Name() != nameOrCaption && b->Caption() != nameOrCaption)) continue;
+    if (!b->Enabled() || !b->Visible()) return false;
+    b->Push();
+    return true;
+  }
+  return false;
+}
+
+namespace {
+std::vector<ShownMessage>& Messages() {
+  static std::vector<ShownMessage> m;
+  return m;
+}
+}  // namespace
+
+const std::vector<ShownMessage>& ShownMessages() { return Messages(); }
+void ClearShownMessages() { Messages().clear(); }
+void RecordMessage(const std::string& message, const std::string& explanation, bool sheet) {
+  Messages().push_back(ShownMessage{message, explanation, sheet});
+}
+
+bool ChooseMenuItem(Window& w, const std::string& itemName) {
+  auto bar = w.MenuBar();
+  MenuItemPtr item = bar ? bar->Child(itemName) : nullptr;
+  return item ? w.ChooseMenuItem(*item) : false;
+}
+
+bool MenuItemEnabled(Window& w, const std::string& itemName) {
+  auto bar = w.MenuBar();
+  MenuItemPtr item = bar ? bar->Child(itemName) : nullptr;
+  if (!item) return false;
+  w.RunEnableMenuItems();
+  return item->Enabled();
+}
+
+bool PressShortcut(Window& w, const std::string& keys) { return w.DispatchShortcut(keys); }
+
+std::vector<std::string> NativeMenus(Window& w, bool items) {
+  std::vector<std::string> out;
+  QMainWindow* nw = w.NativeWindow();
+  auto* bar = nw ? qobject_cast<QMenuBar*>(nw->menuWidget()) : nullptr;
+  if (!bar) return out;
+  std::function<void(QMenu*)> walk = [&](QMenu* m) {
+    for (QAction* a : m->actions()) {
+      if (a->isSeparator()) {
+        out.push_back("-");
+        continue;
+      }
+      std::string t = a->text().toStdString();
+      if (!a->shortcut().isEmpty()) t += "\t" + a->shortcut().toString(QKeySequence::PortableText).toStdString();
+      out.push_back(t);
+      if (a->menu()) walk(a->menu());
+    }
+  };
+  for (QAction* a : bar->actions()) {
+    out.push_back(a->text().toStdString());
+    if (items && a->menu()) walk(a->menu());
+  }
+  return out;
+}
+
+bool NativeMenuItem(Window& w, const std::string& itemText, bool choose) {
+  QMainWindow* nw = w.NativeWindow();
+  auto* bar = nw ? qobject_cast<QMenuBar*>(nw->menuWidget()) : nullptr;
+  if (!bar) return false;
+  std::function<QAction*(QMenu*)> find = [&](QMenu* m) -> QAction* {
+    emit m->aboutToShow();
+    for (QAction* a : m->actions()) {
+      if (a->text().toStdString() == itemText) return a;
+      if (a->menu())
+        if (QAction* found = find(a->menu())) return found;
+    }
+    return nullptr;
+  };
+  for (QAction* top : bar->actions()) {
+    if (!top->menu()) continue;
+    QAction* a = find(top->menu());
+    if (!a) {
+      emit top->menu()->aboutToHide();
+      continue;
+    }
+    bool enabled = a->isEnabled();
+    if (choose && enabled) a->trigger();
+    emit top->menu()->aboutToHide();
+    return enabled;
+  }
+  return false;
+}
+
+int FrameTopHeight(Window& w) {
+  QMainWindow* nw = w.NativeWindow();
+  QWidget* content = w.ContentWidget();
+  if (!nw || !content) return 0;
+  return content->mapTo(nw, QPoint(0, 0)).y();
 }
 
 }  // namespace fw::testing

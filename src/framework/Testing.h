@@ -3,6 +3,7 @@
 // Production code never asks whether a test runs; it only meets hooks a test has queued.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/Picture.h"
 
@@ -34,7 +35,42 @@ void MouseMoveTo(Control& c, int x, int y, bool buttonDown);
 void MouseUp(Control& c, int x, int y);
 // A key press at the focused control of the window (key as the program's KeyDown sees it).
 void PressKey(Window& w, const std::string& key);
+// A real key press (and release) sent through the toolkit to the window's focused widget: the
+// key codes as above, printable text as typed. Unlike PressKey, a key nobody handles reaches the
+// widget itself (a text area enters a typed Return as a line break).
+void SendKey(Window& w, const std::string& key);
 // Asks the window manager to close the window (the close box).
 void CloseBox(Window& w);
+
+// Pushes the window's push button with that name or caption, as a click would. False when the
+// window has no such button (or it is disabled or hidden).
+bool Push(Window& w, const std::string& nameOrCaption);
+
+// Every message dialog and alert shown, oldest first.
+struct ShownMessage {
+  std::string message, explanation;
+  bool sheet = false;
+};
+const std::vector<ShownMessage>& ShownMessages();
+void ClearShownMessages();
+// Framework use.
+void RecordMessage(const std::string& message, const std::string& explanation, bool sheet);
+
+// Chooses the window's menu item of that name as the user would: EnableMenuItems first, then the
+// handlers if the item is enabled. False when there is no such item or nothing handled it.
+bool ChooseMenuItem(Window& w, const std::string& itemName);
+// The item's enabled state after the window has brought the menus up to date (False when missing).
+bool MenuItemEnabled(Window& w, const std::string& itemName);
+// A menu shortcut pressed in the window ("Cmd+Shift+N" or "Ctrl+Shift+N").
+bool PressShortcut(Window& w, const std::string& keys);
+// What the window's native menu bar shows: each menu's title, and item texts with their key
+// sequences ("&Quit\tCtrl+Q") when items is True.
+std::vector<std::string> NativeMenus(Window& w, bool items = false);
+// Opens the native menu that holds the item with that text, as a click on the menu bar would
+// (EnableMenuItems runs), and tells whether the item shows enabled; with choose it then clicks the
+// item. False when the window shows no such item.
+bool NativeMenuItem(Window& w, const std::string& itemText, bool choose);
+// The height of the window's frame above its content (menu bar and tool bar).
+int FrameTopHeight(Window& w);
 
 }  // namespace fw::testing

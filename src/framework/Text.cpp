@@ -1,6 +1,7 @@
 #include "framework/Text.h"
 
 #include <QString>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -104,6 +105,41 @@ size_t CharCount(std::string_view s) {
   for (unsigned char c : s)
     if ((c & 0xC0) != 0x80) ++n;
   return n;
+}
+
+std::string FoldCase(std::string_view s) {
+  std::string out(s);
+  bool ascii = true;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (ascii) return out;
+  return Q(s).toCaseFolded().toStdString();
+}
+
+std::string DoubleText(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+bool ParseNumber(std::string_view s, double& out) {
+  out = 0;
+  std::string t(s);
+  size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+  const char* start = t.c_str() + i;
+  char* end = nullptr;
+  double d = std::strtod(start, &end);
+  if (end == start || !std::isfinite(d)) return false;
+  out = d;
+  return true;
 }
 
 }  // namespace fw

@@ -30,6 +30,16 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 // Number of characters (code points) in UTF-8 text.
 size_t CharCount(std::string_view s);
 
+// The key form of a text under the one equality rule: two texts are TextEqual exactly when their
+// folded forms are equal (dictionaries hash this).
+std::string FoldCase(std::string_view s);
+
+// The shortest decimal text that reads back as exactly the same double ("0.1", "1e+20", "nan").
+std::string DoubleText(double v);
+// The leading number of a text (after spaces and tabs), like Val; false when the text holds no
+// number or the number is not finite ("nan", "inf", "1e400"), and `out` is then 0.
+bool ParseNumber(std::string_view s, double& out);
+
 // The platform's end-of-line sequence.
 inline constexpr const char* EndOfLine = "\n";
 

@@ -11,9 +11,23 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include "framework/App.h"
+#include "framework/ContainerControl.h"
+#include "framework/GroupBox.h"
+#include "framework/MenuBar.h"
 #include "framework/PushButton.h"
+#include "framework/QuitMenuItem.h"
+#include "framework/Toolbar.h"
 #include "framework/Testing.h"
 
 namespace fw {
@@ -49,6 +63,10 @@ class NativeFrame : public QMainWindow {
   Window* w_;
 
  protected:
+  void resizeEvent(QResizeEvent* e) override {
+    if (w_) w_->NativeFrameResized();
+    QMainWindow::resizeEvent(e);
+  }
   void closeEvent(QCloseEvent* e) override {
     if (w_->NativeCloseRequested())
       e->accept();
@@ -78,6 +96,15 @@ struct Window::Native {
   ContentArea* content = nullptr;
   QTimer settle;
   std::vector<QEventLoop*> loops;
+  // The shown menu bar: one per window, built from the shared menu tree.
+  QMenuBar* bar = nullptr;
+  std::vector<std::pair<QAction*, std::weak_ptr<MenuItem>>> actions;
+  std::uint64_t barRevision = 0;
+  fw::MenuBar* barSource = nullptr;
+  // The frame size last asked for, and whether the toolkit has not yet applied it.
+  QSize requested;
+  bool requestPending = false;
+  int corrections = 0;  // bounded, in case the desktop never gives the content its size
 };
 
 Window::Window() : native_(std::make_unique<Native>()) {
@@ -170,18 +197,48 @@ void Window::PushNativeGeometry() {
   if (nw->menuWidget() && nw->menuWidget()->isVisibleTo(nw)) extra += nw->menuWidget()->sizeHint().height();
   for (QToolBar* tb : nw->findChildren<QToolBar*>())
     if (tb->isVisibleTo(nw) && tb->parentWidget() == nw) extra += tb->sizeHint().height();
-  nw->setGeometry(left_, top_ - extra, std::max(width_, 1), std::max(height_, 1) + extra);
-  if (!resizeable_)
-    nw->setFixedSize(std::max(width_, 1), std::max(height_, 1) + extra);
-  else {
-    nw->setMinimumSize(0, 0);
-    nw->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  }
+  native_->corrections = 0;
+  RequestFrame(extra);
   applyingNative_ = false;
 }
 
+void Window::RequestFrame(int extra) {
+  NativeFrame* nw = native_->window;
+  QSize want(std::max(width_, 1), std::max(height_, 1) + extra);
+  native_->requested = want;
+  native_->requestPending = nw->isVisible() && nw->size() != want;
+  if (!resizeable_) {
+    nw->setFixedSize(want);
+  } else {
+    nw->setMinimumSize(0, 0);
+    nw->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  nw->setGeometry(left_, top_ - extra, want.width(), want.height());
+  // The frame's layout may be mid-way (a bar just shown): have it lay out again at the new size.
+  if (nw->isVisible() && nw->layout()) nw->layout()->invalidate();
+}
+
+void Window::NativeFrameResized() { native_->requestPending = false; }
+
 void Window::NativeResized(int width, int height) {
   if (applyingNative_ || !native_->window) return;
+  NativeFrame* nw = native_->window;
+  // A frame size the window asked for is still on its way: the content's size is a transient.
+  if (native_->requestPending && nw->size() != native_->requested) return;
+  if (nw->isVisible() && nw->size() == native_->requested && (width != width_ || height != height_) &&
+      native_->corrections < 3) {
+    ++native_->corrections;
+    // The frame is as requested, so the bars above the content took other room than their hints
+    // said: correct the frame so that the content keeps its logical size.
+    int extra = nw->height() - height;
+    QTimer::singleShot(0, nw, [this, extra] {
+      applyingNative_ = true;
+      RequestFrame(extra);
+      applyingNative_ = false;
+    });
+    return;
+  }
+  native_->requested = nw->size();
   // The toolkit can lag behind a size set in code; only a real difference counts as the user's.
   if (width == width_ && height == height_) return;
   if (!native_->window->isVisible()) return;
@@ -216,8 +273,52 @@ void Window::AddControl(const ControlPtr& c, const std::string& name, int left, 
                         int index) {
   if (!c) return;
   c->SetBounds(left, top, width, height);
-  c->Attach(this, nullptr, native_->content, name, index);
+  if (!c->Parent()) {
+    // A control lying wholly on a group box has it as its logical parent.
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
+      if (auto* g = dynamic_cast<GroupBox*>(it->get()); g && !g->Container() && g->Holds(left, top, width, height)) {
+        c->Parent(g);
+        break;
+      }
+  }
+  // Listed before attaching, so that the controls an embedded container brings follow it.
   controls_.push_back(c);
+  c->Attach(this, nullptr, native_->content, name, index);
+}
+
+void Window::ApplyTabOrder() {
+  // Each holder's controls by TabIndex; a container's controls take the container's place.
+  std::function<void(const std::vector<ControlPtr>&, const ContainerControl*, std::vector<QWidget*>&)> collect =
+      [&](const std::vector<ControlPtr>& all, const ContainerControl* holder, std::vector<QWidget*>& out) {
+        std::vector<fw::Control*> mine;
+        for (auto& c : all)
+          if (c->Container() == holder) mine.push_back(c.get());
+        std::stable_sort(mine.begin(), mine.end(),
+                         [](fw::Control* a, fw::Control* b) { return a->TabIndex() < b->TabIndex(); });
+        for (fw::Control* c : mine) {
+          if (auto* cc = dynamic_cast<ContainerControl*>(c)) {
+            collect(cc->Controls(), cc, out);
+            continue;
+          }
+          if (c->Widget() && !c->LaidOutByFrame() && (c->Widget()->focusPolicy() & Qt::TabFocus))
+            out.push_back(c->Widget());
+        }
+      };
+  std::vector<QWidget*> order;
+  collect(controls_, nullptr, order);
+  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Window::AdoptControl(const ControlPtr& c) {
+  if (c && std::find(controls_.begin(), controls_.end(), c) == controls_.end()) controls_.push_back(c);
+}
+
+void Window::FrameChanged() { PushNativeGeometry(); }
+
+std::shared_ptr<fw::Toolbar> Window::Toolbar() const {
+  for (auto& c : controls_)
+    if (auto t = std::dynamic_pointer_cast<fw::Toolbar>(c)) return t;
+  return nullptr;
 }
 
 fw::Control* Window::Control(int index) const {
@@ -243,13 +344,17 @@ void Window::Visible(bool v) {
 void Window::EnsureOpen() {
   if (opened_) return;
   opened_ = true;
-  for (size_t i = 0; i < controls_.size(); ++i) controls_[i]->Event_Open();
+  // A container runs its own controls' Open events before its own.
+  for (size_t i = 0; i < controls_.size(); ++i)
+    if (!controls_[i]->Container()) controls_[i]->Event_Open();
+  ApplyTabOrder();
   Event_Open();
 }
 
 void Window::Show() {
   EnsureOpen();
   if (App* app = App::Current(); app && app->QuitRequested()) return;
+  RebuildMenuBar();
   PushNativeGeometry();
   native_->window->show();
   native_->window->raise();
@@ -303,7 +408,8 @@ void Window::Hide() {
 
 void Window::Close() {
   if (Event_CancelClose()) return;
-  for (auto& c : controls_) c->Event_Close();
+  for (auto& c : controls_)
+    if (!c->Container()) c->Event_Close();
   Event_Close();
   Hide();
   if (App* app = App::Current()) app->WindowClosed(this);
@@ -322,7 +428,8 @@ bool Window::NativeCloseRequested() {
     return false;
   }
   if (Event_CancelClose()) return false;
-  for (auto& c : controls_) c->Event_Close();
+  for (auto& c : controls_)
+    if (!c->Container()) c->Event_Close();
   Event_Close();
   Hide();
   if (App* app = App::Current()) app->WindowClosed(this);
@@ -375,5 +482,233 @@ void Window::Event_Deactivate() {
   if (Deactivate) Deactivate();
 }
 bool Window::Event_MouseDown(int x, int y) { return MouseDown ? MouseDown(x, y) : false; }
+
+
+// ---- menus ----
+
+namespace {
+
+// The framework serves the standard Edit items for the focused text control.
+struct EditCommand {
+  const char* name;
+  const char* slot;
+};
+constexpr EditCommand kEditCommands[] = {{"EditUndo", "undo"},   {"EditCut", "cut"},     {"EditCopy", "copy"},
+                                         {"EditPaste", "paste"}, {"EditClear", "clear"}, {"EditSelectAll", "selectAll"}};
+
+QWidget* FocusedText() {
+  QWidget* f = QApplication::focusWidget();
+  if (!f) return nullptr;
+  for (const char* k : {"QLineEdit", "QTextEdit", "QPlainTextEdit"})
+    if (f->inherits(k)) return f;
+  return nullptr;
+}
+
+const EditCommand* EditCommandFor(const std::string& name) {
+  for (auto& e : kEditCommands)
+    if (name == e.name) return &e;
+  return nullptr;
+}
+
+bool RunEditCommand(const EditCommand& e) {
+  QWidget* f = FocusedText();
+  if (!f) return false;
+  if (std::string(e.slot) == "clear") {
+    // Clear deletes the selection, not the whole text, and leaves the clipboard alone.
+    if (auto* line = qobject_cast<QLineEdit*>(f)) {
+      if (line->isReadOnly()) return false;
+      line->del();
+      return true;
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(f)) {
+      if (plain->isReadOnly()) return false;
+      plain->textCursor().removeSelectedText();
+      return true;
+    }
+    if (auto* rich = qobject_cast<QTextEdit*>(f)) {
+      if (rich->isReadOnly()) return false;
+      rich->textCursor().removeSelectedText();
+      return true;
+    }
+    return false;
+  }
+  return QMetaObject::invokeMethod(f, e.slot);
+}
+
+}  // namespace
+
+std::shared_ptr<fw::MenuBar> Window::MenuBar() const {
+  if (menuBar_) return menuBar_;
+  // Document windows (plain or textured) show the application's bar; dialogs show none.
+  if (frame_ != FrameType::Document && frame_ != FrameType::Metal) return nullptr;
+  App* app = App::Current();
+  return app ? app->MenuBar() : nullptr;
+}
+
+void Window::MenuBar(std::shared_ptr<fw::MenuBar> bar) {
+  menuBar_ = std::move(bar);
+  MenuStructureChanged();
+}
+
+void Window::MenuHandler(const std::string& itemName, std::function<bool()> handler) {
+  for (auto& h : menuHandlers_)
+    if (h.first == itemName) {
+      h.second = std::move(handler);
+      return;
+    }
+  menuHandlers_.emplace_back(itemName, std::move(handler));
+}
+
+bool Window::HasMenuHandler(const std::string& itemName) const {
+  for (auto& h : menuHandlers_)
+    if (h.first == itemName && h.second) return true;
+  return false;
+}
+
+void Window::MenuStructureChanged() {
+  if (menuRebuildPending_ || !native_->window) return;
+  menuRebuildPending_ = true;
+  QTimer::singleShot(0, native_->window, [this] {
+    menuRebuildPending_ = false;
+    if (Visible()) RebuildMenuBar();
+  });
+}
+
+void Window::RebuildMenuBar() {
+  NativeFrame* nw = native_->window;
+  if (!nw) return;
+  std::shared_ptr<fw::MenuBar> model = MenuBar();
+  if (native_->bar && native_->barSource == model.get() && native_->barRevision == MenuItem::Revision()) return;
+  native_->actions.clear();
+  if (!model) {
+    if (native_->bar) {
+      nw->setMenuBar(nullptr);  // deletes the old bar
+      native_->bar = nullptr;
+      native_->barSource = nullptr;
+      PushNativeGeometry();
+    }
+    return;
+  }
+  auto* bar = new QMenuBar(nw);
+  // Keeps the same menus in the window on every desktop, instead of a global menu.
+  bar->setNativeMenuBar(false);
+  std::function<void(QMenu*, MenuItem&)> fill = [&](QMenu* menu, MenuItem& parent) {
+    for (int i = 0; i < parent.Count(); ++i) {
+      MenuItemPtr item = parent.Item(i);
+      if (!item->Visible()) continue;
+      if (item->IsSeparator()) {
+        menu->addSeparator();
+        continue;
+      }
+      if (item->Count() > 0) {
+        QMenu* sub = menu->addMenu(QString::fromStdString(item->Text()));
+        QObject::connect(sub, &QMenu::aboutToShow, [this] { SyncMenuStates(); });
+        native_->actions.emplace_back(sub->menuAction(), item);
+        fill(sub, *item);
+        continue;
+      }
+      QAction* a = menu->addAction(QString::fromStdString(item->Text()));
+      std::string keys = item->ShortcutKeys();
+      if (!keys.empty()) a->setShortcut(QKeySequence(QString::fromStdString(keys), QKeySequence::PortableText));
+      a->setShortcutContext(Qt::WindowShortcut);
+      std::weak_ptr<MenuItem> weak = item;
+      QObject::connect(a, &QAction::triggered, [this, weak] {
+        if (InYield()) return;
+        if (auto it = weak.lock()) ChooseMenuItem(*it);
+      });
+      native_->actions.emplace_back(a, item);
+    }
+  };
+  for (int i = 0; i < model->Count(); ++i) {
+    MenuItemPtr top = model->Item(i);
+    if (!top->Visible()) continue;
+    QMenu* menu = bar->addMenu(QString::fromStdString(top->Text()));
+    QObject::connect(menu, &QMenu::aboutToShow, [this] { SyncMenuStates(); });
+    // Shortcuts stay live while no menu is open; EnableMenuItems decides when one is pressed.
+    QObject::connect(menu, &QMenu::aboutToHide, [this] {
+      for (auto& [a, w] : native_->actions) a->setEnabled(true);
+    });
+    native_->actions.emplace_back(menu->menuAction(), top);
+    fill(menu, *top);
+  }
+  nw->setMenuBar(bar);
+  native_->bar = bar;
+  native_->barSource = model.get();
+  native_->barRevision = MenuItem::Revision();
+  PushNativeGeometry();
+}
+
+void Window::SyncMenuStates() {
+  RunEnableMenuItems();
+  for (auto& [a, weak] : native_->actions) {
+    auto item = weak.lock();
+    if (!item) continue;
+    a->setEnabled(item->Enabled());
+    a->setCheckable(item->Checked());
+    a->setChecked(item->Checked());
+    a->setText(QString::fromStdString(item->Text()));
+  }
+}
+
+void Window::AutoEnable(MenuItem& item) {
+  if (!item.AutoEnable()) return;
+  bool handled = item.Count() > 0 || item.IsSeparator() || static_cast<bool>(item.Action) ||
+                 HasMenuHandler(item.Name()) || dynamic_cast<QuitMenuItem*>(&item) != nullptr;
+  if (App* app = App::Current(); !handled && app) handled = app->HasMenuHandler(item.Name());
+  if (!handled)
+    if (const EditCommand* e = EditCommandFor(item.Name())) {
+      QWidget* f = FocusedText();
+      bool readOnly = f && f->property("readOnly").toBool();
+      std::string slot = e->slot;
+      handled = f && (!readOnly || slot == "copy" || slot == "selectAll");
+    }
+  item.Enabled(handled);
+}
+
+void Window::RunEnableMenuItems() {
+  if (InYield()) return;
+  if (std::shared_ptr<fw::MenuBar> bar = MenuBar()) {
+    bar->ForEach([this](MenuItem& item) {
+      if (&item != static_cast<MenuItem*>(MenuBar().get())) AutoEnable(item);
+    });
+  }
+  Event_EnableMenuItems();
+}
+
+bool Window::ChooseMenuItem(MenuItem& item) {
+  if (InYield()) return false;
+  auto keep = item.shared_from_this();
+  RunEnableMenuItems();
+  if (!item.Enabled() || item.IsSeparator()) return false;
+  for (MenuItem* p = item.Parent(); p && p->Parent(); p = p->Parent())
+    if (!p->Enabled()) return false;
+  if (item.Event_Action()) return true;
+  for (auto& h : menuHandlers_)
+    if (h.first == item.Name() && h.second) {
+      auto fn = h.second;  // a handler may register others
+      if (fn()) return true;
+      break;
+    }
+  App* app = App::Current();
+  if (app && app->RunMenuHandler(item.Name())) return true;
+  if (const EditCommand* e = EditCommandFor(item.Name()); e && RunEditCommand(*e)) return true;
+  if (dynamic_cast<QuitMenuItem*>(&item) && app) {
+    app->QuitClosingWindows();
+    return true;
+  }
+  return false;
+}
+
+bool Window::DispatchShortcut(const std::string& keys) {
+  std::string wanted = MenuItem::PortableShortcut(keys);
+  if (wanted.empty()) return false;
+  std::shared_ptr<fw::MenuBar> bar = MenuBar();
+  if (!bar) return false;
+  MenuItemPtr found;
+  bar->ForEach([&](MenuItem& item) {
+    if (!found && item.Visible() && item.ShortcutKeys() == wanted) found = item.shared_from_this();
+  });
+  return found ? ChooseMenuItem(*found) : false;
+}
 
 }  // namespace fw

@@ -1,5 +1,6 @@
 #pragma once
 // Windows: design properties, controls by index and name, events, modal loops and sheets.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,9 +14,14 @@ class QMainWindow;
 
 namespace fw {
 
+class MenuBar;
+class MenuItem;
+class Toolbar;
+
 class Window : public std::enable_shared_from_this<Window> {
  public:
-  enum class FrameType { Document, MovableModal, ModalDialog, Floating, Plain, Sheet };
+  // Metal: the textured frame whose content sits on a dark background.
+  enum class FrameType { Document, MovableModal, ModalDialog, Floating, Plain, Sheet, Metal };
 
   Window();
   virtual ~Window();
@@ -64,10 +70,50 @@ class Window : public std::enable_shared_from_this<Window> {
     return Add(std::make_shared<T>(), name, left, top, width, height, index);
   }
   void AddControl(const ControlPtr& c, const std::string& name, int left, int top, int width, int height, int index);
+  // Every control of the window, the controls of embedded containers included.
   int ControlCount() const { return static_cast<int>(controls_.size()); }
   // nullptr for an index out of range or an unknown name.
   fw::Control* Control(int index) const;
   fw::Control* Control(const std::string& name, int index = -1) const;
+
+  // The members of a control array, by index (those of T only).
+  template <class T>
+  std::vector<std::shared_ptr<T>> Members(const std::string& name) const {
+    std::vector<std::shared_ptr<T>> out;
+    for (auto& c : controls_)
+      if (c->Name() == name && c->Index() >= 0)
+        if (auto t = std::dynamic_pointer_cast<T>(c)) out.push_back(t);
+    std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a->Index() < b->Index(); });
+    return out;
+  }
+  // Connects one handler to an event of every member of a control array; the handler receives the
+  // member's index first: ConnectArray<StaticText>("StaticText1", &Control::MouseDown,
+  //   [this](int index, int x, int y) { return StaticText1_MouseDown(index, x, y); }).
+  template <class T, class Sig, class Base, class H>
+  void ConnectArray(const std::string& name, std::function<Sig> Base::*event, H handler) {
+    for (auto& m : Members<T>(name)) {
+      int index = m->Index();
+      (m.get()->*event) = [handler, index](auto&&... args) { return handler(index, args...); };
+    }
+  }
+
+  // The window's tool bar (the first Toolbar control), nullptr when it has none.
+  std::shared_ptr<fw::Toolbar> Toolbar() const;
+  // The menu bar the window shows: its own, else the application's (document windows only).
+  std::shared_ptr<fw::MenuBar> MenuBar() const;
+  void MenuBar(std::shared_ptr<fw::MenuBar> bar);
+  // A handler for the menu item of that name, registered by the window (True: handled).
+  void MenuHandler(const std::string& itemName, std::function<bool()> handler);
+  bool HasMenuHandler(const std::string& itemName) const;
+  // Brings the menu items' enabled states up to date: the framework's automatic enabling, then
+  // the window's EnableMenuItems. Runs before a menu opens and before a shortcut is dispatched.
+  void RunEnableMenuItems();
+  // Chooses an item as the user would: enabling first, then (when it is enabled) the item's own
+  // Action, the window's handler, the application's, the framework's own. True when handled.
+  bool ChooseMenuItem(MenuItem& item);
+  // The item whose shortcut matches keys (either form, "Cmd+Shift+N" or "Ctrl+Shift+N"), chosen
+  // as a key press would choose it. False when none matches or nothing handled it.
+  bool DispatchShortcut(const std::string& keys);
 
   bool Visible() const;
   void Visible(bool v);
@@ -77,6 +123,8 @@ class Window : public std::enable_shared_from_this<Window> {
   // A sheet: modal to parent.
   void ShowModalWithin(Window* parent);
   bool IsModal() const { return modalDepth_ > 0; }
+  // The window is the active one (defined in WindowActive.cpp).
+  bool Active() const;
   void Hide();
   void Close();
   bool Opened() const { return opened_; }
@@ -113,16 +161,29 @@ class Window : public std::enable_shared_from_this<Window> {
   // Key routing: the focused control's KeyDown, then Default/Cancel buttons, then the window's KeyDown.
   bool DispatchKey(fw::Control* from, const std::string& key);
   void NativeResized(int width, int height);
+  void NativeFrameResized();
   void NativeMoved(int left, int top);
   bool NativeCloseRequested();
   // Re-applies the locks to a control set in a holder of the given size change (containers).
   const std::vector<ControlPtr>& Controls() const { return controls_; }
+  // Takes in a control that a container of this window has attached (it joins the index order).
+  void AdoptControl(const ControlPtr& c);
+  // Orders the keyboard focus chain by the controls' TabIndex (done when the window opens).
+  void ApplyTabOrder();
+  // The frame's bars (tool bar, menu bar) changed: the content area keeps its size.
+  void FrameChanged();
+  // The menu tree changed: the shown bar is rebuilt.
+  void MenuStructureChanged();
 
  private:
   void ApplySize(int width, int height, bool fromNative);
   void PushNativeGeometry();
+  void RequestFrame(int extra);
   void RunModal(Window* parent);
   void Settle(bool resized);
+  void RebuildMenuBar();
+  void SyncMenuStates();
+  void AutoEnable(MenuItem& item);
 
   struct Native;
   std::unique_ptr<Native> native_;
@@ -139,6 +200,9 @@ class Window : public std::enable_shared_from_this<Window> {
   int modalDepth_ = 0;
   bool applyingNative_ = false;
   bool pendingResized_ = false, pendingMoved_ = false;
+  std::shared_ptr<fw::MenuBar> menuBar_;
+  std::vector<std::pair<std::string, std::function<bool()>>> menuHandlers_;
+  bool menuRebuildPending_ = false;
 };
 
 using WindowPtr = std::shared_ptr<Window>;

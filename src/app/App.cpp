@@ -1,0 +1,3 @@
+#include "app/App.h"
+
+App* App::Current() { return dynamic_cast<App*>(fw::App::Current()); }

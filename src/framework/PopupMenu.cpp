@@ -1,0 +1,113 @@
+#include "framework/PopupMenu.h"
+
+#include <QComboBox>
+
+#include "framework/Graphics.h"
+
+namespace fw {
+
+namespace {
+QComboBox* Combo(QWidget* w) { return static_cast<QComboBox*>(w); }
+}  // namespace
+
+QWidget* PopupMenu::CreateWidget(QWidget* parent) {
+  auto* c = new QComboBox(parent);
+  QObject::connect(c, &QComboBox::currentIndexChanged, [this](int i) {
+    if (!pushing_) ListIndex(i);
+  });
+  return c;
+}
+
+void PopupMenu::Attached() {
+  fw::Graphics probe(static_cast<QPainter*>(nullptr), 0, 0);
+  probe.TextFont(font_);
+  probe.TextSize(size_);
+  Combo(Widget())->setFont(probe.CurrentFont());
+  Rebuild();
+}
+
+void PopupMenu::Rebuild() {
+  QComboBox* c = Combo(Widget());
+  if (!c) return;
+  pushing_ = true;
+  c->clear();
+  for (auto& r : rows_) c->addItem(QString::fromStdString(r.text));
+  c->setCurrentIndex(listIndex_);
+  pushing_ = false;
+}
+
+void PopupMenu::AddRow(const std::string& text) { InsertRow(ListCount(), text); }
+
+void PopupMenu::InsertRow(int index, const std::string& text) {
+  if (index < 0) index = 0;
+  if (index > ListCount()) index = ListCount();
+  rows_.insert(rows_.begin() + index, Row{text, ""});
+  if (listIndex_ >= index) ++listIndex_;
+  Rebuild();
+}
+
+void PopupMenu::RemoveRow(int index) {
+  if (index < 0 || index >= ListCount()) return;
+  rows_.erase(rows_.begin() + index);
+  bool chosenGone = listIndex_ == index;
+  if (listIndex_ > index) --listIndex_;
+  if (chosenGone) listIndex_ = -1;
+  Rebuild();
+  if (chosenGone) Event_Change();
+}
+
+void PopupMenu::DeleteAllRows() {
+  bool had = listIndex_ != -1;
+  rows_.clear();
+  listIndex_ = -1;
+  Rebuild();
+  if (had) Event_Change();
+}
+
+std::string PopupMenu::List(int index) const {
+  if (index < 0 || index >= ListCount()) return "";
+  return rows_[index].text;
+}
+
+void PopupMenu::List(int index, const std::string& text) {
+  if (index < 0 || index >= ListCount()) return;
+  rows_[index].text = text;
+  if (QComboBox* c = Combo(Widget())) c->setItemText(index, QString::fromStdString(text));
+}
+
+std::string PopupMenu::RowTag(int index) const {
+  if (index < 0 || index >= ListCount()) return "";
+  return rows_[index].tag;
+}
+
+void PopupMenu::RowTag(int index, const std::string& tag) {
+  if (index < 0 || index >= ListCount()) return;
+  rows_[index].tag = tag;
+}
+
+void PopupMenu::ListIndex(int index) {
+  if (index < 0 || index >= ListCount()) index = -1;
+  if (index == listIndex_) return;
+  listIndex_ = index;
+  if (QComboBox* c = Combo(Widget()); c && c->currentIndex() != index) {
+    pushing_ = true;
+    c->setCurrentIndex(index);
+    pushing_ = false;
+  }
+  Event_Change();
+}
+
+void PopupMenu::TextFont(const std::string& f) {
+  font_ = f;
+  if (Widget()) Attached();
+}
+void PopupMenu::TextSize(double px) {
+  size_ = px;
+  if (Widget()) Attached();
+}
+
+void PopupMenu::Event_Change() {
+  if (Change) Change();
+}
+
+}  // namespace fw

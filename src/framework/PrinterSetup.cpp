@@ -1,0 +1,195 @@
+#include "framework/PrinterSetup.h"
+
+#include <QLocale>
+#include <QMainWindow>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <deque>
+
+#include "framework/Text.h"
+#include "framework/Window.h"
+
+namespace fw {
+
+namespace {
+
+std::deque<std::function<bool(PrinterSetup&)>>& PageSetupHooks() {
+  static std::deque<std::function<bool(PrinterSetup&)>> hooks;
+  return hooks;
+}
+
+std::deque<std::string>& PrintHooks() {
+  static std::deque<std::string> hooks;
+  return hooks;
+}
+
+QPageLayout DefaultLayout() {
+  bool letter = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
+  return QPageLayout(QPageSize(letter ? QPageSize::Letter : QPageSize::A4), QPageLayout::Portrait,
+                     QMarginsF(36, 36, 36, 36), QPageLayout::Point);
+}
+
+std::string Num(double v) {
+  // Points with at most two decimals keep the text short and exact enough to round-trip.
+  QString s = QString::number(v, 'f', 2);
+  while (s.contains('.') && (s.endsWith('0') || s.endsWith('.'))) s.chop(1);
+  return s.toStdString();
+}
+
+bool ParseNumber(const std::string& text, double& out) {
+  bool ok = false;
+  out = QString::fromStdString(text).toDouble(&ok);
+  return ok && out >= 0 && out < 100000;
+}
+
+}  // namespace
+
+PrinterSetup::PrinterSetup() : layout_(std::make_unique<QPageLayout>(DefaultLayout())) {}
+PrinterSetup::~PrinterSetup() = default;
+PrinterSetup::PrinterSetup(const PrinterSetup& other) : layout_(std::make_unique<QPageLayout>(*other.layout_)) {}
+PrinterSetup& PrinterSetup::operator=(const PrinterSetup& other) {
+  if (this != &other) *layout_ = *other.layout_;
+  return *this;
+}
+
+const QPageLayout& PrinterSetup::Layout() const { return *layout_; }
+void PrinterSetup::Layout(const QPageLayout& layout) {
+  if (layout.isValid()) *layout_ = layout;
+}
+
+bool PrinterSetup::PageSetupDialog(Window* parent) {
+  if (!PageSetupHooks().empty()) {
+    auto hook = std::move(PageSetupHooks().front());
+    PageSetupHooks().pop_front();
+    // The hook works on a copy, so a cancelled dialog leaves the set-up exactly as it was.
+    PrinterSetup edited(*this);
+    if (!hook(edited)) return false;
+    *this = edited;
+    return true;
+  }
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageLayout(*layout_);
+  QPageSetupDialog dialog(&printer, parent ? parent->NativeWindow() : nullptr);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  Layout(printer.pageLayout());
+  return true;
+}
+
+std::string PrinterSetup::SetupString() const {
+  QPageLayout l = *layout_;
+  QSizeF size = l.pageSize().size(QPageSize::Point);
+  QMarginsF m = l.margins(QPageLayout::Point);
+  return "orvpage/1;size=" + l.pageSize().key().toStdString() + ";w=" + Num(size.width()) +
+         ";h=" + Num(size.height()) + ";orient=" + (l.orientation() == QPageLayout::Landscape ? "L" : "P") +
+         ";margins=" + Num(m.left()) + "," + Num(m.top()) + "," + Num(m.right()) + "," + Num(m.bottom());
+}
+
+void PrinterSetup::SetupString(const std::string& s) {
+  std::vector<std::string> parts = Split(s, ";");
+  if (parts.empty() || parts[0] != "orvpage/1") return;
+  double w = -1, h = -1;
+  std::vector<double> margins;
+  QPageLayout::Orientation orient = QPageLayout::Portrait;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    auto eq = parts[i].find('=');
+    if (eq == std::string::npos) return;
+    std::string key = parts[i].substr(0, eq), value = parts[i].substr(eq + 1);
+    if (key == "w" && !ParseNumber(value, w)) return;
+    if (key == "h" && !ParseNumber(value, h)) return;
+    if (key == "orient") orient = value == "L" ? QPageLayout::Landscape : QPageLayout::Portrait;
+    if (key == "margins") {
+      for (auto& m : Split(value, ",")) {
+        double v;
+        if (!ParseNumber(m, v)) return;
+        margins.push_back(v);
+      }
+    }
+  }
+  if (w <= 0 || h <= 0 || margins.size() != 4) return;
+  QPageSize size(QSizeF(w, h), QPageSize::Point, QString(), QPageSize::FuzzyMatch);
+  QPageLayout layout(size, orient, QMarginsF(margins[0], margins[1], margins[2], margins[3]), QPageLayout::Point);
+  Layout(layout);
+}
+
+int PrinterSetup::PageWidth() const { return ToPixel(layout_->fullRect(QPageLayout::Point).width()); }
+int PrinterSetup::PageHeight() const { return ToPixel(layout_->fullRect(QPageLayout::Point).height()); }
+int PrinterSetup::Width() const { return ToPixel(layout_->paintRect(QPageLayout::Point).width()); }
+int PrinterSetup::Height() const { return ToPixel(layout_->paintRect(QPageLayout::Point).height()); }
+int PrinterSetup::PageLeft() const { return -ToPixel(layout_->margins(QPageLayout::Point).left()); }
+int PrinterSetup::PageTop() const { return -ToPixel(layout_->margins(QPageLayout::Point).top()); }
+bool PrinterSetup::Landscape() const { return layout_->orientation() == QPageLayout::Landscape; }
+void PrinterSetup::Landscape(bool v) {
+  layout_->setOrientation(v ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct PrinterGraphics::Job {
+  std::unique_ptr<QPagedPaintDevice> device;
+  QPainter painter;
+  double scale = 1;
+};
+
+PrinterGraphics::PrinterGraphics(std::unique_ptr<Job> job, int width, int height)
+    : Graphics(&job->painter, width, height), job_(std::move(job)) {}
+
+PrinterGraphics::~PrinterGraphics() {
+  if (job_ && job_->painter.isActive()) job_->painter.end();
+}
+
+bool PrinterGraphics::NextPage() {
+  if (!job_ || !job_->painter.isActive()) return false;
+  if (!job_->device->newPage()) return false;
+  ++pages_;
+  return true;
+}
+
+std::shared_ptr<PrinterGraphics> PrinterGraphics::Start(std::unique_ptr<QPagedPaintDevice> device) {
+  if (!device) return nullptr;
+  auto job = std::make_unique<Job>();
+  job->device = std::move(device);
+  QRectF area = job->device->pageLayout().paintRect(QPageLayout::Point);
+  if (!job->painter.begin(job->device.get())) return nullptr;
+  // Our drawing is in points; the device counts in its own dots.
+  job->scale = job->device->logicalDpiX() / 72.0;
+  job->painter.scale(job->scale, job->device->logicalDpiY() / 72.0);
+  int w = ToPixel(area.width()), h = ToPixel(area.height());
+  return std::shared_ptr<PrinterGraphics>(new PrinterGraphics(std::move(job), w, h));
+}
+
+PrinterGraphicsPtr OpenPrinterDialog(PrinterSetup* setup) {
+  PrinterSetup fallback;
+  const QPageLayout& layout = setup ? setup->Layout() : fallback.Layout();
+  if (!PrintHooks().empty()) {
+    std::string path = PrintHooks().front();
+    PrintHooks().pop_front();
+    if (path.empty()) return nullptr;
+    auto pdf = std::make_unique<QPdfWriter>(QString::fromStdString(path));
+    pdf->setResolution(300);
+    pdf->setPageLayout(layout);
+    return PrinterGraphics::Start(std::move(pdf));
+  }
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setPageLayout(layout);
+  QPrintDialog dialog(printer.get());
+  if (dialog.exec() != QDialog::Accepted) return nullptr;
+  return PrinterGraphics::Start(std::move(printer));
+}
+
+namespace testing {
+void OnNextPageSetup(std::function<bool(PrinterSetup&)> hook) { PageSetupHooks().push_back(std::move(hook)); }
+void OnNextPrintDialog(const std::string& pdfPath) { PrintHooks().push_back(pdfPath); }
+int PendingPrintHooks() { return static_cast<int>(PageSetupHooks().size() + PrintHooks().size()); }
+void ClearPrintHooks() {
+  PageSetupHooks().clear();
+  PrintHooks().clear();
+}
+}  // namespace testing
+
+}  // namespace fw

@@ -1,0 +1,92 @@
+#pragma once
+// Page layout, the page-setup dialog and print jobs. Printed pages are measured at 72 units per inch,
+// so a layout drawn for the screen's 72-dpi points fits the paper unchanged.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/Graphics.h"
+
+class QPageLayout;
+class QPagedPaintDevice;
+
+namespace fw {
+
+class Window;
+
+class PrinterSetup {
+ public:
+  // The platform's default page: A4 or Letter by locale, portrait, default margins.
+  PrinterSetup();
+  ~PrinterSetup();
+  PrinterSetup(const PrinterSetup& other);
+  PrinterSetup& operator=(const PrinterSetup& other);
+
+  // Shows the page-setup dialog (application-modal without a parent, a sheet with one).
+  // True when the user accepted it; the accepted settings replace the current ones.
+  bool PageSetupDialog(Window* parent = nullptr);
+
+  // Our own text form of the layout: "orvpage/1;size=<id>;w=<pt>;h=<pt>;orient=<P|L>;
+  // margins=<l>,<t>,<r>,<b>" (points). Setting an unreadable text leaves the layout unchanged.
+  std::string SetupString() const;
+  void SetupString(const std::string& s);
+
+  // Metrics in 72-per-inch units: the whole paper, and the printable area with its offset
+  // (the offset is negative: the paper's corner lies outside the printable area).
+  int PageWidth() const;
+  int PageHeight() const;
+  int Width() const;
+  int Height() const;
+  int PageLeft() const;
+  int PageTop() const;
+  bool Landscape() const;
+  void Landscape(bool v);
+  int HorizontalResolution() const { return 72; }
+  int VerticalResolution() const { return 72; }
+
+  // Framework use.
+  const QPageLayout& Layout() const;
+  void Layout(const QPageLayout& layout);
+
+ private:
+  std::unique_ptr<QPageLayout> layout_;
+};
+
+using PrinterSetupPtr = std::shared_ptr<PrinterSetup>;
+
+// Graphics on a printed page. Drawing is in 72-per-inch units, (0, 0) at the printable area's
+// corner; Width and Height are the printable area. Releasing the object ends the job (sends it).
+class PrinterGraphics : public Graphics {
+ public:
+  ~PrinterGraphics() override;
+  // Starts a new page; false when the printer refused it.
+  bool NextPage();
+  int PageCount() const { return pages_; }
+
+  // Framework use: a job on a device that is already set up.
+  static std::shared_ptr<PrinterGraphics> Start(std::unique_ptr<QPagedPaintDevice> device);
+
+ private:
+  struct Job;
+  PrinterGraphics(std::unique_ptr<Job> job, int width, int height);
+  std::unique_ptr<Job> job_;
+  int pages_ = 1;
+};
+
+using PrinterGraphicsPtr = std::shared_ptr<PrinterGraphics>;
+
+// Shows the print dialog for the set-up (application-modal, no parent) and returns the first
+// page of a new job, or nullptr when the user cancelled or the job could not start.
+PrinterGraphicsPtr OpenPrinterDialog(PrinterSetup* setup);
+
+namespace testing {
+// Answers the next page-setup dialog instead of showing it: the hook may change the set-up
+// (SetupString, Landscape) and returns whether the user accepted.
+void OnNextPageSetup(std::function<bool(PrinterSetup&)> hook);
+// Answers the next print dialog: print the job to a PDF file at pdfPath ("" cancels the dialog).
+void OnNextPrintDialog(const std::string& pdfPath);
+int PendingPrintHooks();
+void ClearPrintHooks();
+}  // namespace testing
+
+}  // namespace fw

@@ -1,0 +1,56 @@
+#pragma once
+// Writing a text file. Nothing reaches the target until Close: the text goes to a temporary
+// file in the same folder, which Close renames over the target, so a failed write (or a program
+// that stops midway) never leaves a truncated or emptied file behind.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "framework/FolderItem.h"
+
+class QSaveFile;
+
+namespace fw {
+
+class TextOutputStream;
+using TextOutputStreamPtr = std::shared_ptr<TextOutputStream>;
+
+class TextOutputStream {
+ public:
+  // A stream that replaces the file on Close; nullptr when the folder cannot take the file.
+  static TextOutputStreamPtr Create(const FolderItem& file);
+  static TextOutputStreamPtr Create(const FolderItemPtr& file) { return file ? Create(*file) : nullptr; }
+  // A stream that adds to the end of the file's current text (creating it when missing).
+  static TextOutputStreamPtr Append(const FolderItem& file);
+  static TextOutputStreamPtr Append(const FolderItemPtr& file) { return file ? Append(*file) : nullptr; }
+  // Closes (and so commits) the file when Close was not called.
+  ~TextOutputStream();
+  TextOutputStream(const TextOutputStream&) = delete;
+  TextOutputStream& operator=(const TextOutputStream&) = delete;
+
+  void Write(std::string_view text);
+  // The text followed by the platform's line end.
+  void WriteLine(std::string_view text);
+  // Puts the written text in the target's place. False (and the target untouched) when any write
+  // failed or the rename did; a second Close does nothing and returns the first result.
+  bool Close();
+  bool WriteError() const { return failed_; }
+
+ private:
+  TextOutputStream();
+  std::unique_ptr<QSaveFile> file_;
+  bool failed_ = false;
+  bool closed_ = false;
+  bool result_ = false;
+  int64_t written_ = 0;
+  int64_t failAfter_ = -1;
+};
+
+namespace testing {
+// Makes the next stream created fail its writes once `bytes` bytes are written (a full disk),
+// so tests can show that the old file survives. -1 disarms.
+void FailNextStreamAfter(int64_t bytes);
+}  // namespace testing
+
+}  // namespace fw

@@ -1,0 +1,89 @@
+#include "framework/Toolbar.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QToolBar>
+
+#include "framework/App.h"
+#include "framework/Window.h"
+
+namespace fw {
+
+Toolbar::Toolbar() = default;
+
+Toolbar::~Toolbar() {
+  for (auto& i : items_) i->Detach();
+}
+
+QWidget* Toolbar::CreateWidget(QWidget* parent) {
+  QMainWindow* frame = Window() ? Window()->NativeWindow() : nullptr;
+  auto* tb = new QToolBar(frame ? static_cast<QWidget*>(frame) : parent);
+  tb->setMovable(false);
+  tb->setFloatable(false);
+  tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  tb->setIconSize(QSize(32, 32));
+  // The bar's own show/hide menu would bypass the window's ToolbarVisible bookkeeping.
+  tb->toggleViewAction()->setEnabled(false);
+  tb->setContextMenuPolicy(Qt::PreventContextMenu);
+  if (frame) frame->addToolBar(Qt::TopToolBarArea, tb);
+  return tb;
+}
+
+void Toolbar::Attached() {
+  for (auto& i : items_) AddNative(i);
+  if (Window()) Window()->FrameChanged();
+}
+
+void Toolbar::AddNative(const ToolButtonPtr& item) {
+  auto* tb = static_cast<QToolBar*>(Widget());
+  if (!tb) {
+    item->Attach(this, nullptr);
+    return;
+  }
+  QAction* a = item->IsSpace() ? tb->addSeparator() : tb->addAction(QString());
+  std::weak_ptr<ToolButton> weak = item;
+  if (!item->IsSpace())
+    QObject::connect(a, &QAction::triggered, [weak] {
+      if (auto b = weak.lock()) {
+        if (b->Style() == ToolButton::ToggleButtonStyle) b->Pushed(b->Action() && b->Action()->isChecked());
+        if (b->Parent()) b->Parent()->ItemClicked(*b);
+      }
+    });
+  item->Attach(this, a);
+}
+
+void Toolbar::Append(const ToolButtonPtr& item) {
+  if (!item) return;
+  for (auto& i : items_)
+    if (i == item) return;
+  items_.push_back(item);
+  AddNative(item);
+  if (Window()) Window()->FrameChanged();
+}
+
+ToolButtonPtr Toolbar::Item(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return items_[index];
+}
+
+ToolButtonPtr Toolbar::Item(const std::string& name) const {
+  for (auto& i : items_)
+    if (i->Name() == name) return i;
+  return nullptr;
+}
+
+void Toolbar::Visible(bool v) {
+  Control::Visible(v);
+  if (Window()) Window()->FrameChanged();
+}
+
+void Toolbar::ItemClicked(ToolButton& item) {
+  if (InYield()) return;
+  Event_Action(item);
+}
+
+void Toolbar::Event_Action(ToolButton& item) {
+  if (Action) Action(item);
+}
+
+}  // namespace fw

@@ -1,0 +1,201 @@
+#include "framework/db/Connection.h"
+
+#include <algorithm>
+
+namespace fw::db {
+
+namespace {
+constexpr size_t kCacheLimit = 64;
+}
+
+void Wipe(std::string& secret) {
+  volatile char* p = secret.data();
+  for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+  secret.clear();
+}
+
+Connection::~Connection() {
+  CloseHandle();
+  Wipe(key);
+}
+
+void Connection::Fail(int errorCode, std::string text) {
+  error = true;
+  code = errorCode;
+  message = std::move(text);
+}
+
+void Connection::FailEngine(int rc, const std::string& context) {
+  std::string text = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+  int ext = handle ? sqlite3_errcode(handle) : rc;
+  // The handle's code can be stale when the failure came from our own checks.
+  if (ext == SQLITE_OK || ext == SQLITE_ROW || ext == SQLITE_DONE) ext = rc, text = sqlite3_errstr(rc);
+  Fail(ext & 0xff, context + text);
+}
+
+sqlite3_stmt* Connection::Prepare(const std::string& sql) {
+  if (!handle) {
+    Fail(SQLITE_MISUSE, "The database is not connected");
+    return nullptr;
+  }
+  auto it = cache.find(sql);
+  if (it != cache.end()) {
+    sqlite3_stmt* stmt = it->second;
+    cache.erase(it);
+    return stmt;
+  }
+  if (sql.find('\0') != std::string::npos) {
+    Fail(SQLITE_MISUSE, "The SQL text contains a NUL character");
+    return nullptr;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt, &tail);
+  if (rc != SQLITE_OK) {
+    FailEngine(rc);
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  if (!stmt) {
+    Fail(SQLITE_MISUSE, "The SQL text holds no statement");
+    return nullptr;
+  }
+  // What follows the first statement may only be blanks, semicolons and comments.
+  if (tail && *tail) {
+    sqlite3_stmt* next = nullptr;
+    int rc2 = sqlite3_prepare_v2(handle, tail, -1, &next, nullptr);
+    bool more = rc2 != SQLITE_OK || next != nullptr;
+    sqlite3_finalize(next);
+    if (more) {
+      sqlite3_finalize(stmt);
+      Fail(SQLITE_MISUSE, "Only one SQL statement is allowed per call");
+      return nullptr;
+    }
+  }
+  return stmt;
+}
+
+void Connection::Release(const std::string& sql, sqlite3_stmt* stmt) {
+  if (!stmt) return;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (!handle || cache.count(sql)) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  if (cache.size() >= kCacheLimit) {
+    auto victim = cache.begin();
+    sqlite3_finalize(victim->second);
+    cache.erase(victim);
+  }
+  cache.emplace(sql, stmt);
+}
+
+bool Connection::Bind(sqlite3_stmt* stmt, const SQLParams& params) {
+  int expected = sqlite3_bind_parameter_count(stmt);
+  if (expected != static_cast<int>(params.size())) {
+    Fail(SQLITE_RANGE, "The statement takes " + std::to_string(expected) + " parameters, " +
+                           std::to_string(params.size()) + " were given");
+    return false;
+  }
+  for (int i = 0; i < expected; ++i) {
+    const SQLParam& p = params[static_cast<size_t>(i)];
+    int rc = SQLITE_OK;
+    switch (p.kind()) {
+      case SQLParam::Kind::Null: rc = sqlite3_bind_null(stmt, i + 1); break;
+      case SQLParam::Kind::Integer: rc = sqlite3_bind_int64(stmt, i + 1, p.integer()); break;
+      case SQLParam::Kind::Real: rc = sqlite3_bind_double(stmt, i + 1, p.real()); break;
+      case SQLParam::Kind::Text:
+        rc = sqlite3_bind_text(stmt, i + 1, p.text().data(), static_cast<int>(p.text().size()), SQLITE_STATIC);
+        break;
+    }
+    if (rc != SQLITE_OK) {
+      FailEngine(rc);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Connection::BeginIfNeeded(sqlite3_stmt* stmt) {
+  if (sqlite3_stmt_readonly(stmt) || !sqlite3_get_autocommit(handle)) return true;
+  return ExecuteInternal("BEGIN");
+}
+
+bool Connection::ExecuteInternal(const char* sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(handle, sql, nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    Fail(sqlite3_errcode(handle) & 0xff, err ? err : sqlite3_errstr(rc));
+    sqlite3_free(err);
+    return false;
+  }
+  return true;
+}
+
+bool Connection::Execute(const std::string& sql, const SQLParams& params) {
+  Ok();
+  sqlite3_stmt* stmt = Prepare(sql);
+  if (!stmt) return false;
+  bool ok = Bind(stmt, params) && BeginIfNeeded(stmt);
+  if (ok) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+      FailEngine(rc);
+      ok = false;
+    }
+  }
+  Release(sql, stmt);
+  return ok;
+}
+
+bool Connection::Commit() {
+  Ok();
+  if (!handle || sqlite3_get_autocommit(handle)) return true;
+  return ExecuteInternal("COMMIT");
+}
+
+bool Connection::Rollback() {
+  Ok();
+  if (!handle || sqlite3_get_autocommit(handle)) return true;
+  return ExecuteInternal("ROLLBACK");
+}
+
+void Connection::CloseHandle() {
+  // Record sets keep their current row but stop streaming.
+  auto sets = live;
+  for (RecordSet::Impl* set : sets) set->DropStatement();
+  live.clear();
+  for (auto& entry : cache) sqlite3_finalize(entry.second);
+  cache.clear();
+  sqlite3_finalize(insertStmt);
+  insertStmt = nullptr;
+  insertTable.clear();
+  insertColumns.clear();
+  if (handle) sqlite3_close_v2(handle);
+  handle = nullptr;
+}
+
+std::string QuoteIdentifier(const std::string& name) {
+  std::string out;
+  out.reserve(name.size() + 2);
+  out += '"';
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string QuoteLiteral(const std::string& text) {
+  // The engine's own literal quoting (%Q); it stops at a NUL, so a NUL never reaches the SQL text.
+  char* quoted = sqlite3_mprintf("%Q", text.c_str());
+  std::string out = quoted ? quoted : "''";
+  sqlite3_free(quoted);
+  return out;
+}
+
+}  // namespace fw::db

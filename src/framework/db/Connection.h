@@ -1,0 +1,96 @@
+#pragma once
+// Engine state shared by a database object and the record sets it hands out (private to this folder).
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/db/Database.h"
+
+namespace fw::db {
+
+// Overwrites a secret before its memory is released.
+void Wipe(std::string& secret);
+
+struct Connection {
+  sqlite3* handle = nullptr;
+  std::string path;  // the file the handle has open
+  std::string key;
+
+  bool error = false;
+  int code = 0;
+  std::string message;
+
+  // Idle prepared statements by SQL text; a record set takes its statement out while it uses it.
+  std::unordered_map<std::string, sqlite3_stmt*> cache;
+  // Record sets currently holding a statement of this connection.
+  std::vector<RecordSet::Impl*> live;
+
+  // The statement of the last InsertRecord, reused while the table and columns stay the same.
+  std::string insertTable;
+  std::vector<std::string> insertColumns;
+  sqlite3_stmt* insertStmt = nullptr;
+
+  ~Connection();
+
+  void Ok() { error = false, code = 0, message.clear(); }
+  void Fail(int errorCode, std::string text);
+  // Takes the code and text of the engine's last failure on this handle.
+  void FailEngine(int rc, const std::string& context = "");
+
+  // A prepared statement for exactly one SQL statement, from the cache when it was prepared before.
+  sqlite3_stmt* Prepare(const std::string& sql);
+  // Hands a statement back for reuse.
+  void Release(const std::string& sql, sqlite3_stmt* stmt);
+  bool Bind(sqlite3_stmt* stmt, const SQLParams& params);
+  // Opens a transaction before the first statement that changes anything, so every change stays
+  // pending until Commit or Rollback.
+  bool BeginIfNeeded(sqlite3_stmt* stmt);
+  // Runs one statement to its end; the Ok/Fail state describes it.
+  bool Execute(const std::string& sql, const SQLParams& params);
+  // Runs an internal statement without parameters, keeping it out of the caller-visible cache.
+  bool ExecuteInternal(const char* sql);
+
+  bool Commit();
+  bool Rollback();
+  void CloseHandle();
+};
+
+}  // namespace fw::db
+
+namespace fw {
+
+struct RecordSet::Impl {
+  std::shared_ptr<db::Connection> conn;
+  std::string sql;
+  db::SQLParams params;  // kept: the statement reads its text bindings from here
+  sqlite3_stmt* stmt = nullptr;
+  std::vector<DatabaseFieldPtr> fields;
+  bool onRow = false;
+  bool pending = false;  // the statement holds the next row, not yet fetched
+  int64_t count = -1;
+  bool readOnly = true;
+
+  // A result built in memory (schemas); otherwise rows stream from `stmt`.
+  bool inMemory = false;
+  std::vector<std::vector<std::string>> rows;
+  size_t rowIndex = 0;
+
+  // Where an edited row is written: one table of one schema, keyed by the row id column.
+  std::string schema, table, rowidName;
+  int rowidColumn = -1;
+  bool keyResolved = false;
+  std::vector<std::string> origins;  // each column's name in that table ("" when not a plain column)
+
+  ~Impl();
+  void Describe();
+  int KeyColumn();
+  void Fetch();
+  void Advance();
+  void Step();
+  void DropStatement();
+};
+
+}  // namespace fw

@@ -1,0 +1,211 @@
+#pragma once
+// The SQL database classes: one embedded database file (SQLCipher), optionally protected as a whole
+// by a password. Callers never see the engine's own types.
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "framework/FolderItem.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace fw {
+
+class SQLDatabase;
+class RecordSet;
+class DatabaseField;
+using RecordSetPtr = std::shared_ptr<RecordSet>;
+using DatabaseFieldPtr = std::shared_ptr<DatabaseField>;
+
+namespace db {
+// A table or column name as an SQL identifier: wrapped in double quotes, inner quotes doubled.
+std::string QuoteIdentifier(const std::string& name);
+// A text as an SQL string literal, quoted by the engine itself ('' doubled; never pasted raw).
+std::string QuoteLiteral(const std::string& text);
+
+// A value bound to a "?" of a statement. Text is the usual case: every value is stored as text.
+class SQLParam {
+ public:
+  enum class Kind { Null, Text, Integer, Real };
+  SQLParam() : kind_(Kind::Null) {}
+  SQLParam(std::nullptr_t) : kind_(Kind::Null) {}
+  SQLParam(std::string text) : kind_(Kind::Text), text_(std::move(text)) {}
+  SQLParam(const char* text) : kind_(text ? Kind::Text : Kind::Null), text_(text ? text : "") {}
+  SQLParam(int value) : kind_(Kind::Integer), int_(value) {}
+  SQLParam(long value) : kind_(Kind::Integer), int_(value) {}
+  SQLParam(long long value) : kind_(Kind::Integer), int_(value) {}
+  SQLParam(double value) : kind_(Kind::Real), real_(value) {}
+
+  Kind kind() const { return kind_; }
+  const std::string& text() const { return text_; }
+  int64_t integer() const { return int_; }
+  double real() const { return real_; }
+
+ private:
+  Kind kind_;
+  std::string text_;
+  int64_t int_ = 0;
+  double real_ = 0;
+};
+using SQLParams = std::vector<SQLParam>;
+
+struct Connection;  // the shared engine state behind a database and its record sets
+}  // namespace db
+
+// One field of a record set's current row.
+class DatabaseField {
+ public:
+  const std::string& Name() const { return name_; }
+  // The value as text; "" for NULL.
+  const std::string& StringValue() const { return value_; }
+  // Sets new text (written to the table by the record set's Update).
+  void StringValue(const std::string& text);
+  // Value is the same text (values are stored as text).
+  const std::string& Value() const { return value_; }
+  void Value(const std::string& text) { StringValue(text); }
+  bool IsNull() const { return null_; }
+
+  DatabaseField(std::string name) : name_(std::move(name)) {}
+
+ private:
+  friend class RecordSet;
+  std::string name_;
+  std::string value_;
+  bool null_ = true;
+  bool changed_ = false;
+};
+
+// The result of a select: positioned on its first row, walked forward; rows are streamed from the
+// engine, only the current one is held.
+class RecordSet {
+ public:
+  ~RecordSet();
+  RecordSet(const RecordSet&) = delete;
+  RecordSet& operator=(const RecordSet&) = delete;
+
+  // True past the last row. (Spelled Eof: EOF is the C library's macro.)
+  bool Eof() const { return !*onRow_; }
+  bool BOF() const { return false; }
+  void MoveFirst();
+  void MoveNext();
+  int FieldCount() const { return static_cast<int>(fields_->size()); }
+  // The exact number of rows of the result (counted once, on first use).
+  int64_t RecordCount();
+  // The current row's field by column name (ignoring case), nullptr when there is none.
+  const DatabaseFieldPtr& Field(const std::string& name) const;
+  // The current row's field by 1-based position in the select's column list, nullptr out of range.
+  const DatabaseFieldPtr& IdxField(int index) const {
+    return index >= 1 && index <= FieldCount() ? (*fields_)[static_cast<size_t>(index - 1)] : NoField();
+  }
+  // Begins changing the current row; Update writes the changed fields to its table (keyed by the
+  // row's id, which the select must include). Failures show in the database's Error/ErrorMessage.
+  void Edit();
+  void Update();
+  void Close();
+
+  struct Impl;
+  explicit RecordSet(std::unique_ptr<Impl> impl);
+
+ private:
+  static const DatabaseFieldPtr& NoField();
+  std::unique_ptr<Impl> impl_;
+  // The current row, read on every field access: kept where the inline accessors reach it.
+  const std::vector<DatabaseFieldPtr>* fields_;
+  const bool* onRow_;
+};
+
+// A row to insert: column name and text pairs, in the order set.
+class DatabaseRecord {
+ public:
+  // Sets the text of a column (a second set of the same name, ignoring case, replaces the first).
+  void Column(std::string_view name, std::string_view text);
+  std::string Column(std::string_view name) const;  // "" when not set
+  void Clear();
+
+  size_t Count() const { return entries_.size(); }
+  const std::string& Name(size_t i) const { return entries_[i].name; }
+  std::string_view Value(size_t i) const { return {texts_.data() + entries_[i].offset, entries_[i].length}; }
+  std::vector<std::pair<std::string, std::string>> Columns() const;
+
+ private:
+  // The texts share one buffer: a row of several columns costs one allocation, not one per value.
+  struct Entry {
+    std::string name;
+    size_t offset, length;
+  };
+  std::vector<Entry> entries_;
+  std::string texts_;
+};
+
+class SQLDatabase {
+ public:
+  SQLDatabase();
+  ~SQLDatabase();
+  SQLDatabase(const SQLDatabase&) = delete;
+  SQLDatabase& operator=(const SQLDatabase&) = delete;
+
+  FolderItemPtr DatabaseFile() const { return file_; }
+  void DatabaseFile(FolderItemPtr file);
+
+  // The password a following Connect uses (empty: none). It is handed only to the engine.
+  void EncryptionKey(const std::string& key);
+
+  // Creates an empty database file where none exists and connects to it (or connects to the existing
+  // one). Error/ErrorMessage tell the outcome.
+  bool CreateDatabaseFile();
+  // Opens the bound file; True when already open. A protected file without the right key, or a file
+  // that is no database, fails with ErrorCode 26 and leaves nothing open.
+  bool Connect();
+  bool IsConnected() const;
+  void Close();
+
+  // Exactly one statement per call; a second statement is refused. Changes stay pending until Commit.
+  void SQLExecute(const std::string& sql);
+  void SQLExecute(const std::string& sql, const db::SQLParams& params);
+  // nullptr on error (then Error is set).
+  RecordSetPtr SQLSelect(const std::string& sql);
+  RecordSetPtr SQLSelect(const std::string& sql, const db::SQLParams& params);
+
+  // One row per table (field "TableName"), the store's own tables included, never the engine's.
+  RecordSetPtr TableSchema();
+  // One row per column in declaration order: "ColumnName", "FieldType", "IsPrimary", "NotNull".
+  // Empty (not nullptr) for a table that does not exist.
+  RecordSetPtr FieldSchema(const std::string& table);
+
+  // Inserts one row setting only the record's columns (names quoted; values bound).
+  void InsertRecord(const std::string& table, const DatabaseRecord& record);
+  int64_t LastRowID() const;
+
+  // Both are quiet no-ops when nothing is pending.
+  void Commit();
+  void Rollback();
+
+  // Protects the whole file with the password, or frees it of one. Pending changes are committed
+  // first; on failure the file is untouched and Error/ErrorMessage say why.
+  bool Encrypt(const std::string& password);
+  bool Decrypt();
+
+  // Describe the last call made on this object.
+  bool Error() const;
+  int ErrorCode() const;
+  std::string ErrorMessage() const;
+
+  static std::string QuoteIdentifier(const std::string& name) { return db::QuoteIdentifier(name); }
+  static std::string QuoteLiteral(const std::string& text) { return db::QuoteLiteral(text); }
+
+ private:
+  bool Open(bool create);
+  bool Reopen(const std::string& path, bool create = false);
+  bool Rewrite(const std::string& password);
+  FolderItemPtr file_;
+  std::shared_ptr<db::Connection> conn_;
+};
+
+using SQLDatabasePtr = std::shared_ptr<SQLDatabase>;
+
+}  // namespace fw

@@ -1,0 +1,251 @@
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "framework/db/Connection.h"
+
+namespace fw {
+
+void DatabaseField::StringValue(const std::string& text) {
+  value_ = text;
+  null_ = false;
+  changed_ = true;
+}
+
+RecordSet::Impl::~Impl() { DropStatement(); }
+
+// Remembers which table each column of the select comes from, while the statement can tell.
+void RecordSet::Impl::Describe() {
+  int n = sqlite3_column_count(stmt);
+  origins.assign(static_cast<size_t>(n), "");
+  std::string tbl, sch;
+  for (int i = 0; i < n; ++i) {
+    const char* t = sqlite3_column_table_name(stmt, i);
+    const char* o = sqlite3_column_origin_name(stmt, i);
+    const char* d = sqlite3_column_database_name(stmt, i);
+    if (!t || !o || !d) continue;
+    if (tbl.empty()) {
+      tbl = t, sch = d;
+    } else if (tbl != t || sch != d) {
+      origins.assign(static_cast<size_t>(n), "");  // several tables: no row to write back to
+      return;
+    }
+    origins[static_cast<size_t>(i)] = o;
+  }
+  schema = sch, table = tbl;
+}
+
+// The column that carries the row id, found on the first edit; -1 when the select has none.
+int RecordSet::Impl::KeyColumn() {
+  if (keyResolved) return rowidColumn;
+  if (table.empty() || !conn->handle) return -1;
+  keyResolved = true;
+  // The engine names a select's "rowid" after the table's integer primary key when it has one; a
+  // user column that happens to be called "rowid" hides it, and then the other spellings are tried.
+  for (const char* alias : {"rowid", "_rowid_", "oid"}) {
+    std::string probe = std::string("select ") + alias + " from " + db::QuoteIdentifier(schema) + "." +
+                        db::QuoteIdentifier(table);
+    sqlite3_stmt* p = nullptr;
+    std::string origin;
+    if (sqlite3_prepare_v2(conn->handle, probe.c_str(), -1, &p, nullptr) == SQLITE_OK && p) {
+      const char* o = sqlite3_column_origin_name(p, 0);
+      if (o) origin = o;
+    }
+    sqlite3_finalize(p);
+    const char* type = nullptr;
+    int primary = 0;
+    if (origin.empty() ||
+        sqlite3_table_column_metadata(conn->handle, schema.c_str(), table.c_str(), origin.c_str(), &type, nullptr,
+                                      nullptr, &primary, nullptr) != SQLITE_OK) {
+      continue;
+    }
+    if (primary && type && strcasecmp(type, "INTEGER") == 0) {
+      rowidName = origin;
+      break;
+    }
+  }
+  for (size_t i = 0; i < origins.size() && !rowidName.empty(); ++i) {
+    if (!origins[i].empty() && strcasecmp(origins[i].c_str(), rowidName.c_str()) == 0) {
+      rowidColumn = static_cast<int>(i);
+      break;
+    }
+  }
+  return rowidColumn;
+}
+
+void RecordSet::Impl::Fetch() {
+  if (inMemory) {
+    const auto& row = rows[rowIndex];
+    for (size_t i = 0; i < fields.size(); ++i) {
+      DatabaseField& f = *fields[i];
+      f.value_ = row[i];
+      f.null_ = false;
+      f.changed_ = false;
+    }
+    return;
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    DatabaseField& f = *fields[i];
+    int col = static_cast<int>(i);
+    const unsigned char* text = sqlite3_column_text(stmt, col);
+    if (text) {
+      f.value_.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+      f.null_ = false;
+    } else {
+      f.value_.clear();
+      f.null_ = true;
+    }
+    f.changed_ = false;
+  }
+}
+
+// The statement always runs one row ahead of the record set: a result whose last row is current has
+// already finished its statement, so it holds no read lock on the file.
+void RecordSet::Impl::Advance() {
+  int rc = sqlite3_step(stmt);
+  pending = rc == SQLITE_ROW;
+  if (pending) return;
+  if (rc != SQLITE_DONE) conn->FailEngine(rc);
+  sqlite3_reset(stmt);
+}
+
+void RecordSet::Impl::Step() {
+  if (inMemory) {
+    onRow = rowIndex < rows.size();
+    if (onRow) Fetch();
+    return;
+  }
+  onRow = stmt && pending;
+  if (!onRow) return;
+  Fetch();
+  Advance();
+}
+
+void RecordSet::Impl::DropStatement() {
+  pending = false;
+  if (!stmt) return;
+  auto& live = conn->live;
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  conn->Release(sql, stmt);
+  stmt = nullptr;
+}
+
+RecordSet::RecordSet(std::unique_ptr<Impl> impl)
+    : impl_(std::move(impl)), fields_(&impl_->fields), onRow_(&impl_->onRow) {}
+RecordSet::~RecordSet() = default;
+
+
+void RecordSet::MoveFirst() {
+  if (impl_->inMemory) {
+    impl_->rowIndex = 0;
+  } else if (impl_->stmt) {
+    sqlite3_reset(impl_->stmt);
+    impl_->Advance();
+  }
+  impl_->Step();
+}
+
+void RecordSet::MoveNext() {
+  if (!impl_->onRow) return;
+  if (impl_->inMemory) ++impl_->rowIndex;
+  impl_->Step();
+}
+
+
+int64_t RecordSet::RecordCount() {
+  Impl& d = *impl_;
+  if (d.inMemory) return static_cast<int64_t>(d.rows.size());
+  if (d.count >= 0) return d.count;
+  // Counted by running the select once more on its own statement: rows stream, so none is held.
+  // A statement that changes data is never run twice; it yields no rows in this engine.
+  if (!d.readOnly) return d.count = d.onRow ? 1 : 0;
+  if (!d.conn->handle) return 0;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(d.conn->handle, d.sql.c_str(), static_cast<int>(d.sql.size()), &stmt, nullptr) != SQLITE_OK ||
+      !stmt) {
+    sqlite3_finalize(stmt);
+    return 0;
+  }
+  int64_t n = 0;
+  if (d.conn->Bind(stmt, d.params)) {
+    while (sqlite3_step(stmt) == SQLITE_ROW) ++n;
+  }
+  sqlite3_finalize(stmt);
+  d.count = n;
+  return n;
+}
+
+namespace {
+const DatabaseFieldPtr kNoField;
+}
+
+const DatabaseFieldPtr& RecordSet::Field(const std::string& name) const {
+  for (const auto& f : impl_->fields) {
+    if (strcasecmp(f->Name().c_str(), name.c_str()) == 0) return f;
+  }
+  return kNoField;
+}
+
+const DatabaseFieldPtr& RecordSet::NoField() { return kNoField; }
+
+void RecordSet::Edit() {
+  db::Connection& c = *impl_->conn;
+  c.Ok();
+  if (!impl_->onRow) {
+    c.Fail(SQLITE_MISUSE, "There is no current row to edit");
+  } else if (impl_->KeyColumn() < 0) {
+    c.Fail(SQLITE_MISUSE, "These records cannot be edited: the select must read one table and its row id");
+  }
+}
+
+void RecordSet::Update() {
+  Impl& d = *impl_;
+  db::Connection& c = *d.conn;
+  c.Ok();
+  std::string sets;
+  db::SQLParams params;
+  const int key = d.KeyColumn();
+  for (size_t i = 0; i < d.fields.size(); ++i) {
+    const DatabaseField& f = *d.fields[i];
+    if (!f.changed_) continue;
+    if (key < 0 || d.origins[i].empty() || static_cast<int>(i) == key) {
+      c.Fail(SQLITE_MISUSE, "The field \"" + f.Name() + "\" cannot be written back to a table");
+      return;
+    }
+    if (!sets.empty()) sets += ",";
+    sets += db::QuoteIdentifier(d.origins[i]) + "=?";
+    params.emplace_back(f.value_);
+  }
+  if (sets.empty()) return;
+  if (!d.onRow) {
+    c.Fail(SQLITE_MISUSE, "There is no current row to update");
+    return;
+  }
+  const DatabaseField& id = *d.fields[static_cast<size_t>(key)];
+  if (id.IsNull()) {
+    c.Fail(SQLITE_MISUSE, "The current row has no row id");
+    return;
+  }
+  params.emplace_back(static_cast<int64_t>(std::strtoll(id.StringValue().c_str(), nullptr, 10)));
+  std::string sql = "update " + db::QuoteIdentifier(d.schema) + "." + db::QuoteIdentifier(d.table) + " set " + sets +
+                    " where " + (strcasecmp(d.rowidName.c_str(), "rowid") == 0 ? std::string("rowid")
+                                                                                 : db::QuoteIdentifier(d.rowidName)) +
+                    "=?";
+  if (!c.Execute(sql, params)) return;
+  if (sqlite3_changes(c.handle) != 1) {
+    c.Fail(SQLITE_NOTFOUND, "The row to update no longer exists");
+    return;
+  }
+  for (auto& f : d.fields) f->changed_ = false;
+}
+
+void RecordSet::Close() {
+  impl_->DropStatement();
+  impl_->onRow = false;
+  impl_->rows.clear();
+  impl_->inMemory = true;  // nothing left to read; MoveFirst finds no row
+  impl_->rowIndex = 0;
+}
+
+}  // namespace fw

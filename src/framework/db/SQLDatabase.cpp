@@ -1,0 +1,422 @@
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/db/Connection.h"
+
+namespace fw {
+
+namespace {
+// Column names compare as the engine compares them: ASCII letters without regard to case.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+}  // namespace
+
+void DatabaseRecord::Column(std::string_view name, std::string_view text) {
+  if (texts_.empty()) texts_.reserve(256);
+  size_t offset = texts_.size();
+  texts_.append(text);
+  for (auto& entry : entries_) {
+    if (SameName(entry.name, name)) {
+      entry.offset = offset, entry.length = text.size();
+      return;
+    }
+  }
+  if (entries_.empty()) entries_.reserve(8);
+  entries_.push_back({std::string(name), offset, text.size()});
+}
+
+std::string DatabaseRecord::Column(std::string_view name) const {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (SameName(entries_[i].name, name)) return std::string(Value(i));
+  }
+  return "";
+}
+
+void DatabaseRecord::Clear() {
+  entries_.clear();
+  texts_.clear();
+}
+
+std::vector<std::pair<std::string, std::string>> DatabaseRecord::Columns() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (size_t i = 0; i < entries_.size(); ++i) out.emplace_back(Name(i), std::string(Value(i)));
+  return out;
+}
+
+namespace {
+
+// A record set over a prepared statement, stepped onto its first row.
+RecordSetPtr MakeRecordSet(const std::shared_ptr<db::Connection>& conn, const std::string& sql,
+                           const db::SQLParams& params) {
+  db::Connection& c = *conn;
+  c.Ok();
+  sqlite3_stmt* stmt = c.Prepare(sql);
+  if (!stmt) return nullptr;
+  auto impl = std::make_unique<RecordSet::Impl>();
+  impl->conn = conn;
+  impl->sql = sql;
+  impl->params = params;
+  if (!c.Bind(stmt, impl->params) || !c.BeginIfNeeded(stmt)) {
+    c.Release(sql, stmt);
+    return nullptr;
+  }
+  impl->stmt = stmt;
+  impl->readOnly = sqlite3_stmt_readonly(stmt) != 0;
+  c.live.push_back(impl.get());
+  int n = sqlite3_column_count(stmt);
+  impl->fields.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const char* name = sqlite3_column_name(stmt, i);
+    impl->fields.push_back(std::make_shared<DatabaseField>(name ? name : ""));
+  }
+  impl->Describe();
+  impl->Advance();
+  impl->Step();
+  if (c.error) return nullptr;  // the first steps failed: the select as a whole did
+  return std::make_shared<RecordSet>(std::move(impl));
+}
+
+bool SyncPath(const std::string& path, bool directory) {
+  int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string FolderOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void RemoveScratch(const std::string& path) {
+  struct stat st {};
+  for (const std::string& p : {path, path + "-journal"}) {
+    if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(p.c_str());
+  }
+}
+
+// Opens a file on its own handle with an optional key and reads its schema: the engine's proof that
+// the key (or no key) opens it. Returns the engine's code.
+int Probe(const std::string& path, const std::string& key, int flags, sqlite3** out, std::string* message) {
+  sqlite3* h = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
+  if (rc == SQLITE_OK && !key.empty()) rc = sqlite3_key(h, key.data(), static_cast<int>(key.size()));
+  if (rc == SQLITE_OK) rc = sqlite3_exec(h, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    if (message) *message = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+    rc = h ? (sqlite3_errcode(h) & 0xff) : rc;
+    if (rc == SQLITE_OK) rc = SQLITE_ERROR;
+    sqlite3_close_v2(h);
+    h = nullptr;
+  }
+  if (out) {
+    *out = h;
+  } else if (h) {
+    sqlite3_close_v2(h);
+  }
+  return rc;
+}
+
+std::string QueryText(sqlite3* h, const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  std::string out;
+  if (sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(stmt, 0);
+    if (t) out = reinterpret_cast<const char*>(t);
+  }
+  sqlite3_finalize(stmt);
+  return out;
+}
+
+}  // namespace
+
+SQLDatabase::SQLDatabase() : conn_(std::make_shared<db::Connection>()) {}
+
+SQLDatabase::~SQLDatabase() { conn_->CloseHandle(); }
+
+void SQLDatabase::DatabaseFile(FolderItemPtr file) { file_ = std::move(file); }
+
+void SQLDatabase::EncryptionKey(const std::string& key) {
+  db::Wipe(conn_->key);
+  conn_->key = key;
+}
+
+bool SQLDatabase::Open(bool create) {
+  if (!file_) {
+    conn_->Fail(SQLITE_MISUSE, "No database file is set");
+    return false;
+  }
+  return Reopen(file_->AbsolutePath(), create);
+}
+
+bool SQLDatabase::Reopen(const std::string& path, bool create) {
+  std::string message;
+  sqlite3* h = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  int rc = Probe(path, conn_->key, flags, &h, &message);
+  if (rc != SQLITE_OK) {
+    conn_->Fail(rc, message);
+    return false;
+  }
+  conn_->handle = h;
+  conn_->path = path;
+  return true;
+}
+
+bool SQLDatabase::CreateDatabaseFile() {
+  conn_->Ok();
+  if (conn_->handle) return true;
+  if (file_ && file_->Exists()) return Open(false);
+  if (!Open(true)) return false;
+  // Writes the file's header now, so the new file is a database on disk and not an empty file.
+  if (!conn_->ExecuteInternal("PRAGMA user_version = 0")) {
+    int code = conn_->code;
+    std::string text = conn_->message;
+    conn_->CloseHandle();
+    conn_->Fail(code, text);
+    return false;
+  }
+  return true;
+}
+
+bool SQLDatabase::Connect() {
+  conn_->Ok();
+  if (conn_->handle) return true;
+  return Open(false);
+}
+
+bool SQLDatabase::IsConnected() const { return conn_->handle != nullptr; }
+
+void SQLDatabase::Close() {
+  conn_->Ok();
+  conn_->CloseHandle();
+}
+
+void SQLDatabase::SQLExecute(const std::string& sql) { conn_->Execute(sql, {}); }
+
+void SQLDatabase::SQLExecute(const std::string& sql, const db::SQLParams& params) { conn_->Execute(sql, params); }
+
+RecordSetPtr SQLDatabase::SQLSelect(const std::string& sql) { return MakeRecordSet(conn_, sql, {}); }
+
+RecordSetPtr SQLDatabase::SQLSelect(const std::string& sql, const db::SQLParams& params) {
+  return MakeRecordSet(conn_, sql, params);
+}
+
+RecordSetPtr SQLDatabase::TableSchema() {
+  return SQLSelect(
+      "select name as TableName from sqlite_master where type='table' and name not like 'sqlite!_%' escape '!' "
+      "order by rowid");
+}
+
+RecordSetPtr SQLDatabase::FieldSchema(const std::string& table) {
+  db::Connection& c = *conn_;
+  c.Ok();
+  std::string sql = "PRAGMA table_info(" + db::QuoteIdentifier(table) + ")";
+  sqlite3_stmt* stmt = c.Prepare(sql);
+  if (!stmt) return nullptr;
+  auto impl = std::make_unique<RecordSet::Impl>();
+  impl->conn = conn_;
+  impl->sql = sql;
+  impl->inMemory = true;
+  for (const char* name : {"ColumnName", "FieldType", "IsPrimary", "NotNull"}) {
+    impl->fields.push_back(std::make_shared<DatabaseField>(name));
+  }
+  auto text = [stmt](int col) {
+    const unsigned char* t = sqlite3_column_text(stmt, col);
+    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+  };
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    impl->rows.push_back({text(1), text(2), sqlite3_column_int(stmt, 5) ? "1" : "0", text(3) == "0" ? "0" : "1"});
+  }
+  if (rc != SQLITE_DONE) c.FailEngine(rc);
+  c.Release(sql, stmt);
+  if (c.error) return nullptr;
+  impl->Step();
+  return std::make_shared<RecordSet>(std::move(impl));
+}
+
+void SQLDatabase::InsertRecord(const std::string& table, const DatabaseRecord& record) {
+  db::Connection& c = *conn_;
+  c.Ok();
+  if (!c.handle) {
+    c.Fail(SQLITE_MISUSE, "The database is not connected");
+    return;
+  }
+  const size_t count = record.Count();
+  bool same = c.insertStmt && c.insertTable == table && c.insertColumns.size() == count;
+  for (size_t i = 0; same && i < count; ++i) same = c.insertColumns[i] == record.Name(i);
+  if (!same) {
+    std::string sql = "insert into " + db::QuoteIdentifier(table);
+    if (count == 0) {
+      sql += " default values";
+    } else {
+      std::string names, marks;
+      for (size_t i = 0; i < count; ++i) {
+        if (!names.empty()) names += ',';
+        names += db::QuoteIdentifier(record.Name(i));
+        marks += marks.empty() ? "?" : ",?";
+      }
+      sql += " (" + names + ") values (" + marks + ")";
+    }
+    sqlite3_stmt* stmt = c.Prepare(sql);
+    if (!stmt) return;
+    sqlite3_finalize(c.insertStmt);
+    c.insertStmt = stmt;
+    c.insertTable = table;
+    c.insertColumns.clear();
+    for (size_t i = 0; i < count; ++i) c.insertColumns.push_back(record.Name(i));
+  }
+  sqlite3_stmt* stmt = c.insertStmt;
+  for (size_t i = 0; i < count; ++i) {
+    std::string_view v = record.Value(i);
+    sqlite3_bind_text(stmt, static_cast<int>(i) + 1, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+  }
+  if (c.BeginIfNeeded(stmt)) {
+    int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) c.FailEngine(rc);
+  }
+  sqlite3_reset(stmt);
+}
+
+int64_t SQLDatabase::LastRowID() const { return conn_->handle ? sqlite3_last_insert_rowid(conn_->handle) : 0; }
+
+void SQLDatabase::Commit() { conn_->Commit(); }
+
+void SQLDatabase::Rollback() { conn_->Rollback(); }
+
+bool SQLDatabase::Encrypt(const std::string& password) {
+  conn_->Ok();
+  if (password.empty()) {
+    conn_->Fail(SQLITE_MISUSE, "The password must not be empty");
+    return false;
+  }
+  return Rewrite(password);
+}
+
+bool SQLDatabase::Decrypt() {
+  conn_->Ok();
+  return Rewrite("");
+}
+
+// Writes the whole database into a new file beside it (protected with `password`, or plain when it is
+// empty), proves the new file opens, and only then puts it in place of the original.
+bool SQLDatabase::Rewrite(const std::string& password) {
+  db::Connection& c = *conn_;
+  if (!c.handle) {
+    c.Fail(SQLITE_MISUSE, "The database is not connected");
+    return false;
+  }
+  if (!c.Commit()) {
+    c.message = "Could not commit the pending changes: " + c.message;
+    return false;
+  }
+  const std::string path = c.path;
+  const std::string scratch = path + ".rewrite";
+  auto fail = [&](int code, const std::string& text) {
+    sqlite3_exec(c.handle, "DETACH orv_rewrite", nullptr, nullptr, nullptr);
+    RemoveScratch(scratch);
+    c.Fail(code, text);
+    return false;
+  };
+
+  // Record sets stop streaming: the file under them is about to change.
+  auto sets = c.live;
+  for (RecordSet::Impl* set : sets) set->DropStatement();
+
+  RemoveScratch(scratch);
+  int fd = ::open(scratch.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return fail(SQLITE_CANTOPEN, "Could not create the temporary file " + scratch + ": " + std::strerror(errno));
+  }
+  ::close(fd);
+
+  // The key travels as a bound parameter, never in the SQL text.
+  sqlite3_stmt* attach = nullptr;
+  int rc = sqlite3_prepare_v2(c.handle, "ATTACH ? AS orv_rewrite KEY ?", -1, &attach, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_text(attach, 1, scratch.data(), static_cast<int>(scratch.size()), SQLITE_STATIC);
+    sqlite3_bind_text(attach, 2, password.data(), static_cast<int>(password.size()), SQLITE_STATIC);
+    rc = sqlite3_step(attach);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  std::string why = sqlite3_errmsg(c.handle);
+  sqlite3_finalize(attach);
+  if (rc != SQLITE_OK) return fail(rc, "Could not open the temporary file: " + why);
+
+  std::string version = QueryText(c.handle, "PRAGMA main.user_version");
+  std::string setVersion = "PRAGMA orv_rewrite.user_version = " + std::to_string(std::atoll(version.c_str()));
+  char* err = nullptr;
+  rc = sqlite3_exec(c.handle, "SELECT sqlcipher_export('orv_rewrite')", nullptr, nullptr, &err);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(c.handle, setVersion.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    why = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    return fail(rc, "Could not copy the database: " + why);
+  }
+  rc = sqlite3_exec(c.handle, "DETACH orv_rewrite", nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    why = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    return fail(rc, "Could not finish the copy: " + why);
+  }
+
+  // The copy must open with the new key (and, when protected, must not open without one), be sound
+  // and hold as many schema entries as the original.
+  sqlite3* check = nullptr;
+  rc = Probe(scratch, password, SQLITE_OPEN_READONLY, &check, &why);
+  if (rc != SQLITE_OK) return fail(rc, "The copy does not open: " + why);
+  std::string verdict = QueryText(check, "PRAGMA quick_check");
+  std::string copied = QueryText(check, "select count(*) from sqlite_master");
+  sqlite3_close_v2(check);
+  std::string original = QueryText(c.handle, "select count(*) from sqlite_master");
+  if (verdict != "ok" || copied != original) return fail(SQLITE_CORRUPT, "The copy of the database is not sound");
+  if (!password.empty() && Probe(scratch, "", SQLITE_OPEN_READONLY, nullptr, nullptr) != SQLITE_NOTADB) {
+    return fail(SQLITE_ERROR, "The copy is not protected");
+  }
+  if (!SyncPath(scratch, false)) return fail(SQLITE_IOERR, "Could not write the copy to disk");
+
+  c.CloseHandle();
+  if (::rename(scratch.c_str(), path.c_str()) != 0) {
+    std::string text = std::string("Could not replace the database file: ") + std::strerror(errno);
+    RemoveScratch(scratch);
+    Reopen(path);  // the original is untouched: reconnect to it with its own key
+    c.Fail(SQLITE_CANTOPEN, text);
+    return false;
+  }
+  SyncPath(FolderOf(path), true);
+
+  db::Wipe(c.key);
+  c.key = password;
+  if (!Reopen(path)) {
+    c.message = "The database was rewritten but could not be opened again: " + c.message;
+    return false;
+  }
+  return true;
+}
+
+bool SQLDatabase::Error() const { return conn_->error; }
+
+int SQLDatabase::ErrorCode() const { return conn_->code; }
+
+std::string SQLDatabase::ErrorMessage() const { return conn_->message; }
+
+}  // namespace fw

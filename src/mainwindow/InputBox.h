@@ -1,0 +1,24 @@
+#pragma once
+// Asks for one name (a new table's). Return presses Create; Escape is deliberately not bound.
+#include <memory>
+
+#include "framework/PushButton.h"
+#include "framework/StaticText.h"
+#include "framework/TextField.h"
+#include "framework/Window.h"
+
+class InputBox : public fw::Window {
+ public:
+  InputBox();
+
+  // True when the user pressed "Create".
+  bool Result = false;
+
+  std::shared_ptr<fw::StaticText> StaticText1;
+  std::shared_ptr<fw::TextField> efFieldName;
+  std::shared_ptr<fw::PushButton> btnCancel;
+  std::shared_ptr<fw::PushButton> btnCreate;
+
+  void btnCancel_Action();
+  void btnCreate_Action();
+};

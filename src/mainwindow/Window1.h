@@ -1,0 +1,192 @@
+#pragma once
+// The main window: the source list of tables, the records grid of the chosen table, the splitter
+// between them, the header strip with the table's name and the search field, the bottom bar with
+// the record count, and the toolbar. Implemented across several files by concern:
+//   Window1.cpp          layout, controls, menu-item accessors, shared instance
+//   Window1Open.cpp      opening, geometry, closing, preferences
+//   Window1Enabling.cpp  chkbuttons, ToolbarVisible
+//   Window1Menus.cpp     menu handlers and enabling, page setup, passwords, help
+//   Window1Events.cpp    source-list, grid, splitter and toolbar events
+//   Window1Search.cpp    search menu and search
+//   Window1Commands.cpp  table and column commands
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "framework/Listbox.h"
+#include "framework/PushButton.h"
+#include "framework/StaticText.h"
+#include "framework/ToolButton.h"
+#include "framework/Window.h"
+
+namespace fw {
+class Graphics;
+class MenuItem;
+class PrinterSetup;
+}  // namespace fw
+
+class AppleListbox;
+class SmartSplitter;
+class MacOSXSearchField;
+class MacOSXMenu;
+class GradientCanvas;
+class Toolbar1;
+class plist;
+
+class Window1 : public fw::Window {
+ public:
+  Window1();
+  ~Window1() override;
+
+  // The framework's shared instance of this class: the existing main window, or a new one.
+  static std::shared_ptr<Window1> SharedInstance();
+  // Forgets the shared instance (the program's finalisation, and tests that open a fresh one).
+  static void ReleaseSharedInstance();
+
+  // Fields.
+  int cMouseX = 0;
+  int cMouseY = 0;
+  std::string SortDir;
+  std::string WhereClause;
+  std::string SortClause;
+  std::string PrintSettings;
+  std::shared_ptr<fw::PrinterSetup> printSetup;
+  std::shared_ptr<plist> prefs;
+
+  // Whether the window's toolbar is shown (the native window's own state).
+  bool ToolbarVisible() const;
+  void ToolbarVisible(bool value);
+
+  // Construction.
+  void Layout();
+  void CreateControls();
+
+  // Control event handlers.
+  void lbSource_Change();
+  bool lbItems_CellBackgroundPaint(fw::Graphics& g, int row, int column);
+  bool lbItems_CellTextPaint(fw::Graphics& g, int row, int column, int x, int y);
+  void lbItems_MouseMove(int x, int y);
+  bool lbItems_CellClick(int row, int column, int x, int y);
+  void lbItems_DoubleClick();
+  void lbItems_Change();
+  bool lbItems_HeaderPressed(int column);
+  bool lbItems_KeyDown(const std::string& key);
+  void SmartSplitter1_Moved(int distance);
+  void SearchField_MenuChanged(const std::shared_ptr<MacOSXMenu>& menu, int item);
+  void SearchField_SearchCleared();
+  void SearchField_Search(const std::string& text);
+  void Toolbar11_Action(fw::ToolItem* item);
+  void PushButton1_Action();
+
+  // Menu items of the window's menu bar, found by name.
+  fw::MenuItem* HelpMenu() const;
+  fw::MenuItem* HelpHomePage() const;
+  fw::MenuItem* HelpManual() const;
+  fw::MenuItem* MenuAbout() const;
+  fw::MenuItem* DataBaseMenu() const;
+  fw::MenuItem* DatabaseDeleteColumn() const;
+  fw::MenuItem* DatabaseAddColumn() const;
+  fw::MenuItem* UntitledSeparator0() const;
+  fw::MenuItem* DatabaseDeleteRow() const;
+  fw::MenuItem* DatabaseEditRow() const;
+  fw::MenuItem* DatabaseNewRow() const;
+  fw::MenuItem* EditMenu() const;
+  fw::MenuItem* EditSelectAll() const;
+  fw::MenuItem* UntitledMenu0() const;
+  fw::MenuItem* EditClear() const;
+  fw::MenuItem* EditPaste() const;
+  fw::MenuItem* EditCopy() const;
+  fw::MenuItem* EditCut() const;
+  fw::MenuItem* UntitledMenu1() const;
+  fw::MenuItem* EditUndo() const;
+  fw::MenuItem* FileMenu() const;
+  fw::MenuItem* FilePrint() const;
+  fw::MenuItem* FilePageSetup() const;
+  fw::MenuItem* UntitledSeparator1() const;
+  fw::MenuItem* FileRemovePassword() const;
+  fw::MenuItem* FileAddPassword() const;
+  fw::MenuItem* UntitledSeparator2() const;
+  fw::MenuItem* FileImport() const;
+  fw::MenuItem* FileExport() const;
+  fw::MenuItem* UntitledSeparator() const;
+  fw::MenuItem* FileDelete() const;
+  fw::MenuItem* FIleNew() const;
+  fw::MenuItem* FileQuit() const;
+
+  // Commands.
+  void chkbuttons();
+  void SetUpSearchMenu();
+  void PerformSearch(const std::string& text);
+  void NewList();
+  void DeleteList();
+  void AddColumn();
+  void DeleteColumn();
+  void DoPageSetup();
+
+  // The row commands (record editor) and the print, export and import commands live with their
+  // own subsystems; they connect here. While one is not connected its command does nothing.
+  std::function<void(int row)> EditRowCommand;
+  std::function<void()> NewRowCommand;
+  std::function<void()> DeleteRowCommand;
+  std::function<void()> PrintTableCommand;
+  std::function<void()> ExportCommand;
+  std::function<void()> ImportCommand;
+  void EditRow(int row);
+  void NewRow();
+  void DeleteRow();
+  void PrintTable();
+
+  // Menu handlers (each returns True: the command was handled).
+  void AddMenuHandlers();
+  bool _FIleNew_Action();
+  bool _FileDelete_Action();
+  bool _FilePrint_Action();
+  bool _DatabaseNewRow_Action();
+  bool _DatabaseDeleteRow_Action();
+  bool _DatabaseAddColumn_Action();
+  bool _DatabaseDeleteColumn_Action();
+  bool _FilePageSetup_Action();
+  bool _FileAddPassword_Action();
+  bool _FileRemovePassword_Action();
+  bool _HelpManual_Action();
+  bool _HelpHomePage_Action();
+  bool _FileExport_Action();
+  bool _MenuAbout_Action();
+  bool _FileImport_Action();
+  bool _DatabaseEditRow_Action();
+
+  // Framework window events.
+  void Event_Open() override;
+  void Event_Resizing() override;
+  void Event_Resized() override;
+  void Event_Moved() override;
+  void Event_Close() override;
+  void Event_EnableMenuItems() override;
+
+  // Controls.
+  std::shared_ptr<AppleListbox> lbSource;
+  std::shared_ptr<fw::Listbox> lbItems;
+  std::shared_ptr<SmartSplitter> SmartSplitter1;
+  std::shared_ptr<MacOSXSearchField> SearchField;
+  std::shared_ptr<GradientCanvas> GradientCanvas1;
+  std::shared_ptr<fw::StaticText> stCount;
+  std::shared_ptr<Toolbar1> Toolbar11;
+  std::shared_ptr<GradientCanvas> canvTop;
+  std::shared_ptr<fw::StaticText> stTable;
+  std::shared_ptr<fw::PushButton> PushButton1;
+
+ private:
+  void CreateControlsStep();
+  fw::MenuItem* MenuNamed(const std::string& name) const;
+  void PlaceSearchField();
+  void WriteBounds();
+  bool TableChosen() const;
+  std::string ColumnFormat(int column) const;
+  void ChooseTable(const std::string& name);
+
+  // Column formats read since the last state change (every change ends in chkbuttons, which
+  // empties it), so scrolling and repainting ask the store once per column, not once per cell.
+  mutable std::map<std::string, std::string> formatCache_;
+  mutable std::string formatCacheTable_;
+};

@@ -1,0 +1,42 @@
+// The enabled and visible states of the main window, derived afresh from what it shows.
+#include "carbon/Carbon.h"
+#include "controls/searchfield/MacOSXSearchField.h"
+#include "controls/sourcelist/AppleListbox.h"
+#include "framework/App.h"
+#include "framework/Text.h"
+#include "framework/Toolbar.h"
+#include "mainwindow/Toolbar1.h"
+#include "mainwindow/Window1.h"
+#include "store/DBModule.h"
+
+bool Window1::TableChosen() const { return lbSource && lbSource->GetSelectedRow() != nullptr; }
+
+void Window1::chkbuttons() {
+  formatCache_.clear();
+  const bool chosen = TableChosen();
+  // The column count is asked afresh for each rule, and only while a table is chosen.
+  auto hasColumns = [&] { return chosen && DBModule::FieldCount(stTable->Text()) > 0; };
+  Toolbar11->tiDeleteList->Enabled(chosen);
+  Toolbar11->tiDeleteRow->Enabled(lbItems->SelCount() > 0);
+  Toolbar11->tiPrint->Enabled(chosen && lbItems->ListCount() > 0);
+  Toolbar11->tiEditRow->Enabled(lbItems->SelCount() > 0);
+  Toolbar11->tiDeleteColumn->Enabled(hasColumns());
+  stTable->Visible(chosen);
+  SearchField->Enabled(hasColumns());
+  SearchField->Visible(chosen);
+  stCount->Visible(chosen);
+  stCount->Text(fw::Str(lbItems->ListCount()) + " Records");
+  stCount->Left(lbSource->Width() + 5);
+  auto* app = fw::App::Current();
+  Title("Orvanta " + (app ? app->ShortVersion() : std::string()));
+  Toolbar11->tiNewRow->Enabled(hasColumns());
+  Toolbar11->tiAddColumn->Enabled(chosen);
+}
+
+bool Window1::ToolbarVisible() const {
+  return carbon::IsWindowToolbarVisible(carbon::GetWindowRefOf(const_cast<Window1*>(this)));
+}
+
+void Window1::ToolbarVisible(bool value) {
+  carbon::ShowHideWindowToolbar(carbon::GetWindowRefOf(this), value, true);
+}

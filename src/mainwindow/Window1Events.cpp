@@ -1,0 +1,155 @@
+// The events of the source list, the records grid, the splitter, the toolbar and the hidden
+// import button.
+#include "controls/sourcelist/AppleListbox.h"
+#include "controls/sourcelist/AppleListboxRow.h"
+#include "controls/sourcelist/GradientCanvas.h"
+#include "framework/FolderItem.h"
+#include "framework/Graphics.h"
+#include "framework/Text.h"
+#include "mainwindow/Toolbar1.h"
+#include "mainwindow/Window1.h"
+#include "store/DBModule.h"
+
+namespace {
+const fw::Color kZebra = fw::RGB(0xF1, 0xF4, 0xF9);
+const fw::Color kLinkText = fw::RGB(0x00, 0x00, 0xFF);
+const fw::Color kLinkTextSelected = fw::RGB(0xFF, 0xFF, 0xFF);
+
+bool IsLinkFormat(const std::string& format) { return format == "URL" || format == "Link"; }
+}  // namespace
+
+// The format of a grid column, read afresh; a position on no column counts as plain text.
+std::string Window1::ColumnFormat(int column) const {
+  if (column < 0 || column >= lbItems->ColumnCount()) return "Text";
+  if (formatCacheTable_ != DBModule::CurrentTable) {
+    formatCache_.clear();
+    formatCacheTable_ = DBModule::CurrentTable;
+  }
+  std::string heading = lbItems->Heading(column);
+  auto found = formatCache_.find(heading);
+  if (found != formatCache_.end()) return found->second;
+  std::string format = DBModule::GetColProp(DBModule::CurrentTable, heading, "format", "Text");
+  formatCache_.emplace(heading, format);
+  return format;
+}
+
+void Window1::ChooseTable(const std::string& name) {
+  SortDir.clear();
+  WhereClause.clear();
+  SortClause.clear();
+  stTable->Text(name);
+  DBModule::LoadTable(stTable->Text(), *lbItems, "", "");
+  SetUpSearchMenu();
+  DBModule::CurrentTable = stTable->Text();
+}
+
+void Window1::lbSource_Change() {
+  if (auto row = lbSource->GetSelectedRow()) ChooseTable(row->Text);
+  chkbuttons();
+}
+
+bool Window1::lbItems_CellBackgroundPaint(fw::Graphics& g, int row, int column) {
+  if (row % 2 == 0) {
+    g.ForeColor(kZebra);
+    g.FillRect(0, 0, g.Width(), g.Height());
+  }
+  return false;
+}
+
+bool Window1::lbItems_CellTextPaint(fw::Graphics& g, int row, int column, int x, int y) {
+  std::string text = lbItems->Cell(row, column);
+  if (IsLinkFormat(ColumnFormat(column)) && row < lbItems->ListCount()) {
+    g.ForeColor(lbItems->Selected(row) ? kLinkTextSelected : kLinkText);
+    g.Underline(true);
+    g.DrawString(text, 0, g.TextAscent(), g.Width(), true);
+    return true;
+  }
+  return false;
+}
+
+void Window1::lbItems_MouseMove(int x, int y) {
+  cMouseX = x;
+  cMouseY = y;
+  int column = lbItems->ColumnFromXY(x, y);
+  int row = lbItems->RowFromXY(x, y);
+  bool live = IsLinkFormat(ColumnFormat(column)) && row >= 0 && !fw::Trim(lbItems->Cell(row, column)).empty();
+  lbItems->MouseCursor(live ? fw::MouseCursor::PointingHand : fw::MouseCursor::Standard);
+}
+
+bool Window1::lbItems_CellClick(int row, int column, int x, int y) {
+  if (column == 0 && x < 17) {
+    EditRow(row);
+    return true;
+  }
+  return false;
+}
+
+void Window1::lbItems_DoubleClick() {
+  int column = lbItems->ColumnFromXY(cMouseX, cMouseY);
+  int row = lbItems->RowFromXY(cMouseX, cMouseY);
+  std::string format = ColumnFormat(column);
+  std::string text = row >= 0 && column >= 0 ? lbItems->Cell(row, column) : "";
+  bool blank = fw::Trim(text).empty();
+  if (format == "URL" && !blank) {
+    fw::ShowURL(text);
+  } else if (format == "Link" && !blank) {
+    // The stored shell-form path is decoded and handed to the desktop, never to a shell.
+    if (auto file = fw::GetFolderItem(text, true)) file->Launch();
+  } else if (row >= 0) {
+    EditRow(row);
+  }
+  chkbuttons();
+}
+
+void Window1::lbItems_Change() { chkbuttons(); }
+
+bool Window1::lbItems_HeaderPressed(int column) {
+  SortDir = SortDir == "asc" ? "desc" : "asc";
+  // The heading goes in as a quoted identifier, so any column name sorts and none is run as SQL.
+  SortClause = fw::SQLDatabase::QuoteIdentifier(lbItems->Heading(column)) + " " + SortDir;
+  DBModule::LoadTable(stTable->Text(), *lbItems, WhereClause, SortClause);
+  chkbuttons();
+  return true;
+}
+
+bool Window1::lbItems_KeyDown(const std::string& key) {
+  if (!key.empty() && key[0] == 13 && lbItems->ListIndex() >= 0) EditRow(lbItems->ListIndex());
+  return false;
+}
+
+void Window1::SmartSplitter1_Moved(int distance) {
+  canvTop->DrawBackground();
+  chkbuttons();
+}
+
+void Window1::Toolbar11_Action(fw::ToolItem* item) {
+  if (item == Toolbar11->tiNewRow.get()) NewRow();
+  if (item == Toolbar11->tiNewList.get()) NewList();
+  if (item == Toolbar11->tiDeleteList.get()) DeleteList();
+  if (item == Toolbar11->tiAddColumn.get()) AddColumn();
+  if (item == Toolbar11->tiEditRow.get() && lbItems->ListIndex() != -1) EditRow(lbItems->ListIndex());
+  if (item == Toolbar11->tiDeleteColumn.get()) DeleteColumn();
+  if (item == Toolbar11->tiDeleteRow.get()) DeleteRow();
+  if (item == Toolbar11->tiPrint.get()) PrintTable();
+  chkbuttons();
+}
+
+// The hidden button reaches the transfer subsystem's test import only; the button is never shown.
+void Window1::PushButton1_Action() {}
+
+// The row, print, export and import commands belong to their own subsystems, which connect them.
+void Window1::EditRow(int row) {
+  if (EditRowCommand) EditRowCommand(row);
+}
+
+void Window1::NewRow() {
+  if (NewRowCommand) NewRowCommand();
+}
+
+void Window1::DeleteRow() {
+  if (DeleteRowCommand) DeleteRowCommand();
+}
+
+void Window1::PrintTable() {
+  if (PrintTableCommand) PrintTableCommand();
+}

@@ -1,0 +1,167 @@
+// The main window's menu handlers, the menu items' enabled states, page setup, the password
+// commands and the manual.
+#include "app/App.h"
+#include "controls/sourcelist/AppleListbox.h"
+#include "framework/App.h"
+#include "framework/FolderItem.h"
+#include "framework/MenuItem.h"
+#include "framework/PrinterSetup.h"
+#include "mainwindow/Toolbar1.h"
+#include "mainwindow/Window1.h"
+#include "mainwindow/wAbout.h"
+#include "store/DBModule.h"
+#include "store/wPassword.h"
+
+void Window1::AddMenuHandlers() {
+  MenuHandler("FIleNew", [this] { return _FIleNew_Action(); });
+  MenuHandler("FileDelete", [this] { return _FileDelete_Action(); });
+  MenuHandler("FilePrint", [this] { return _FilePrint_Action(); });
+  MenuHandler("DatabaseNewRow", [this] { return _DatabaseNewRow_Action(); });
+  MenuHandler("DatabaseDeleteRow", [this] { return _DatabaseDeleteRow_Action(); });
+  MenuHandler("DatabaseAddColumn", [this] { return _DatabaseAddColumn_Action(); });
+  MenuHandler("DatabaseDeleteColumn", [this] { return _DatabaseDeleteColumn_Action(); });
+  MenuHandler("FilePageSetup", [this] { return _FilePageSetup_Action(); });
+  MenuHandler("FileAddPassword", [this] { return _FileAddPassword_Action(); });
+  MenuHandler("FileRemovePassword", [this] { return _FileRemovePassword_Action(); });
+  MenuHandler("HelpManual", [this] { return _HelpManual_Action(); });
+  MenuHandler("HelpHomePage", [this] { return _HelpHomePage_Action(); });
+  MenuHandler("FileExport", [this] { return _FileExport_Action(); });
+  MenuHandler("MenuAbout", [this] { return _MenuAbout_Action(); });
+  MenuHandler("FileImport", [this] { return _FileImport_Action(); });
+  MenuHandler("DatabaseEditRow", [this] { return _DatabaseEditRow_Action(); });
+}
+
+void Window1::Event_EnableMenuItems() {
+  auto set = [](fw::MenuItem* item, bool enabled) {
+    if (item) item->Enabled(enabled);
+  };
+  const bool chosen = TableChosen();
+  set(FIleNew(), Toolbar11->tiNewList->Enabled());
+  set(FileDelete(), Toolbar11->tiDeleteList->Enabled());
+  set(FilePrint(), Toolbar11->tiPrint->Enabled());
+  set(FileRemovePassword(), DBModule::DBEncrypted);
+  set(FileAddPassword(), !DBModule::DBEncrypted);
+  set(DatabaseNewRow(), Toolbar11->tiNewRow->Enabled());
+  set(DatabaseDeleteRow(), Toolbar11->tiDeleteRow->Enabled());
+  set(DatabaseEditRow(), Toolbar11->tiEditRow->Enabled());
+  set(DatabaseAddColumn(), Toolbar11->tiAddColumn->Enabled());
+  set(DatabaseDeleteColumn(), Toolbar11->tiDeleteColumn->Enabled());
+  set(FileExport(), chosen && lbItems->ListCount() > 0);
+  set(FileImport(), chosen);
+  set(HelpManual(), true);
+  set(MenuAbout(), true);
+  fw::Window::Event_EnableMenuItems();
+}
+
+bool Window1::_FIleNew_Action() {
+  NewList();
+  return true;
+}
+
+bool Window1::_FileDelete_Action() {
+  DeleteList();
+  return true;
+}
+
+bool Window1::_FilePrint_Action() {
+  PrintTable();
+  return true;
+}
+
+bool Window1::_DatabaseNewRow_Action() {
+  NewRow();
+  return true;
+}
+
+bool Window1::_DatabaseDeleteRow_Action() {
+  DeleteRow();
+  return true;
+}
+
+bool Window1::_DatabaseAddColumn_Action() {
+  AddColumn();
+  return true;
+}
+
+bool Window1::_DatabaseDeleteColumn_Action() {
+  DeleteColumn();
+  return true;
+}
+
+bool Window1::_FilePageSetup_Action() {
+  DoPageSetup();
+  return true;
+}
+
+void Window1::DoPageSetup() {
+  if (!printSetup) printSetup = std::make_shared<fw::PrinterSetup>();
+  if (printSetup->PageSetupDialog(nullptr)) PrintSettings = printSetup->SetupString();
+}
+
+// The file is rewritten under a password; only a rewrite that succeeded changes the protected
+// state, and a failure is reported instead of being taken for success.
+bool Window1::_FileAddPassword_Action() {
+  auto dialog = std::make_shared<wPassword>();
+  dialog->ShowModal();
+  if (dialog->result && DBModule::db) {
+    if (DBModule::db->Encrypt(dialog->txtPassword->Text()))
+      DBModule::DBEncrypted = true;
+    else
+      DBModule::ShowError("Unable to add the password.", DBModule::db->ErrorMessage());
+  }
+  dialog->Close();
+  return true;
+}
+
+bool Window1::_FileRemovePassword_Action() {
+  if (DBModule::AreYouSure("Ok to remove password?", "Your data will no longer be protected", "Remove",
+                           "Do Not Remove", nullptr) &&
+      DBModule::db) {
+    if (DBModule::db->Decrypt())
+      DBModule::DBEncrypted = false;
+    else
+      DBModule::ShowError("Unable to remove the password.", DBModule::db->ErrorMessage());
+  }
+  return true;
+}
+
+bool Window1::_HelpManual_Action() {
+  fw::FolderItemPtr resources;
+  if (auto* app = fw::App::Current()) resources = app->ResourcesFolder();
+  if (!resources) {
+    // Beside the application's folder, as the store looks for its seed file.
+    if (auto* app = fw::App::Current())
+      if (auto exe = app->ExecutableFile())
+        if (auto dir = exe->Parent())
+          if (auto up = dir->Parent()) resources = up->Child("resources");
+  }
+  if (resources) resources->Child("manual.pdf")->Launch();
+  return true;
+}
+
+bool Window1::_HelpHomePage_Action() {
+  fw::ShowURL(kHomePageURL);
+  return true;
+}
+
+bool Window1::_FileExport_Action() {
+  if (ExportCommand) ExportCommand();
+  return true;
+}
+
+bool Window1::_MenuAbout_Action() {
+  auto about = std::make_shared<wAbout>();
+  about->Show();
+  wAbout::Keep(about);
+  return true;
+}
+
+bool Window1::_FileImport_Action() {
+  if (ImportCommand) ImportCommand();
+  return true;
+}
+
+bool Window1::_DatabaseEditRow_Action() {
+  if (lbItems->ListIndex() >= 0) EditRow(lbItems->ListIndex());
+  return true;
+}

@@ -1,0 +1,106 @@
+// Opening the main window, keeping its layout in step with its size, and remembering its bounds
+// and toolbar state in the preferences file.
+#include "app/App.h"
+#include "controls/searchfield/MacOSXMenu.h"
+#include "controls/searchfield/MacOSXSearchField.h"
+#include "controls/sourcelist/AppleListbox.h"
+#include "controls/sourcelist/GradientCanvas.h"
+#include "controls/splitter/SmartSplitter.h"
+#include "framework/App.h"
+#include "framework/FolderItem.h"
+#include "framework/PrinterSetup.h"
+#include "framework/Text.h"
+#include "mainwindow/Window1.h"
+#include "plist/plist.h"
+#include "plist/plistDict.h"
+#include "store/DBModule.h"
+
+void Window1::Event_Open() {
+  SmartSplitter1->setHandleType(4);
+  SmartSplitter1->Width(1);
+  lbItems->Heading(0, " ");
+
+  fw::FolderItemPtr prefsFile = fw::SpecialFolder::Preferences()->Child(std::string(kAppIdentifier) + ".plist");
+  prefs = std::make_shared<plist>(prefsFile);
+
+  if (DBModule::OpenDatabase()) {
+    DBModule::DisplayLists(*lbSource);
+  } else {
+    // The store has said why (or the password was not given); the remaining steps do no harm.
+    if (auto* app = fw::App::Current()) app->Quit(0);
+  }
+
+  if (SearchField->Create(this)) {
+    SearchField->Menu(std::make_shared<MacOSXMenu>());
+    SearchField->Top(13);
+    SearchField->Width(158);
+    PlaceSearchField();
+    SearchField->Height(22);
+    SearchField->HasSearchIcon(true);
+    SearchField->Visible(true);
+  }
+
+  GradientCanvas1->DrawBackground();
+  canvTop->DrawBackground();
+
+  printSetup = std::make_shared<fw::PrinterSetup>();
+
+  auto root = prefs->root;
+  int left = static_cast<int>(root->GetInteger("Left", -1));
+  int top = static_cast<int>(root->GetInteger("Top", -1));
+  int width = static_cast<int>(root->GetInteger("Width", -1));
+  int height = static_cast<int>(root->GetInteger("Height", -1));
+  if (left != -1) Left(left);
+  if (top != -1) Top(top);
+  if (width != -1) Width(width);
+  if (height != -1) Height(height);
+
+  ToolbarVisible(fw::TextEqual(root->GetString("ShowToolBar", "Y"), "Y"));
+
+  chkbuttons();
+  if (auto* app = fw::App::Current()) app->AutoQuit(true);
+  fw::Window::Event_Open();
+}
+
+// The field's right edge stays 10 pixels inside the header strip's right edge.
+void Window1::PlaceSearchField() {
+  int right = canvTop->Left() + canvTop->Width();
+  SearchField->Left(right - SearchField->Width() - 10);
+}
+
+void Window1::Event_Resizing() {
+  PlaceSearchField();
+  SmartSplitter1->behave();
+  fw::Window::Event_Resizing();
+}
+
+void Window1::WriteBounds() {
+  if (!prefs) return;
+  auto root = prefs->root;
+  root->SetInteger("Top", Top());
+  root->SetInteger("Left", Left());
+  root->SetInteger("Width", Width());
+  root->SetInteger("Height", Height());
+  prefs->Save();
+}
+
+void Window1::Event_Resized() {
+  PlaceSearchField();
+  SmartSplitter1->behave();
+  GradientCanvas1->DrawBackground();
+  WriteBounds();
+  fw::Window::Event_Resized();
+}
+
+void Window1::Event_Moved() {
+  WriteBounds();
+  fw::Window::Event_Moved();
+}
+
+void Window1::Event_Close() {
+  if (prefs) {
+    prefs->root->SetString("ShowToolBar", ToolbarVisible() ? "Y" : "N");
+    prefs->Save();
+  }
+  fw::Window::Event_Close();
+}

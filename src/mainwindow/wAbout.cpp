@@ -1,0 +1,103 @@
+#include "mainwindow/wAbout.h"
+
+#include <vector>
+
+#include "app/App.h"
+#include "controls/sourcelist/Artwork.h"
+#include "framework/App.h"
+#include "framework/FolderItem.h"
+#include "mainwindow/DesignProperties.h"
+#if __has_include("framework/Screen.h")
+#include "framework/Screen.h"
+#define ORV_HAVE_SCREEN 1
+#endif
+
+namespace {
+std::vector<std::shared_ptr<wAbout>>& OpenBoxes() {
+  static std::vector<std::shared_ptr<wAbout>> boxes;
+  return boxes;
+}
+
+// Half pixels of the centring go toward zero.
+int Centre(int screen, int window) { return static_cast<int>(static_cast<double>(screen - window) / 2.0); }
+}  // namespace
+
+wAbout::wAbout() {
+  Title("About Orvanta");
+  Frame(FrameType::Document);
+  design::CloseButton(*this, true);
+  design::MinimizeButton(*this, false);
+  design::MaximizeButton(*this, false);
+  Resizeable(false);
+  SetBounds(200, 200, 385, 171);
+
+  ImageWell1 = Add<fw::ImageWell>("ImageWell1", 20, 14, 163, 137);
+  ImageWell1->Image(orvanta_128());
+
+  StaticText1 = Add<fw::StaticText>("StaticText1", 195, 21, 170, 20);
+  StaticText1->TextFont("System");
+  StaticText1->TextSize(16);
+  StaticText1->TextColor(fw::Colors::Black);
+
+  StaticText4 = Add<fw::StaticText>("StaticText4", 195, 80, 120, 20);
+  StaticText4->TextFont("System");
+  StaticText4->TextSize(10);
+  StaticText4->TextColor(fw::RGB(0x00, 0x00, 0xFF));
+  design::Underline(*StaticText4, true);
+  StaticText4->Text(kHomePageURL);
+
+  StaticText4->MouseEnter = [this] { StaticText4_MouseEnter(); };
+  StaticText4->MouseMove = [this](int x, int y) { StaticText4_MouseMove(x, y); };
+  StaticText4->MouseDown = [this](int x, int y) { return StaticText4_MouseDown(x, y); };
+  StaticText4->MouseExit = [this] { StaticText4_MouseExit(); };
+}
+
+void wAbout::Event_Open() {
+#ifdef ORV_HAVE_SCREEN
+  if (fw::ScreenPtr screen = fw::GetScreen(0)) {
+    Left(Centre(screen->Width(), Width()));
+    Top(Centre(screen->Height(), Height()));
+  }
+#endif
+  auto* app = fw::App::Current();
+  StaticText1->Text("Orvanta V" + (app ? app->ShortVersion() : std::string()));
+  fw::Window::Event_Open();
+}
+
+bool wAbout::Event_KeyDown(const std::string& key) {
+  if (key.size() == 1 && key[0] == 27) {
+    Hide();
+    return true;
+  }
+  return false;
+}
+
+void wAbout::Event_Close() {
+  // Closed boxes are let go at the next Keep, never from inside their own handler.
+  closed_ = true;
+  fw::Window::Event_Close();
+}
+
+void wAbout::StaticText4_MouseEnter() {}
+
+void wAbout::StaticText4_MouseMove(int x, int y) { StaticText4->MouseCursor(fw::MouseCursor::PointingHand); }
+
+bool wAbout::StaticText4_MouseDown(int x, int y) {
+  fw::ShowURL(kHomePageURL);
+  return false;
+}
+
+void wAbout::StaticText4_MouseExit() { StaticText4->MouseCursor(fw::MouseCursor::Standard); }
+
+void wAbout::Keep(const std::shared_ptr<wAbout>& box) {
+  auto& boxes = OpenBoxes();
+  std::erase_if(boxes, [](const std::shared_ptr<wAbout>& b) { return !b || b->closed_; });
+  boxes.push_back(box);
+}
+
+int wAbout::OpenCount() {
+  int n = 0;
+  for (auto& b : OpenBoxes())
+    if (b && b->Visible()) ++n;
+  return n;
+}

@@ -1,0 +1,226 @@
+// The document: reading, saving, the binary round trip, the dump and the search.
+#include "plist/plist.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "framework/App.h"
+#include "framework/Clipboard.h"
+#include "framework/Shell.h"
+#include "framework/Text.h"
+#include "framework/TextInputStream.h"
+#include "framework/TextOutputStream.h"
+
+using fw::TextEqual;
+
+namespace {
+
+bool IsNodeType(const std::string& t) { return TextEqual(t, "dict") || TextEqual(t, "array"); }
+
+// Puts a copy of `from` in the place of `to` in one step: the copy is made beside `to` and renamed
+// over it, so `to` is never missing or half written.
+bool ReplaceWithCopy(const fw::FolderItem& from, const fw::FolderItem& to) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target(to.AbsolutePath());
+  fs::path tmp = target;
+  tmp += ".saving";
+  fs::copy_file(from.AbsolutePath(), tmp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(tmp, target, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> plist::DefaultHeaders() {
+  return {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+          "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+          "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">",
+          "<plist version=\"1.0\">", "<dict>"};
+}
+
+plist::plist(const fw::FolderItemPtr& file) : plist(file, file) {}
+
+plist::plist(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallback) { Load(file, fallback); }
+
+plist::~plist() {
+  foundDict.reset();
+  if (root && root.use_count() > 1) root->DetachDocument();
+}
+
+void plist::Load(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallback) {
+  root = std::make_shared<plistDict>();
+  notPlist_ = false;
+  savePath = file;
+  fw::FolderItemPtr source = file && file->Exists() ? file : fallback;
+
+  fw::TextInputStreamPtr in = source && source->Exists() ? fw::TextInputStream::Open(source) : nullptr;
+  if (!in) {
+    error = true;
+    std::string where = source ? source->AbsolutePath() : std::string();
+    errorMessage = where + (source && source->Exists() ? " could not be read" : " does not exist");
+    for (const std::string& h : DefaultHeaders()) headers.push_back(h);
+    root->Load(nullptr, "root", false, nullptr, this, false);
+    return;
+  }
+
+  std::string first = in->ReadLine();
+  if (first.compare(0, 6, "bplist") == 0) {
+    isBinary = true;
+    in->Close();
+    fw::FolderItemPtr folder = source->Parent();
+    fw::FolderItemPtr copy = folder ? folder->Child(source->Name() + " temp") : nullptr;
+    if (copy) {
+      if (copy->Exists()) copy->Delete();
+      source->CopyFileTo(*copy);
+      fw::Shell sh;
+      sh.Execute("plutil -convert xml1 " + copy->ShellPath());
+    }
+    org = source;
+    savePath = copy;
+    in = fw::TextInputStream::Open(copy);
+  } else {
+    in = fw::TextInputStream::Open(source);
+  }
+
+  bool found = false;
+  while (in && !in->IsEOF()) {
+    fw::Yield();
+    std::string line = in->ReadLine();
+    headers.push_back(line);
+    if (TextEqual(line, "<dict>")) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    error = true;
+    errorMessage = "Not a plist file";
+    notPlist_ = true;
+    return;
+  }
+  root->Load(in.get(), "root", false, nullptr, this, true);
+}
+
+void plist::Save(bool cleanup) {
+  bool written = false;
+  fw::TextOutputStreamPtr out = savePath ? fw::TextOutputStream::Create(savePath) : nullptr;
+  if (!out) {
+    error = true;
+    errorMessage = "Could not open file for saving";
+  } else {
+    // A file that held no property list is replaced by a fresh document, not appended to.
+    if (notPlist_) {
+      for (const std::string& h : DefaultHeaders()) out->WriteLine(h);
+    } else {
+      for (size_t i = 1; i < headers.size(); ++i) out->WriteLine(headers[i]);
+    }
+    root->Write(*out, 1);
+    out->WriteLine("</dict>");
+    out->WriteLine("</plist>");
+    written = out->Close();
+    if (!written) {
+      error = true;
+      errorMessage = "Could not save " + savePath->AbsolutePath();
+    }
+  }
+  // A binary file is replaced only by a copy that was written and converted completely.
+  if (isBinary && written && org) {
+    fw::Shell sh;
+    sh.Execute("plutil -convert binary1 " + savePath->ShellPath());
+    if (sh.ErrorCode() != 0) {
+      error = true;
+      errorMessage = "Could not convert " + savePath->AbsolutePath() + ": " + fw::Trim(sh.Result());
+    } else if (!ReplaceWithCopy(*savePath, *org)) {
+      error = true;
+      errorMessage = "Could not save " + org->AbsolutePath();
+    }
+  }
+  if (written && notPlist_) {
+    notPlist_ = false;
+    headers.assign(1, std::string());
+    for (const std::string& h : DefaultHeaders()) headers.push_back(h);
+  }
+  if (cleanup) Cleanup();
+}
+
+void plist::Cleanup() {
+  if (isBinary && savePath) savePath->Delete();
+}
+
+void plist::Dump() {
+  std::string text;
+  for (size_t i = 1; i < headers.size(); ++i) text += headers[i] + "\r";
+  root->DumpInto(text, 1);
+  text += "</dict>\r</plist>\r";
+  fw::Clipboard c;
+  c.Text(text);
+  c.Close();
+}
+
+bool plist::Find(const std::string& text) {
+  foundDict.reset();
+  foundKey.clear();
+  foundValue.clear();
+  foundType.clear();
+  ClearSearch(root);
+  lastSearch = text;
+  return ReadStructure(root, text, "valueSearch");
+}
+
+bool plist::FindNext(const std::string& text) {
+  if (text != lastSearch) {
+    ClearSearch(root);
+    lastSearch = text;
+  }
+  return ReadStructure(root, text, "valueSearch");
+}
+
+void plist::ClearSearch(const plistDictPtr& node) {
+  if (!node) return;
+  node->MoveFirst();
+  while (!node->eof) {
+    fw::Yield();
+    std::string key = node->CurrentKey();
+    if (node->eof) break;
+    if (IsNodeType(node->GetType(key))) {
+      ClearSearch(node->child(key));
+    } else {
+      node->searched.Value(key, false);
+    }
+    node->MoveNext();
+  }
+}
+
+bool plist::ReadStructure(const plistDictPtr& node, const std::string& text, const std::string& mode) {
+  if (!node) return false;
+  node->MoveFirst();
+  while (!node->eof) {
+    fw::Yield();
+    std::string key = node->CurrentKey();
+    if (node->eof) break;
+    std::string type = node->GetType(key);
+    if (IsNodeType(type)) {
+      if (ReadStructure(node->child(key), text, mode)) return true;
+    } else {
+      std::string value = node->GetValue(key);
+      if (mode == "valueSearch" && fw::FoldCase(value).find(fw::FoldCase(text)) != std::string::npos) {
+        if (!node->searched.HasKey(key)) node->searched.Value(key, false);
+        if (!node->searched.Lookup(key, false)) {
+          foundDict = node;
+          foundKey = key;
+          foundValue = value;
+          foundType = type;
+          node->searched.Value(key, true);
+          return true;
+        }
+      }
+    }
+    node->MoveNext();
+  }
+  return false;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A property-list document: one file and the tree of nodes that holds its contents. The file
+// is XML; a binary file is converted to an XML copy beside it ("<name> temp") with plutil and
+// converted back after every save. Failures are recorded in `error` and `errorMessage`.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/FolderItem.h"
+#include "plist/plistDict.h"
+
+class plist {
+ public:
+  explicit plist(const fw::FolderItemPtr& file);
+  plist(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallback);
+  ~plist();
+  plist(const plist&) = delete;
+  plist& operator=(const plist&) = delete;
+
+  plistDictPtr root;
+  bool error = false;
+  std::string errorMessage;
+  fw::FolderItemPtr savePath;
+  bool isBinary = false;
+  fw::FolderItemPtr org;
+  bool debug = false;
+  plistDictPtr foundDict;
+  std::string foundKey;
+  std::string foundValue;
+  std::string foundType;
+  bool brk = false;
+  bool findingNext = false;
+  int32_t untitled = 0;
+
+  void Load(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallback);
+  void Save(bool cleanup);
+  void Save() { Save(false); }
+  void Cleanup();
+  void Dump();
+  bool Find(const std::string& text);
+  bool FindNext(const std::string& text);
+  void ClearSearch(const plistDictPtr& node);
+
+  // The header lines (position 0 holds none).
+  const std::vector<std::string>& Headers() const { return headers; }
+  static std::vector<std::string> DefaultHeaders();
+
+ protected:
+  std::vector<std::string> headers{std::string()};
+
+ private:
+  bool ReadStructure(const plistDictPtr& node, const std::string& text, const std::string& mode);
+  std::string lastSearch;
+  bool notPlist_ = false;  // the file read held no root dictionary: save a fresh document
+};

@@ -1,0 +1,144 @@
+// The store's state, the opening of the data file and its system tables.
+#include "store/DBModule.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "framework/App.h"
+#include "framework/FolderItem.h"
+#include "store/wLogin.h"
+
+namespace DBModule {
+
+fw::SQLDatabasePtr db;
+bool DBEncrypted = false;
+std::string CurrentTable;
+
+namespace {
+
+const char* const kDataFileName = "OvData.db";
+
+fw::FolderItemPtr& SeedFolderSetting() {
+  static fw::FolderItemPtr folder;
+  return folder;
+}
+
+// Copies the seed through a temporary file beside the target and renames it into place, so a
+// failed copy never leaves a partial data file that would later be taken for the user's data.
+void CopySeed(const fw::FolderItem& seed, const fw::FolderItem& target) {
+  namespace fs = std::filesystem;
+  if (!seed.Exists() || seed.Directory()) return;
+  fs::path dest(target.AbsolutePath());
+  fs::path tmp = dest.parent_path() / ("." + dest.filename().string() + ".seed-" + std::to_string(::getpid()));
+  std::error_code ec;
+  fs::remove(tmp, ec);
+  if (!fs::copy_file(fs::path(seed.AbsolutePath()), tmp, ec) || ec) {
+    fs::remove(tmp, ec);
+    return;
+  }
+  if (fs::exists(dest, ec)) {
+    fs::remove(tmp, ec);
+    return;
+  }
+  fs::rename(tmp, dest, ec);
+  if (ec) fs::remove(tmp, ec);
+}
+
+bool TableMissing(const std::string& table) {
+  fw::RecordSetPtr rs = db->FieldSchema(table);
+  return !rs || rs->Eof();
+}
+
+}  // namespace
+
+void SeedFolder(fw::FolderItemPtr folder) { SeedFolderSetting() = std::move(folder); }
+
+fw::FolderItemPtr SeedFolder() {
+  if (SeedFolderSetting()) return SeedFolderSetting();
+  fw::App* app = fw::App::Current();
+  return app ? app->ResourcesFolder() : nullptr;
+}
+
+bool EnsureSystemTables() {
+  if (TableMissing("_prefs")) {
+    db->SQLExecute("create table _prefs (section,id,value)");
+    // Nothing reads _prefs: the store opens without it.
+    if (db->Error()) ShowError("Error creating _prefs table: " + db->ErrorMessage(), "");
+  }
+  if (TableMissing("_col_props")) {
+    db->SQLExecute("create table _col_props (list_id,col_id,property,value)");
+    if (db->Error()) {
+      ShowError("Error creating table col_props: " + db->ErrorMessage(), "");
+      return false;
+    }
+  }
+  if (TableMissing("_attachments")) {
+    db->SQLExecute("create table _attachments (list_id,row_id,name,type,path)");
+    if (db->Error()) {
+      ShowError("error creating attachments table: " + db->ErrorMessage(), "");
+      return false;
+    }
+  }
+  // Every painted grid cell reads its column's format; the index keeps that a single probe. A
+  // _col_props of another shape cannot take it, and then the look-up only stays slower.
+  db->SQLExecute("create index if not exists _col_props_lookup on _col_props (list_id,col_id,property)");
+  return true;
+}
+
+bool OpenDatabase() {
+  db = std::make_shared<fw::SQLDatabase>();
+
+  fw::FolderItemPtr documents = fw::SpecialFolder::Documents();
+  if (documents) {
+    fw::FolderItemPtr target = documents->Child(kDataFileName);
+    if (target && !target->Exists()) {
+      fw::FolderItemPtr seedFolder = SeedFolder();
+      fw::FolderItemPtr seed = seedFolder ? seedFolder->Child(kDataFileName) : nullptr;
+      if (seed) CopySeed(*seed, *target);
+    }
+  }
+
+  std::string docsShell = documents ? documents->ShellPath() : std::string();
+  db->DatabaseFile(fw::GetFolderItem(docsShell + "/" + kDataFileName, true));
+
+  fw::FolderItemPtr file = db->DatabaseFile();
+  if (!file || !file->Exists()) {
+    db->CreateDatabaseFile();
+    if (db->Error()) {
+      ShowError("Error creating database: " + db->ErrorMessage(), "");
+      return false;
+    }
+  }
+
+  DBEncrypted = false;
+
+  if (!db->Connect() && db->ErrorCode() == 26) {
+    DBEncrypted = true;
+    auto login = std::make_shared<wLogin>();
+    login->ShowModal();
+    bool given = login->result;
+    login.reset();
+    if (!given) return false;
+  }
+
+  if (!db->Connect()) {
+    ShowError(db->ErrorMessage(), "");
+    return false;
+  }
+
+  if (!EnsureSystemTables()) {
+    db->Rollback();
+    return false;
+  }
+  db->Commit();
+  if (db->Error()) {
+    ShowError(db->ErrorMessage(), "");
+    db->Rollback();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace DBModule

@@ -1,0 +1,64 @@
+#pragma once
+// The table store: the one database file, its lists (tables), their columns and column
+// properties, the records grid load and the store's messages.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/db/Database.h"
+
+namespace fw {
+class Listbox;
+class Window;
+}  // namespace fw
+class AppleListbox;
+
+namespace DBModule {
+
+// The one connection to the data file, from OpenDatabase to the end of the process.
+extern fw::SQLDatabasePtr db;
+// The open file is protected by a password.
+extern bool DBEncrypted;
+// The table shown in the records grid (written by the main window, never by the store).
+extern std::string CurrentTable;
+
+// Opening (seeded from the resources folder or created; a protected file asks for its password).
+bool OpenDatabase();
+// Creates the system tables the open database lacks (and the look-up index of the column
+// properties), reporting failures as the opening does. Does not commit. False when a table the
+// store cannot work without could not be made.
+bool EnsureSystemTables();
+// Where the seed data file is looked for; nullptr (the default) means the application's
+// resources folder.
+void SeedFolder(fw::FolderItemPtr folder);
+fw::FolderItemPtr SeedFolder();
+
+// Messages.
+void ShowError(const std::string& message, const std::string& explanation);
+bool AreYouSure(const std::string& message, const std::string& explanation, const std::string& actionCaption,
+                const std::string& cancelCaption, fw::Window* parent);
+
+// Tables and columns.
+bool NewList(const std::string& name);
+bool TableExists(const std::string& name);
+void DisplayLists(AppleListbox& lb);
+bool DeleteList(const std::string& name);
+bool CreateField(const std::string& table, const std::string& column, const std::string& format);
+bool FieldExists(const std::string& table, const std::string& column);
+void FieldList(const std::string& table, std::vector<std::string>& names, bool includeHidden);
+int FieldCount(const std::string& table);
+
+// Column properties.
+bool SetColProp(const std::string& table, const std::string& column, const std::string& property,
+                const std::string& value);
+std::string GetColProp(const std::string& table, const std::string& column, const std::string& property,
+                       const std::string& defaultValue);
+
+// Records grid and rows.
+void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& condition, const std::string& sort);
+bool InsertRecord(const std::string& table, const fw::DatabaseRecord& record);
+
+// Column removal.
+bool DeleteField(const std::string& table, const std::string& column);
+
+}  // namespace DBModule

@@ -1,0 +1,71 @@
+// Removing a column: the engine cannot drop one, so the list is rebuilt through a scratch copy.
+#include "framework/MsgBox.h"
+#include "store/DBModule.h"
+
+namespace DBModule {
+
+namespace {
+
+std::string Q(const std::string& name) { return fw::db::QuoteIdentifier(name); }
+
+// A hidden name no table has: the scratch copy can then never be a list of the user's, and a
+// leftover from an interrupted run is never dropped on the strength of its name alone.
+std::string FreeScratchName(const std::string& table) {
+  std::string base = "_" + table + "_backup";
+  std::string name = base;
+  for (int n = 2; TableExists(name); ++n) name = base + "_" + std::to_string(n);
+  return name;
+}
+
+bool Step(const std::string& sql, const fw::db::SQLParams& params, const char* failure) {
+  db->SQLExecute(sql, params);
+  if (!db->Error()) return true;
+  fw::MsgBox(failure + db->ErrorMessage());
+  db->Rollback();
+  return false;
+}
+
+}  // namespace
+
+bool DeleteField(const std::string& table, const std::string& column) {
+  std::vector<std::string> all;
+  FieldList(table, all, true);
+
+  std::string list, definitions;
+  for (const std::string& name : all) {
+    if (name == column) continue;
+    if (!list.empty()) {
+      list += ",";
+      definitions += ",";
+    }
+    list += Q(name);
+    definitions += Q(name);
+    if (name == "_rowid") definitions += " integer primary key";
+  }
+
+  db->SQLExecute("begin transaction");
+  const std::string scratch = Q(FreeScratchName(table));
+  const std::string t = Q(table);
+
+  if (!Step("create table " + scratch + " (" + list + ")", {}, "Error creating temp table: ")) return false;
+  if (!Step("insert into " + scratch + " select " + list + " from " + t, {}, "Error inserting into temp table: "))
+    return false;
+  if (!Step("drop table " + t, {}, "Error dropping original table: ")) return false;
+  if (!Step("create table " + t + " (" + definitions + ")", {}, "Error recreating table: ")) return false;
+  if (!Step("insert into " + t + " (" + list + ") select " + list + " from " + scratch, {},
+            "Error reinserting data: "))
+    return false;
+  if (!Step("drop table " + scratch, {}, "Error dropping temp table: ")) return false;
+  if (!Step("delete from _col_props where list_id=? and col_id=?", {table, column}, "Error delete column props: "))
+    return false;
+
+  db->Commit();
+  if (db->Error()) {
+    fw::MsgBox("Error deleting column: " + db->ErrorMessage());
+    db->Rollback();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace DBModule

@@ -1,0 +1,67 @@
+// Loading a list into the records grid, and inserting a new row.
+#include "framework/Listbox.h"
+#include "store/DBModule.h"
+
+namespace DBModule {
+
+void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& condition, const std::string& sort) {
+  std::vector<std::string> names;
+  FieldList(table, names, false);
+
+  grid.HasHeading(true);
+  grid.DeleteAllRows();
+  if (names.empty()) {
+    // A blank heading is how the main window knows a list without columns.
+    grid.ColumnCount(1);
+    grid.Heading(0, " ");
+    return;
+  }
+  const int columns = static_cast<int>(names.size());
+  grid.ColumnCount(columns);
+  std::string sql = "select ";
+  for (int i = 0; i < columns; ++i) {
+    grid.Heading(i, names[i]);
+    sql += fw::db::QuoteIdentifier(names[i]) + ",";
+  }
+  sql += "_rowid from " + fw::db::QuoteIdentifier(table);
+  // The condition and the sort arrive as SQL text built by the main window with quoted names
+  // and quoted literals; the engine refuses anything beyond the one select.
+  if (!condition.empty()) sql += " where " + condition;
+  if (!sort.empty()) sql += " order by " + sort;
+
+  if (!db) return;
+  fw::RecordSetPtr rs = db->SQLSelect(sql);
+  if (db->Error() || !rs) return;
+  std::vector<std::string> cells(columns);
+  for (; !rs->Eof(); rs->MoveNext()) {
+    for (int c = 0; c < columns; ++c) {
+      fw::DatabaseFieldPtr f = rs->IdxField(c + 1);
+      cells[c] = f ? f->StringValue() : std::string();
+    }
+    fw::DatabaseFieldPtr id = rs->IdxField(columns + 1);
+    std::string rowid = id ? id->StringValue() : std::string();
+    grid.AddRow(cells);
+    int row = grid.LastIndex();
+    grid.RowTag(row, rowid);
+    grid.CellTag(row, 0, rowid);
+  }
+  rs->Close();
+}
+
+bool InsertRecord(const std::string& table, const fw::DatabaseRecord& record) {
+  db->InsertRecord(table, record);
+  if (db->Error()) {
+    ShowError("Error saving record: " + db->ErrorMessage(), "");
+    return false;
+  }
+  db->Commit();
+  if (db->Error()) {
+    // The row is not kept: the editor must not report it as saved.
+    ShowError("Error saving record: " + db->ErrorMessage(), "");
+    db->Rollback();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace DBModule

@@ -1,0 +1,30 @@
+// The store's error dialog and two-button confirmation.
+#include "framework/MessageDialog.h"
+#include "framework/Window.h"
+#include "store/DBModule.h"
+
+namespace DBModule {
+
+void ShowError(const std::string& message, const std::string& explanation) {
+  fw::MessageDialog d;
+  d.Icon(fw::MessageDialog::GraphicCaution);
+  d.ActionButton()->Caption("OK");
+  d.Message(message);
+  d.Explanation(explanation);
+  d.ShowModal();
+}
+
+bool AreYouSure(const std::string& message, const std::string& explanation, const std::string& actionCaption,
+                const std::string& cancelCaption, fw::Window* parent) {
+  fw::MessageDialog d;
+  d.Icon(fw::MessageDialog::GraphicCaution);
+  d.ActionButton()->Caption(actionCaption);
+  d.CancelButton()->Visible(true);
+  d.CancelButton()->Caption(cancelCaption);
+  d.Message(message);
+  d.Explanation(explanation);
+  fw::MessageDialogButtonPtr pressed = parent ? d.ShowModalWithin(parent) : d.ShowModal();
+  return pressed && pressed == d.ActionButton();
+}
+
+}  // namespace DBModule

@@ -1,0 +1,122 @@
+// Lists (tables) and their columns.
+#include "framework/App.h"
+#include "framework/MsgBox.h"
+#include "framework/Text.h"
+#include "store/DBModule.h"
+
+namespace DBModule {
+
+namespace {
+std::string Q(const std::string& name) { return fw::db::QuoteIdentifier(name); }
+}  // namespace
+
+bool TableExists(const std::string& name) {
+  if (!db) return false;
+  fw::RecordSetPtr rs = db->TableSchema();
+  if (!rs) return false;
+  // Compared as the engine compares names, so a name it would refuse as taken is found here.
+  for (; !rs->Eof(); rs->MoveNext()) {
+    fw::DatabaseFieldPtr f = rs->Field("TableName");
+    if (f && fw::TextEqual(f->StringValue(), name)) return true;
+  }
+  return false;
+}
+
+bool NewList(const std::string& name) {
+  if (TableExists(name)) {
+    fw::MsgBox("A list with that name already exists");
+    return false;
+  }
+  db->SQLExecute("create table " + Q(name) + " (_rowid integer primary key)");
+  if (db->Error()) {
+    ShowError("Error creating list: " + db->ErrorMessage(), "");
+    return false;
+  }
+  // A new list is kept at once: left pending, a later rollback elsewhere would take it away.
+  db->Commit();
+  if (db->Error()) {
+    ShowError("Error creating list: " + db->ErrorMessage(), "");
+    db->Rollback();
+    return false;
+  }
+  return true;
+}
+
+bool DeleteList(const std::string& name) {
+  db->SQLExecute("drop table " + Q(name));
+  if (db->Error()) {
+    ShowError("Error deleting list: " + db->ErrorMessage(), "");
+    return false;
+  }
+  db->SQLExecute("delete from _attachments where list_id=?", {name});
+  if (db->Error()) {
+    ShowError("Error deleting from attachments: " + db->ErrorMessage(), "");
+    db->Rollback();
+    return false;
+  }
+  db->SQLExecute("delete from _col_props where list_id=?", {name});
+  if (db->Error()) {
+    ShowError("Error delete from _col_props: " + db->ErrorMessage(), "");
+    db->Rollback();
+    return false;
+  }
+  db->Commit();
+  if (db->Error()) {
+    ShowError("Error deleting list: " + db->ErrorMessage(), "");
+    db->Rollback();
+    return false;
+  }
+  return true;
+}
+
+bool FieldExists(const std::string& table, const std::string& column) {
+  if (!db) return false;
+  fw::RecordSetPtr rs = db->FieldSchema(table);
+  if (!rs) return false;
+  for (; !rs->Eof(); rs->MoveNext()) {
+    fw::DatabaseFieldPtr f = rs->Field("ColumnName");
+    if (f && fw::TextEqual(f->StringValue(), column)) return true;
+  }
+  return false;
+}
+
+bool CreateField(const std::string& table, const std::string& column, const std::string& format) {
+  if (FieldExists(table, column)) {
+    ShowError("A column with that name already exists.", "Please choose another name.");
+    return false;
+  }
+  db->SQLExecute("alter table " + Q(table) + " add " + Q(column));
+  if (db->Error()) {
+    ShowError("Error altering table: " + db->ErrorMessage(), "");
+    return false;
+  }
+  // SetColProp commits the new column together with its format, or nothing is kept.
+  if (!SetColProp(table, column, "format", format)) {
+    db->Rollback();
+    return false;
+  }
+  db->Commit();
+  return true;
+}
+
+void FieldList(const std::string& table, std::vector<std::string>& names, bool includeHidden) {
+  if (!db) return;
+  fw::RecordSetPtr rs = db->FieldSchema(table);
+  if (!rs) return;
+  for (; !rs->Eof(); rs->MoveNext()) {
+    fw::Yield();
+    fw::DatabaseFieldPtr f = rs->Field("ColumnName");
+    if (!f) continue;
+    const std::string& name = f->StringValue();
+    if (includeHidden || name.empty() || name[0] != '_') names.push_back(name);
+  }
+}
+
+int FieldCount(const std::string& table) {
+  if (!db) return -1;
+  fw::RecordSetPtr rs = db->FieldSchema(table);
+  if (!rs) return -1;
+  return static_cast<int>(rs->RecordCount()) - 1;
+}
+
+}  // namespace DBModule

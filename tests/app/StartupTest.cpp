@@ -1,0 +1,165 @@
+// File types, the menu bar, the toolbar and the start-up sequence.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "app/App.h"
+#include "app/FileTypes1.h"
+#include "app/Startup.h"
+#include "framework/AppleMenuItem.h"
+#include "framework/PushButton.h"
+#include "framework/FolderItem.h"
+#include "framework/MessageDialog.h"
+#include "framework/QuitMenuItem.h"
+#include "framework/Testing.h"
+#include "framework/db/Database.h"
+#include "mainwindow/MenuBar1.h"
+#include "mainwindow/Toolbar1.h"
+#include "mainwindow/Window1.h"
+#include "store/DBModule.h"
+#include "support/TestSupport.h"
+
+TEST(FileTypes, TheThreeTypesAreMadeOnceWithTheirFields) {
+  FileTypes1::_Initialize();
+  auto html = FileTypes1::HTML();
+  ASSERT_TRUE(html);
+  EXPECT_EQ(FileTypes1::HTML(), html);
+  EXPECT_EQ(html->Name(), "HTML");
+  EXPECT_EQ(html->Extensions(), "htm");
+  EXPECT_EQ(html->MacType(), "????");
+  EXPECT_EQ(FileTypes1::Csv()->Name(), "csv");
+  EXPECT_EQ(FileTypes1::Text()->Name(), "text/plain");
+  EXPECT_EQ(FileTypes1::Text()->MacType(), "TEXT");
+  // A .csv file matches both the csv and the plain-text types.
+  EXPECT_TRUE(FileTypes1::Csv()->Matches("data.csv"));
+  EXPECT_TRUE(FileTypes1::Text()->Matches("data.csv"));
+  EXPECT_TRUE(FileTypes1::Text()->Matches("notes.txt"));
+  EXPECT_FALSE(FileTypes1::HTML()->Matches("notes.txt"));
+  FileTypes1::_Finalize();
+  EXPECT_EQ(FileTypes1::HTML(), nullptr);
+}
+
+TEST(MenuBar1, BuiltOnceWithItsMenusAndShortcuts) {
+  auto bar = MenuBar1::Shared();
+  EXPECT_EQ(MenuBar1::Shared(), bar);
+  ASSERT_EQ(bar->Count(), 4);
+  std::vector<std::string> menus;
+  for (int i = 0; i < bar->Count(); ++i) menus.push_back(bar->Item(i)->Name());
+  EXPECT_EQ(menus, (std::vector<std::string>{"FileMenu", "EditMenu", "DataBaseMenu", "HelpMenu"}));
+
+  auto file = bar->Child("FileMenu");
+  ASSERT_EQ(file->Count(), 12);
+  int separators = 0;
+  for (int i = 0; i < file->Count(); ++i) separators += file->Item(i)->IsSeparator();
+  EXPECT_EQ(separators, 3);
+  EXPECT_EQ(file->Child("FilePrint")->Text(), "Print...");
+
+  struct Item {
+    const char* name;
+    const char* text;
+    const char* shortcut;
+  };
+  const Item items[] = {{"FileQuit", "&Quit", "Cmd+Q"},          {"FIleNew", "New Table...", "Cmd+Shift+N"},
+                        {"FileDelete", "Delete Table", "Cmd+Shift+d"}, {"DatabaseNewRow", "New Row...", "Cmd+n"},
+                        {"DatabaseDeleteRow", "Delete Row...", "Cmd+d"}, {"DatabaseEditRow", "Edit Row...", "Cmd+E"},
+                        {"EditCut", "Cu&t", "Cmd+X"},                 {"MenuAbout", "About Orvanta", ""},
+                        {"HelpHomePage", "Hollenby Home Page", ""},   {"FileImport", "Import CSV...", ""}};
+  for (const auto& it : items) {
+    SCOPED_TRACE(it.name);
+    auto item = bar->Child(it.name);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->Text(), it.text);
+    EXPECT_EQ(item->KeyboardShortcut(), it.shortcut);
+    EXPECT_TRUE(item->AutoEnable());
+  }
+  EXPECT_TRUE(std::dynamic_pointer_cast<fw::QuitMenuItem>(bar->Child("FileQuit")));
+  EXPECT_TRUE(std::dynamic_pointer_cast<fw::AppleMenuItem>(bar->Child("MenuAbout")));
+  // Row and table commands stay apart by the Shift key.
+  EXPECT_NE(bar->Child("DatabaseDeleteRow")->ShortcutKeys(), bar->Child("FileDelete")->ShortcutKeys());
+  EXPECT_NE(bar->Child("DatabaseNewRow")->ShortcutKeys(), bar->Child("FIleNew")->ShortcutKeys());
+}
+
+TEST(Toolbar1, TenItemsInOrderAllEnabledWithoutHelpTags) {
+  Toolbar1 bar;
+  ASSERT_EQ(bar.Count(), 10);
+  std::vector<std::string> captions;
+  for (int i = 0; i < bar.Count(); ++i) {
+    auto item = bar.Item(i);
+    captions.push_back(item->IsSpace() ? "|" : item->Caption());
+    EXPECT_TRUE(item->Enabled());
+    EXPECT_EQ(item->HelpTag(), "");
+  }
+  EXPECT_EQ(captions, (std::vector<std::string>{"Add Table", "Delete Table", "|", "Add Row", "Delete Row", "Edit Row",
+                                                "|", "Add Column", "Delete Column", "Print"}));
+  EXPECT_EQ(bar.Item("tiPrint"), bar.tiPrint);
+  EXPECT_EQ(bar.ToolItem1->Style(), 6);
+  EXPECT_EQ(bar.ToolItem1->Icon(), nullptr);
+  // The artwork is in the resources folder, so every button has its icon.
+  EXPECT_NE(bar.tiNewList->Icon(), nullptr);
+  EXPECT_NE(bar.tiEditRow->Icon(), nullptr);
+}
+
+namespace {
+// Runs the whole program in a child process with its home in dir; `answer` answers the first
+// modal window. Returns the child's exit status.
+int RunProgram(const std::string& home, std::function<void(fw::Window&)> answer) {
+  fw::testing::SetHomeForSpecialFolders(home);
+  if (answer) fw::testing::OnNextModal(answer);
+  char arg0[] = "orvanta";
+  char* argv[] = {arg0, nullptr};
+  int argc = 1;
+  return orvanta::Main(argc, argv);
+}
+// Child-process bodies of the start-up tests (each ends the process with its verdict).
+void StartWithCancelledPassword(const std::string& home) {
+  int code = RunProgram(home, [](fw::Window& login) {
+    auto* cancel = dynamic_cast<fw::PushButton*>(login.Control("btnCancel"));
+    if (cancel) cancel->Push();
+  });
+  _exit(code);
+}
+
+void StartWithNoData(const std::string& home) {
+  fw::testing::SetHomeForSpecialFolders(home);
+  static int argc = 1;
+  static char arg0[] = "orvanta";
+  static char* argv[] = {arg0, nullptr};
+  App app(argc, argv);
+  app.Run([&] {
+    orvanta::_Startup();
+    auto w = Window1::SharedInstance();
+    bool ok = w->Visible() && app.MenuBar() == w->MenuBar() && app.MenuBar() == MenuBar1::Shared() &&
+              FileTypes1::HTML() != nullptr && DBModule::db != nullptr &&
+              fw::FolderItem(home + "/Documents/OvData.db").Exists() && app.AutoQuit() && App::Current() == &app;
+    _exit(ok ? 0 : 4);
+  });
+  _exit(5);
+}
+
+}  // namespace
+
+TEST(Startup, QuitsWithExitCodeZeroWhenTheDatabaseCannotBeOpened) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  orvtest::TempDir dir;
+  {
+    fw::FolderItem(dir.Path() + "/Documents").CreateAsFolder();
+    fw::SQLDatabase db;
+    db.DatabaseFile(fw::FolderItem::FromPath(dir.Path() + "/Documents/OvData.db"));
+    ASSERT_TRUE(db.CreateDatabaseFile());
+    db.SQLExecute("create table t (a)");
+    db.Commit();
+    ASSERT_TRUE(db.Encrypt("pw"));
+    db.Close();
+  }
+  // The password dialog is cancelled: the program ends at once, with status 0, before any loop.
+  EXPECT_EXIT(StartWithCancelledPassword(dir.Path()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Startup, AFirstStartOpensTheMainWindowWithTheSharedMenuBar) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  orvtest::TempDir dir;
+  EXPECT_EXIT(StartWithNoData(dir.Path()), ::testing::ExitedWithCode(0), "");
+}

@@ -1,0 +1,374 @@
+// Framework services: dates, the dictionary, streams and the atomic save, the shell, the
+// clipboard, the system log and the file dialogs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/App.h"
+#include "framework/BinaryStream.h"
+#include "framework/Clipboard.h"
+#include "framework/Date.h"
+#include "framework/Dictionary.h"
+#include "framework/FileDialogs.h"
+#include "framework/FolderItem.h"
+#include "framework/Shell.h"
+#include "framework/SystemLog.h"
+#include "framework/Text.h"
+#include "framework/TextInputStream.h"
+#include "framework/TextOutputStream.h"
+#include "support/TestSupport.h"
+
+using namespace fw;
+
+namespace {
+
+// ---- Date ----
+
+enum class Field { Year, Month, Day, Hour, Minute, Second };
+
+struct NormaliseCase {
+  const char* start;  // SQLDateTime of the start date
+  Field field;
+  int value;
+  const char* expected;
+};
+
+Date From(const std::string& text) {
+  Date d(2000, 1, 1);
+  EXPECT_TRUE(ParseDate(text, d)) << text;
+  return d;
+}
+
+class DateNormalise : public ::testing::TestWithParam<NormaliseCase> {};
+
+TEST_P(DateNormalise, SetterCarriesIntoTheOtherFields) {
+  const NormaliseCase& c = GetParam();
+  Date d = From(c.start);
+  switch (c.field) {
+    case Field::Year: d.Year(c.value); break;
+    case Field::Month: d.Month(c.value); break;
+    case Field::Day: d.Day(c.value); break;
+    case Field::Hour: d.Hour(c.value); break;
+    case Field::Minute: d.Minute(c.value); break;
+    case Field::Second: d.Second(c.value); break;
+  }
+  EXPECT_EQ(d.SQLDateTime(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DateNormalise,
+    ::testing::Values(NormaliseCase{"2020-05-15 10:00:00", Field::Month, 13, "2021-01-15 10:00:00"},
+                      NormaliseCase{"2020-05-15 10:00:00", Field::Month, 0, "2019-12-15 10:00:00"},
+                      NormaliseCase{"2020-05-15 10:00:00", Field::Month, -1, "2019-11-15 10:00:00"},
+                      NormaliseCase{"2020-05-15 10:00:00", Field::Month, 25, "2022-01-15 10:00:00"},
+                      NormaliseCase{"2020-03-15 10:00:00", Field::Day, 0, "2020-02-29 10:00:00"},
+                      NormaliseCase{"2021-03-15 10:00:00", Field::Day, 0, "2021-02-28 10:00:00"},
+                      NormaliseCase{"2020-01-15 00:00:00", Field::Day, 32, "2020-02-01 00:00:00"},
+                      NormaliseCase{"2020-12-15 00:00:00", Field::Day, 32, "2021-01-01 00:00:00"},
+                      NormaliseCase{"2020-01-31 00:00:00", Field::Month, 2, "2020-03-02 00:00:00"},
+                      NormaliseCase{"2020-02-29 00:00:00", Field::Year, 2021, "2021-03-01 00:00:00"},
+                      NormaliseCase{"2020-01-01 00:00:00", Field::Second, -1, "2019-12-31 23:59:59"},
+                      NormaliseCase{"2020-01-01 23:00:00", Field::Hour, 24, "2020-01-02 00:00:00"},
+                      NormaliseCase{"2020-01-01 10:00:00", Field::Minute, 90, "2020-01-01 11:30:00"},
+                      NormaliseCase{"1900-03-01 00:00:00", Field::Day, 0, "1900-02-28 00:00:00"},
+                      NormaliseCase{"2000-03-01 00:00:00", Field::Day, 0, "2000-02-29 00:00:00"}));
+
+TEST(Date, DayOfWeekStartsOnSunday) {
+  EXPECT_EQ(Date(1970, 1, 1).DayOfWeek(), 5);   // a Thursday
+  EXPECT_EQ(Date(2000, 2, 29).DayOfWeek(), 3);  // a Tuesday
+  EXPECT_EQ(Date(2026, 12, 13).DayOfWeek(), 1);  // a Sunday
+  EXPECT_EQ(Date(2026, 12, 12).DayOfWeek(), 7);  // a Saturday
+  EXPECT_EQ(Date(1903, 12, 31).DayOfWeek(), 5);  // before the clock's epoch
+}
+
+TEST(Date, TextFormsAndSeconds) {
+  Date d(2012, 3, 7, 9, 5, 0);
+  EXPECT_EQ(d.SQLDate(), "2012-03-07");
+  EXPECT_EQ(d.SQLDateTime(), "2012-03-07 09:05:00");
+  EXPECT_EQ(Date(1904, 1, 1).TotalSeconds(), 0);
+  EXPECT_EQ(Date(1904, 1, 2, 0, 0, 1).TotalSeconds(), 86401);
+  Date e(2000, 1, 1);
+  e.TotalSeconds(d.TotalSeconds());
+  EXPECT_EQ(e, d);
+  Date now;
+  EXPECT_GE(now.Year(), 2024);
+}
+
+struct ParseCase {
+  const char* text;
+  bool ok;
+  const char* expected;  // SQLDateTime when ok
+};
+
+class ParseDates : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseDates, AcceptsTheNumericFormsOnly) {
+  const ParseCase& c = GetParam();
+  Date d(1999, 9, 9, 9, 9, 9);
+  EXPECT_EQ(ParseDate(c.text, d), c.ok) << c.text;
+  EXPECT_EQ(d.SQLDateTime(), c.ok ? c.expected : "1999-09-09 09:09:09") << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseDates,
+    ::testing::Values(ParseCase{"2012-03-07", true, "2012-03-07 00:00:00"},
+                      ParseCase{"2012/3/7", true, "2012-03-07 00:00:00"},
+                      ParseCase{"03/07/2012", true, "2012-03-07 00:00:00"},
+                      ParseCase{"3/7/2012", true, "2012-03-07 00:00:00"},
+                      ParseCase{"3-7-2012", true, "2012-03-07 00:00:00"},
+                      ParseCase{"3/7/12", true, "2012-03-07 00:00:00"},
+                      ParseCase{"3/7/99", true, "1999-03-07 00:00:00"},
+                      ParseCase{"2012-03-07T09:05:30Z", true, "2012-03-07 09:05:30"},
+                      ParseCase{"2012-03-07 09:05", true, "2012-03-07 09:05:00"},
+                      ParseCase{"  2/29/2020 ", true, "2020-02-29 00:00:00"},
+                      ParseCase{"2/29/2021", false, ""}, ParseCase{"13/1/2020", false, ""},
+                      ParseCase{"2020-00-10", false, ""}, ParseCase{"", false, ""},
+                      ParseCase{"March 7, 2012", false, ""}, ParseCase{"2012-03", false, ""},
+                      ParseCase{"2012-03-07 25:00", false, ""}, ParseCase{"2012-03/07", false, ""},
+                      ParseCase{"//", false, ""}));
+
+// ---- Dictionary ----
+
+TEST(Dictionary, KeepsInsertionOrderAndTheEqualityRule) {
+  Dictionary<std::string> d;
+  d.Value("b", "1");
+  d.Value("A", "2");
+  d.Value("c", "3");
+  d.Value("B", "4");  // the same key as "b": replaced in place
+  ASSERT_EQ(d.Count(), 3);
+  EXPECT_EQ(d.Key(0), "b");
+  EXPECT_EQ(d.Value(0), "4");
+  EXPECT_EQ(d.Key(1), "A");
+  EXPECT_TRUE(d.HasKey("a"));
+  EXPECT_EQ(d.Value("C"), "3");
+  EXPECT_TRUE(d.Remove("a"));
+  EXPECT_FALSE(d.Remove("a"));
+  ASSERT_EQ(d.Count(), 2);
+  EXPECT_EQ(d.Key(1), "c");
+  EXPECT_EQ(d.Value("c"), "3");
+  EXPECT_EQ(d.Key(5), "");
+  EXPECT_EQ(d.Value(-1), "");
+  EXPECT_EQ(d.Lookup("missing", "x"), "x");
+  d.Value("Ärger", "5");
+  EXPECT_TRUE(d.HasKey("ärger"));
+}
+
+// ---- Streams ----
+
+TEST(TextStreams, ReadLineKnowsEveryLineEnd) {
+  orvtest::TempDir dir;
+  orvtest::WriteFile(dir.File("in.txt"), "one\ntwo\r\nthree\rfour");
+  auto in = TextInputStream::Open(GetFolderItem(dir.File("in.txt")));
+  ASSERT_TRUE(in);
+  std::vector<std::string> lines;
+  while (!in->IsEOF()) lines.push_back(in->ReadLine());
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four"}));
+  EXPECT_EQ(in->ReadLine(), "");
+  in = TextInputStream::Open(GetFolderItem(dir.File("in.txt")));
+  EXPECT_EQ(in->ReadLine(), "one");
+  EXPECT_EQ(in->ReadAll(), "two\r\nthree\rfour");
+  EXPECT_TRUE(in->IsEOF());
+  EXPECT_FALSE(TextInputStream::Open(GetFolderItem(dir.File("missing.txt"))));
+  EXPECT_FALSE(TextInputStream::Open(GetFolderItem(dir.Path())));
+}
+
+TEST(TextStreams, LongLinesAcrossBufferBoundaries) {
+  orvtest::TempDir dir;
+  std::string big(70000, 'x');
+  orvtest::WriteFile(dir.File("big.txt"), big + "\r\n" + big + "\r");
+  auto in = TextInputStream::Open(GetFolderItem(dir.File("big.txt")));
+  EXPECT_EQ(in->ReadLine(), big);
+  EXPECT_EQ(in->ReadLine(), big);
+  EXPECT_TRUE(in->IsEOF());
+}
+
+int FilesIn(const std::string& folder) { return GetFolderItem(folder)->Count(); }
+
+TEST(TextStreams, OutputReplacesTheFileOnlyWhenComplete) {
+  orvtest::TempDir dir;
+  auto file = GetFolderItem(dir.File("out.txt"));
+  orvtest::WriteFile(file->AbsolutePath(), "old text\n");
+
+  auto out = TextOutputStream::Create(file);
+  ASSERT_TRUE(out);
+  out->WriteLine("new");
+  EXPECT_EQ(orvtest::ReadFile(file->AbsolutePath()), "old text\n");  // nothing until Close
+  EXPECT_TRUE(out->Close());
+  EXPECT_EQ(orvtest::ReadFile(file->AbsolutePath()), "new\n");
+
+  fw::testing::FailNextStreamAfter(5);
+  out = TextOutputStream::Create(file);
+  out->WriteLine("a much longer replacement");
+  EXPECT_TRUE(out->WriteError());
+  EXPECT_FALSE(out->Close());
+  EXPECT_EQ(orvtest::ReadFile(file->AbsolutePath()), "new\n");
+  EXPECT_EQ(FilesIn(dir.Path()), 1);  // no temporary file left behind
+
+  out = TextOutputStream::Append(file);
+  out->Write("more");
+  out.reset();  // closing on release commits too
+  EXPECT_EQ(orvtest::ReadFile(file->AbsolutePath()), "new\nmore");
+
+  EXPECT_FALSE(TextOutputStream::Create(GetFolderItem(dir.File("no/such/folder.txt"))));
+  EXPECT_FALSE(TextOutputStream::Create(GetFolderItem(dir.Path())));
+}
+
+TEST(BinaryStreams, ReadsBytesAndMoves) {
+  orvtest::TempDir dir;
+  orvtest::WriteFile(dir.File("b.bin"), std::string("\x00\x01\xff" "abc", 6));
+  auto b = BinaryStream::Open(GetFolderItem(dir.File("b.bin")));
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->Length(), 6);
+  EXPECT_EQ(b->ReadByte(), 0);
+  EXPECT_EQ(b->ReadByte(), 1);
+  EXPECT_EQ(b->ReadByte(), 255);
+  EXPECT_EQ(b->Position(), 3);
+  EXPECT_EQ(b->Read(10), "abc");
+  EXPECT_TRUE(b->IsEOF());
+  EXPECT_EQ(b->ReadByte(), 0);
+  b->Position(1);
+  EXPECT_FALSE(b->IsEOF());
+  EXPECT_EQ(b->Read(2), "\x01\xff");
+  b->Position(100);
+  EXPECT_EQ(b->Position(), 6);
+  b->Close();
+  EXPECT_TRUE(b->IsEOF());
+  EXPECT_FALSE(BinaryStream::Open(GetFolderItem(dir.File("missing"))));
+}
+
+// ---- Shell paths and the shell ----
+
+const char* const kAwkwardNames[] = {"plain",       "two words",  "it's",      "say \"hi\"", "$HOME",
+                                     "back\\slash", "semi;colon", "amp&er",    "star*?",     "(paren)",
+                                     "tick`cmd`",   "bang!",      "tab\there", "ümlaut é",   "#hash~=%^,",
+                                     "-dash"};
+
+TEST(ShellPaths, RoundTripAwkwardNames) {
+  orvtest::TempDir dir;
+  for (const char* name : kAwkwardNames) {
+    auto f = GetFolderItem(dir.Path())->Child(name);
+    ASSERT_TRUE(f) << name;
+    orvtest::WriteFile(f->AbsolutePath(), name);
+    auto back = GetFolderItem(f->ShellPath(), true);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->AbsolutePath(), f->AbsolutePath()) << name;
+    // The shell reads the escaped path as the one file.
+    Shell sh;
+    sh.Execute("cat " + f->ShellPath());
+    EXPECT_EQ(sh.ErrorCode(), 0) << name << ": " << sh.Result();
+    EXPECT_EQ(sh.Result(), name);
+  }
+  // A line break survives the shell form and its inverse within the program.
+  auto nl = GetFolderItem(dir.Path())->Child("new\nline");
+  EXPECT_EQ(GetFolderItem(nl->ShellPath(), true)->AbsolutePath(), nl->AbsolutePath());
+}
+
+TEST(Shell, ReturnsExitCodeAndOutput) {
+  Shell sh;
+  sh.Execute("echo out; echo err >&2; exit 3");
+  EXPECT_EQ(sh.ErrorCode(), 3);
+  EXPECT_EQ(sh.Result(), "out\nerr\n");
+  sh.Execute("true");
+  EXPECT_EQ(sh.ErrorCode(), 0);
+  EXPECT_EQ(sh.Result(), "");
+}
+
+TEST(Shell, FindsProgramsInTheBinFolderFirst) {
+  FolderItemPtr bin = App::Current()->BinFolder();
+  ASSERT_TRUE(bin && bin->Directory());
+  const std::string tool = "orv-probe-" + std::to_string(getpid());
+  auto script = bin->Child(tool);
+  orvtest::WriteFile(script->AbsolutePath(), "#!/bin/sh\necho \"found $1\"\n");
+  chmod(script->AbsolutePath().c_str(), 0755);
+  Shell sh;
+  sh.Execute(tool + " it");
+  script->Delete();
+  EXPECT_EQ(sh.ErrorCode(), 0) << sh.Result();
+  EXPECT_EQ(sh.Result(), "found it\n");
+  sh.Execute("echo \"$PATH\"");
+  EXPECT_EQ(sh.Result().rfind(bin->AbsolutePath() + ":", 0), 0u) << sh.Result();
+}
+
+// ---- Clipboard, system log ----
+
+TEST(Clipboard, TextReachesTheSystemOnClose) {
+  {
+    Clipboard c;
+    c.Text("first\rsecond");
+    c.Close();
+  }
+  Clipboard again;
+  EXPECT_EQ(again.Text(), "first\rsecond");
+  EXPECT_TRUE(again.TextAvailable());
+  {
+    Clipboard unchanged;  // reading only never replaces the text
+  }
+  EXPECT_EQ(Clipboard().Text(), "first\rsecond");
+}
+
+TEST(SystemLog, IsObservable) {
+  fw::testing::TakeSystemLog();
+  SystemLog("HISearchFieldCreate -50");
+  SystemLog("second");
+  EXPECT_EQ(fw::testing::TakeSystemLog(), (std::vector<std::string>{"HISearchFieldCreate -50", "second"}));
+  EXPECT_TRUE(fw::testing::TakeSystemLog().empty());
+}
+
+// ---- File types and dialogs ----
+
+TEST(FileDialogs, FilterTextAndMatching) {
+  FileType text;
+  text.Name("text/plain");
+  text.Extensions(".asc;.txt;.csv");
+  text.MacType("TEXT");
+  text.MacCreator("????");
+  EXPECT_EQ(text.Filter(), "text/plain (*.asc *.txt *.csv)");
+  EXPECT_EQ(std::string(text), text.Filter());
+  EXPECT_TRUE(text.Matches("data.CSV"));
+  EXPECT_FALSE(text.Matches("data.html"));
+  EXPECT_EQ(text.MacType(), "TEXT");
+  FileType html;
+  html.Name("HTML");
+  html.Extensions("htm");
+  EXPECT_EQ(html.Filter(), "HTML (*.htm)");
+}
+
+TEST(FileDialogs, HooksAnswerAndRecordTheDialog) {
+  FileType csv;
+  csv.Name("csv");
+  csv.Extensions("csv");
+  fw::testing::OnNextFileDialog("/tmp/out.csv");
+  fw::testing::OnNextFileDialog("");
+  EXPECT_EQ(fw::testing::PendingFileDialogs(), 2);
+  FolderItemPtr f = GetSaveFolderItem(csv, "People.csv");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->AbsolutePath(), "/tmp/out.csv");
+  EXPECT_EQ(fw::testing::LastFileDialog().kind, "save");
+  EXPECT_EQ(fw::testing::LastFileDialog().suggestedName, "People.csv");
+  EXPECT_EQ(fw::testing::LastFileDialog().filter, "csv (*.csv)");
+  EXPECT_FALSE(GetOpenFolderItem(csv));  // the cancel
+  EXPECT_EQ(fw::testing::LastFileDialog().kind, "open");
+  EXPECT_EQ(fw::testing::PendingFileDialogs(), 0);
+}
+
+// ---- Text helpers added for the stores ----
+
+TEST(TextNumbers, RoundTripAndRefuseWhatDoesNotFit) {
+  for (double v : {0.1, -2.5, 1e20, 123456789.123456789, 5e-324, 1.0 / 3}) {
+    double back = 0;
+    ASSERT_TRUE(ParseNumber(DoubleText(v), back)) << DoubleText(v);
+    EXPECT_EQ(back, v);
+  }
+  double out = 7;
+  EXPECT_FALSE(ParseNumber("nan", out));
+  EXPECT_EQ(out, 0);
+  EXPECT_FALSE(ParseNumber("1e400", out));
+  EXPECT_FALSE(ParseNumber("abc", out));
+  EXPECT_TRUE(ParseNumber("  42px", out));
+  EXPECT_EQ(out, 42);
+  EXPECT_EQ(FoldCase("MiXeD"), "mixed");
+  EXPECT_TRUE(TextEqual("ÄRGER", "ärger"));
+  EXPECT_EQ(FoldCase("ÄRGER"), FoldCase("ärger"));
+}
+
+}  // namespace

@@ -1,0 +1,573 @@
+// The database classes against real files in a temporary folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/FolderItem.h"
+#include "framework/db/Database.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using fw::DatabaseRecord;
+using fw::RecordSetPtr;
+using fw::SQLDatabase;
+using fw::db::QuoteIdentifier;
+using fw::db::QuoteLiteral;
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  std::string path() const { return dir.File("OvData.db"); }
+
+  std::unique_ptr<SQLDatabase> Open(const std::string& key = "") {
+    auto db = std::make_unique<SQLDatabase>();
+    db->DatabaseFile(fw::GetFolderItem(path()));
+    if (!key.empty()) db->EncryptionKey(key);
+    if (!fw::FolderItem(path()).Exists()) db->CreateDatabaseFile();
+    EXPECT_TRUE(db->Connect()) << db->ErrorMessage();
+    return db;
+  }
+
+  // The values of one column of a select, in order ("<error>" when it fails).
+  static std::vector<std::string> Column(SQLDatabase& db, const std::string& sql, int index = 1) {
+    RecordSetPtr rs = db.SQLSelect(sql);
+    if (!rs) return {"<error>"};
+    std::vector<std::string> out;
+    for (; !rs->Eof(); rs->MoveNext()) out.push_back(rs->IdxField(index)->StringValue());
+    return out;
+  }
+
+  orvtest::TempDir dir;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(DatabaseTest, ChangesStayPendingUntilCommit) {
+  auto db = Open();
+  db->SQLExecute("create table t (_rowid integer primary key, a)");
+  DatabaseRecord rec;
+  rec.Column("a", "one");
+  db->InsertRecord("t", rec);
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+
+  // Another connection sees nothing of the open transaction.
+  SQLDatabase other;
+  other.DatabaseFile(fw::GetFolderItem(path()));
+  ASSERT_TRUE(other.Connect());
+  EXPECT_EQ(Column(other, "select name from sqlite_master"), Strings{});
+
+  db->Commit();
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  EXPECT_EQ(Column(other, "select a from t"), Strings{"one"});
+
+  // Nothing pending: both are quiet.
+  db->Commit();
+  EXPECT_FALSE(db->Error());
+  db->Rollback();
+  EXPECT_FALSE(db->Error());
+}
+
+TEST_F(DatabaseTest, RollbackUndoesCreationsAlterationsAndInserts) {
+  auto db = Open();
+  db->SQLExecute("create table kept (a)");
+  db->Commit();
+
+  db->SQLExecute("create table t (a)");
+  db->SQLExecute("alter table kept add b");
+  db->SQLExecute("insert into kept (a) values ('x')");
+  db->SQLExecute("drop table 'kept'");
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  db->Rollback();
+  EXPECT_FALSE(db->Error());
+
+  EXPECT_EQ(Column(*db, "select name from sqlite_master"), Strings{"kept"});
+  RecordSetPtr schema = db->FieldSchema("kept");
+  ASSERT_TRUE(schema);
+  EXPECT_EQ(schema->RecordCount(), 1);
+  EXPECT_EQ(Column(*db, "select count(*) from kept"), Strings{"0"});
+}
+
+TEST_F(DatabaseTest, ImportStyleFailureRollsBackEarlierInserts) {
+  auto db = Open();
+  db->SQLExecute("create table t (_rowid integer primary key, a)");
+  db->Commit();
+  DatabaseRecord good;
+  good.Column("a", "1");
+  db->InsertRecord("t", good);
+  db->InsertRecord("t", good);
+  DatabaseRecord bad;
+  bad.Column("nosuch", "2");
+  db->InsertRecord("t", bad);
+  EXPECT_TRUE(db->Error());
+  EXPECT_NE(db->ErrorMessage().find("nosuch"), std::string::npos) << db->ErrorMessage();
+  db->Rollback();
+  EXPECT_EQ(Column(*db, "select count(*) from t"), Strings{"0"});
+}
+
+TEST_F(DatabaseTest, OwnBeginInsideOpenTransactionFailsHarmlessly) {
+  auto db = Open();
+  db->SQLExecute("begin transaction");
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  db->SQLExecute("create table t (a)");
+  db->SQLExecute("begin transaction");
+  EXPECT_TRUE(db->Error());
+  db->SQLExecute("insert into t values ('x')");
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  db->Commit();
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+
+  auto again = std::make_unique<SQLDatabase>();
+  again->DatabaseFile(fw::GetFolderItem(path()));
+  ASSERT_TRUE(again->Connect());
+  EXPECT_EQ(Column(*again, "select a from t"), Strings{"x"});
+}
+
+TEST_F(DatabaseTest, FailedStatementSetsErrorAndNextCallClearsIt) {
+  auto db = Open();
+  db->SQLExecute("create table t (a)");
+  db->SQLExecute("insert into nowhere values (1)");
+  EXPECT_TRUE(db->Error());
+  EXPECT_NE(db->ErrorMessage().find("nowhere"), std::string::npos);
+  EXPECT_EQ(db->SQLSelect("select * from nowhere"), nullptr);
+  EXPECT_TRUE(db->Error());
+  db->SQLExecute("insert into t values (1)");
+  EXPECT_FALSE(db->Error());
+  EXPECT_EQ(db->ErrorMessage(), "");
+}
+
+TEST_F(DatabaseTest, OnlyOneStatementPerCall) {
+  auto db = Open();
+  db->SQLExecute("create table a (x); create table b (x)");
+  EXPECT_TRUE(db->Error());
+  EXPECT_EQ(db->SQLSelect("select 1; drop table a"), nullptr);
+  EXPECT_TRUE(db->Error());
+  EXPECT_EQ(Column(*db, "select name from sqlite_master"), Strings{});
+
+  // A trailing semicolon, blanks or a comment are no second statement.
+  db->SQLExecute("create table a (x);  -- the only one\n");
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  EXPECT_EQ(Column(*db, "select name from sqlite_master;"), Strings{"a"});
+  db->SQLExecute("");
+  EXPECT_TRUE(db->Error());
+}
+
+TEST_F(DatabaseTest, Error26ForProtectedOrForeignFilesLeavesNothingOpen) {
+  {
+    auto db = Open();
+    db->SQLExecute("create table t (a)");
+    db->Commit();
+    ASSERT_TRUE(db->Encrypt("s3cret pass"));
+  }
+  orvtest::WriteFile(dir.File("text.db"), "this is a plain text file, not a database at all........................................................");
+
+  struct Case {
+    std::string file, key;
+  } cases[] = {{"OvData.db", ""}, {"OvData.db", "wrong"}, {"text.db", ""}, {"text.db", "any"}};
+  for (const Case& c : cases) {
+    SQLDatabase db;
+    db.DatabaseFile(fw::GetFolderItem(dir.File(c.file)));
+    if (!c.key.empty()) db.EncryptionKey(c.key);
+    EXPECT_FALSE(db.Connect()) << c.file << " " << c.key;
+    EXPECT_EQ(db.ErrorCode(), 26) << c.file << " " << c.key;
+    EXPECT_TRUE(db.Error());
+    EXPECT_FALSE(db.IsConnected());
+    EXPECT_EQ(db.SQLSelect("select 1"), nullptr);
+  }
+
+  SQLDatabase db;
+  db.DatabaseFile(fw::GetFolderItem(path()));
+  EXPECT_FALSE(db.Connect());
+  db.EncryptionKey("s3cret pass");
+  EXPECT_TRUE(db.Connect()) << db.ErrorMessage();
+  EXPECT_TRUE(db.Connect());  // a second connect on an open connection
+  EXPECT_FALSE(db.Error());
+  EXPECT_EQ(Column(db, "select name from sqlite_master"), Strings{"t"});
+}
+
+TEST_F(DatabaseTest, CreatingAndConnectingReportFailures) {
+  SQLDatabase missing;
+  missing.DatabaseFile(fw::GetFolderItem(dir.File("none.db")));
+  EXPECT_FALSE(missing.Connect());
+  EXPECT_TRUE(missing.Error());
+  EXPECT_NE(missing.ErrorCode(), 26);
+  EXPECT_FALSE(fw::FolderItem(dir.File("none.db")).Exists());
+
+  SQLDatabase nowhere;
+  nowhere.DatabaseFile(fw::GetFolderItem(dir.File("no/such/folder/OvData.db")));
+  nowhere.CreateDatabaseFile();
+  EXPECT_TRUE(nowhere.Error());
+  EXPECT_FALSE(nowhere.ErrorMessage().empty());
+
+  SQLDatabase fresh;
+  fresh.DatabaseFile(fw::GetFolderItem(path()));
+  fresh.CreateDatabaseFile();
+  EXPECT_FALSE(fresh.Error()) << fresh.ErrorMessage();
+  EXPECT_TRUE(fresh.Connect());
+  EXPECT_EQ(orvtest::ReadFile(path()).substr(0, 16), std::string("SQLite format 3\0", 16));
+}
+
+TEST_F(DatabaseTest, EncryptThenDecryptKeepsDataAndProtectsTheWholeFile) {
+  const std::string password = "Pa55 'word\" with; quotes";
+  auto db = Open();
+  db->SQLExecute("create table t (_rowid integer primary key, a)");
+  db->SQLExecute("insert into t (a) values ('visible marker text')");
+  // Every kind of schema entry survives the rewrite (and its check).
+  db->SQLExecute("create table s (_rowid integer primary key autoincrement, u unique)");
+  db->SQLExecute("insert into s (u) values ('x')");
+  db->SQLExecute("create index ta on t (a)");
+  db->SQLExecute("create view v as select a from t");
+  db->SQLExecute("create trigger tr after insert on s begin select 1; end");
+  db->SQLExecute("PRAGMA user_version = 7");
+  // Pending changes are committed by the encryption.
+  ASSERT_TRUE(db->Encrypt(password)) << db->ErrorMessage();
+  EXPECT_FALSE(db->Error());
+  EXPECT_EQ(Column(*db, "select a from t"), Strings{"visible marker text"});
+
+  std::string bytes = orvtest::ReadFile(path());
+  EXPECT_NE(bytes.substr(0, 15), "SQLite format 3");
+  EXPECT_EQ(bytes.find("visible marker text"), std::string::npos);
+  EXPECT_EQ(bytes.find(password), std::string::npos);
+  EXPECT_FALSE(fw::FolderItem(path() + ".rewrite").Exists());
+
+  {
+    SQLDatabase keyless;
+    keyless.DatabaseFile(fw::GetFolderItem(path()));
+    EXPECT_FALSE(keyless.Connect());
+    EXPECT_EQ(keyless.ErrorCode(), 26);
+  }
+  if (access("/usr/bin/sqlite3", X_OK) == 0) {
+    std::string cmd = "/usr/bin/sqlite3 '" + path() + "' 'select * from t' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    int status = pclose(p);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_EQ(out.find("visible marker text"), std::string::npos);
+  }
+  {
+    auto keyed = Open(password);
+    EXPECT_EQ(Column(*keyed, "select a from t"), Strings{"visible marker text"});
+    EXPECT_EQ(Column(*keyed, "PRAGMA user_version"), Strings{"7"});
+    EXPECT_EQ(Column(*keyed, "select a from v"), Strings{"visible marker text"});
+    EXPECT_EQ(Column(*keyed, "select seq from sqlite_sequence"), Strings{"1"});
+  }
+
+  ASSERT_TRUE(db->Decrypt()) << db->ErrorMessage();
+  EXPECT_EQ(orvtest::ReadFile(path()).substr(0, 15), "SQLite format 3");
+  auto plain = Open();
+  EXPECT_EQ(Column(*plain, "select a from t"), Strings{"visible marker text"});
+  EXPECT_EQ(Column(*plain, "PRAGMA user_version"), Strings{"7"});
+}
+
+TEST_F(DatabaseTest, EncryptingAgainChangesThePassword) {
+  auto db = Open();
+  db->SQLExecute("create table t (a)");
+  ASSERT_TRUE(db->Encrypt("first"));
+  ASSERT_TRUE(db->Encrypt("second")) << db->ErrorMessage();
+  db.reset();
+  SQLDatabase old;
+  old.DatabaseFile(fw::GetFolderItem(path()));
+  old.EncryptionKey("first");
+  EXPECT_FALSE(old.Connect());
+  EXPECT_EQ(old.ErrorCode(), 26);
+  auto now = Open("second");
+  EXPECT_EQ(Column(*now, "select name from sqlite_master"), Strings{"t"});
+}
+
+TEST_F(DatabaseTest, FailedEncryptionLeavesTheOriginalUntouched) {
+  auto db = Open();
+  db->SQLExecute("create table t (a)");
+  db->SQLExecute("insert into t values ('keep me')");
+  db->Commit();
+  const std::string before = orvtest::ReadFile(path());
+
+  // The temporary file beside the database cannot be made: a folder holds its name.
+  ASSERT_EQ(mkdir((path() + ".rewrite").c_str(), 0700), 0);
+  EXPECT_FALSE(db->Encrypt("secret-password"));
+  EXPECT_TRUE(db->Error());
+  EXPECT_NE(db->ErrorMessage().find("temporary file"), std::string::npos) << db->ErrorMessage();
+  EXPECT_EQ(db->ErrorMessage().find("secret-password"), std::string::npos);
+  EXPECT_EQ(orvtest::ReadFile(path()), before);
+
+  // Still connected to the unprotected file, which still opens without a key.
+  EXPECT_EQ(Column(*db, "select a from t"), Strings{"keep me"});
+  EXPECT_FALSE(db->Decrypt());
+  auto other = Open();
+  EXPECT_EQ(Column(*other, "select a from t"), Strings{"keep me"});
+}
+
+TEST_F(DatabaseTest, EncryptionInAReadOnlyFolderFailsCleanly) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  auto db = Open();
+  db->SQLExecute("create table t (a)");
+  db->Commit();
+  const std::string before = orvtest::ReadFile(path());
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0500), 0);
+  EXPECT_FALSE(db->Encrypt("pw"));
+  chmod(dir.Path().c_str(), 0700);
+  EXPECT_TRUE(db->Error());
+  EXPECT_EQ(orvtest::ReadFile(path()), before);
+  EXPECT_EQ(Column(*db, "select name from sqlite_master"), Strings{"t"});
+}
+
+TEST_F(DatabaseTest, QuotedNamesRoundTrip) {
+  auto db = Open();
+  const std::vector<std::string> names = {"My \"best\" list", "semi;colon", "it's", "  spaced  ", "select"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    db->SQLExecute("create table " + QuoteIdentifier(name) + " (_rowid integer primary key)");
+    ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+    db->SQLExecute("alter table " + QuoteIdentifier(name) + " add " + QuoteIdentifier(name + " col"));
+    ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+    DatabaseRecord rec;
+    rec.Column(name + " col", name);
+    db->InsertRecord(name, rec);
+    ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+
+    RecordSetPtr schema = db->FieldSchema(name);
+    ASSERT_TRUE(schema);
+    Strings columns;
+    for (; !schema->Eof(); schema->MoveNext()) columns.push_back(schema->Field("ColumnName")->StringValue());
+    EXPECT_EQ(columns, (Strings{"_rowid", name + " col"}));
+    EXPECT_EQ(Column(*db, "select " + QuoteIdentifier(name + " col") + " from " + QuoteIdentifier(name)),
+              Strings{name});
+  }
+  Strings tables;
+  RecordSetPtr ts = db->TableSchema();
+  ASSERT_TRUE(ts);
+  for (; !ts->Eof(); ts->MoveNext()) tables.push_back(ts->Field("TableName")->StringValue());
+  EXPECT_EQ(tables, names);
+}
+
+TEST_F(DatabaseTest, LiteralsInConditionTextAreQuotedByTheEngine) {
+  auto db = Open();
+  db->SQLExecute("create table t (a)");
+  for (const char* v : {"O'Brien", "plain", "100%"}) db->SQLExecute("insert into t values (?)", {v});
+  EXPECT_EQ(QuoteLiteral("O'Brien"), "'O''Brien'");
+  EXPECT_EQ(Column(*db, "select a from t where a = " + QuoteLiteral("O'Brien")), Strings{"O'Brien"});
+  EXPECT_EQ(Column(*db, "select a from t where a = " + QuoteLiteral("x' or '1'='1")), Strings{});
+  // % and _ stay wildcards of like.
+  EXPECT_EQ(Column(*db, "select a from t where a like " + QuoteLiteral("%'%")), Strings{"O'Brien"});
+  EXPECT_EQ(Column(*db, "select a from t where a like " + QuoteLiteral("p_ain")), Strings{"plain"});
+}
+
+TEST_F(DatabaseTest, BoundParameters) {
+  auto db = Open();
+  db->SQLExecute("create table t (_rowid integer primary key, a, b)");
+  db->SQLExecute("insert into t (a, b) values (?, ?)", {"x'); drop table t; --", nullptr});
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  int64_t id = db->LastRowID();
+  EXPECT_GT(id, 0);
+  RecordSetPtr rs = db->SQLSelect("select a, b from t where _rowid = ?", {id});
+  ASSERT_TRUE(rs);
+  ASSERT_FALSE(rs->Eof());
+  EXPECT_EQ(rs->IdxField(1)->StringValue(), "x'); drop table t; --");
+  EXPECT_EQ(rs->IdxField(2)->StringValue(), "");
+  EXPECT_TRUE(rs->IdxField(2)->IsNull());
+
+  db->SQLExecute("insert into t (a) values (?)", {"one", "two"});
+  EXPECT_TRUE(db->Error());
+  db->SQLExecute("insert into t (a) values (?)");
+  EXPECT_TRUE(db->Error());
+  EXPECT_EQ(Column(*db, "select count(*) from t"), Strings{"1"});
+}
+
+TEST_F(DatabaseTest, RecordSetWalksFieldsAndCounts) {
+  auto db = Open();
+  db->SQLExecute("create table t (_rowid integer primary key, name, phone)");
+  for (int i = 1; i <= 3; ++i) {
+    DatabaseRecord rec;
+    rec.Column("name", "n" + std::to_string(i));
+    if (i != 2) rec.Column("phone", "p" + std::to_string(i));
+    db->InsertRecord("t", rec);
+    EXPECT_EQ(db->LastRowID(), i);
+  }
+  RecordSetPtr rs = db->SQLSelect("select name, phone, _rowid from t order by _rowid");
+  ASSERT_TRUE(rs);
+  EXPECT_EQ(rs->FieldCount(), 3);
+  EXPECT_EQ(rs->RecordCount(), 3);
+  EXPECT_EQ(rs->IdxField(0), nullptr);
+  EXPECT_EQ(rs->IdxField(4), nullptr);
+  EXPECT_EQ(rs->Field("nosuch"), nullptr);
+  EXPECT_EQ(rs->IdxField(3)->Name(), "_rowid");
+  EXPECT_EQ(rs->Field("NAME")->StringValue(), "n1");
+  Strings phones;
+  for (; !rs->Eof(); rs->MoveNext()) phones.push_back(rs->Field("phone")->StringValue());
+  EXPECT_EQ(phones, (Strings{"p1", "", "p3"}));
+  rs->MoveNext();  // past the end stays there
+  EXPECT_TRUE(rs->Eof());
+  rs->MoveFirst();
+  ASSERT_FALSE(rs->Eof());
+  EXPECT_EQ(rs->IdxField(1)->StringValue(), "n1");
+  rs->Close();
+  EXPECT_TRUE(rs->Eof());
+
+  // Counting never runs a changing statement a second time.
+  RecordSetPtr write = db->SQLSelect("insert into t (name) values ('once')");
+  ASSERT_TRUE(write);
+  EXPECT_EQ(write->RecordCount(), 0);
+  EXPECT_EQ(Column(*db, "select count(*) from t where name = 'once'"), Strings{"1"});
+
+  RecordSetPtr none = db->SQLSelect("select name from t where 0");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->Eof());
+  EXPECT_EQ(none->RecordCount(), 0);
+  EXPECT_EQ(none->FieldCount(), 1);
+
+  // Two live record sets of the same statement walk independently.
+  RecordSetPtr a = db->SQLSelect("select name from t order by _rowid");
+  RecordSetPtr b = db->SQLSelect("select name from t order by _rowid");
+  a->MoveNext();
+  EXPECT_EQ(a->IdxField(1)->StringValue(), "n2");
+  EXPECT_EQ(b->IdxField(1)->StringValue(), "n1");
+}
+
+TEST_F(DatabaseTest, SchemasListTablesAndColumns) {
+  auto db = Open();
+  db->SQLExecute("create table _prefs (section,id,value)");
+  db->SQLExecute("create table Contacts (_rowid integer primary key autoincrement, Name)");
+  DatabaseRecord rec;
+  rec.Column("Name", "x");
+  db->InsertRecord("Contacts", rec);  // makes the engine's own sqlite_sequence
+  RecordSetPtr ts = db->TableSchema();
+  ASSERT_TRUE(ts);
+  Strings tables;
+  for (; !ts->Eof(); ts->MoveNext()) tables.push_back(ts->Field("TableName")->StringValue());
+  EXPECT_EQ(tables, (Strings{"_prefs", "Contacts"}));
+
+  RecordSetPtr fs = db->FieldSchema("contacts");
+  ASSERT_TRUE(fs);
+  EXPECT_EQ(fs->RecordCount(), 2);
+  EXPECT_EQ(fs->Field("ColumnName")->StringValue(), "_rowid");
+  EXPECT_EQ(fs->Field("IsPrimary")->StringValue(), "1");
+
+  RecordSetPtr missing = db->FieldSchema("no such table");
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(db->Error());
+  EXPECT_TRUE(missing->Eof());
+  EXPECT_EQ(missing->RecordCount(), 0);
+}
+
+TEST_F(DatabaseTest, EditAndUpdateTheSelectedRow) {
+  auto db = Open();
+  db->SQLExecute("create table Contacts (_rowid integer primary key, Name, Phone)");
+  for (const char* n : {"Ann", "Bob"}) {
+    DatabaseRecord rec;
+    rec.Column("Name", n);
+    db->InsertRecord("Contacts", rec);
+  }
+  db->Commit();
+
+  RecordSetPtr rs = db->SQLSelect("select Name,Phone,_rowid from Contacts where _rowid=2");
+  ASSERT_TRUE(rs);
+  rs->Edit();
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  rs->Field("Name")->StringValue("Robert");
+  rs->Field("Phone")->StringValue("555 'x'");
+  rs->Update();
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  EXPECT_EQ(rs->Field("Name")->StringValue(), "Robert");
+  db->Commit();
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  EXPECT_EQ(Column(*db, "select Name || '/' || ifnull(Phone, '') from Contacts order by _rowid"),
+            (Strings{"Ann/", "Robert/555 'x'"}));
+
+  // A select that does not carry the row id, or computes a value, cannot be written back.
+  RecordSetPtr noKey = db->SQLSelect("select Name from Contacts where _rowid=1");
+  noKey->Edit();
+  EXPECT_TRUE(db->Error());
+  noKey->Field("Name")->StringValue("Zed");
+  noKey->Update();
+  EXPECT_TRUE(db->Error());
+  EXPECT_EQ(Column(*db, "select Name from Contacts where _rowid=1"), Strings{"Ann"});
+
+  // A table without a declared key uses the engine's row id.
+  db->SQLExecute("create table plain (a)");
+  db->SQLExecute("insert into plain values ('old')");
+  RecordSetPtr p = db->SQLSelect("select rowid, a from plain");
+  p->Edit();
+  p->Field("a")->StringValue("new");
+  p->Update();
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  EXPECT_EQ(Column(*db, "select a from plain"), Strings{"new"});
+
+  // A user column named rowid is no row id: the key stays the declared one.
+  db->SQLExecute("alter table Contacts add rowid");
+  db->SQLExecute("update Contacts set rowid = 1");  // every row's own column, not the key
+  RecordSetPtr shadow = db->SQLSelect("select Name,rowid,_rowid from Contacts where _rowid=2");
+  shadow->Edit();
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  shadow->Field("Name")->StringValue("Rob");
+  shadow->Update();
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  EXPECT_EQ(Column(*db, "select Name from Contacts order by _rowid"), (Strings{"Ann", "Rob"}));
+  RecordSetPtr onlyShadow = db->SQLSelect("select Name,rowid from Contacts where _rowid=2");
+  onlyShadow->Edit();
+  EXPECT_TRUE(db->Error());
+
+  // The row vanished under the record set: the update says so.
+  RecordSetPtr gone = db->SQLSelect("select Name,_rowid from Contacts where _rowid=1");
+  db->SQLExecute("delete from Contacts where _rowid=1");
+  gone->Edit();
+  gone->Field("Name")->StringValue("x");
+  gone->Update();
+  EXPECT_TRUE(db->Error());
+}
+
+TEST_F(DatabaseTest, ARecordSetOnItsLastRowHoldsNoLock) {
+  auto db = Open();
+  db->SQLExecute("create table t (_rowid integer primary key, a)");
+  db->SQLExecute("create table u (a)");
+  db->SQLExecute("insert into t (a) values ('only')");
+  db->Commit();
+  RecordSetPtr rs = db->SQLSelect("select a, _rowid from t where _rowid = 1");
+  ASSERT_TRUE(rs);
+  // Dropping a table needs every statement of the connection finished.
+  db->SQLExecute("drop table u");
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  db->Commit();
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  EXPECT_EQ(rs->IdxField(1)->StringValue(), "only");
+  rs->Edit();
+  rs->IdxField(1)->StringValue("changed");
+  rs->Update();
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  EXPECT_EQ(Column(*db, "select a from t"), Strings{"changed"});
+}
+
+TEST_F(DatabaseTest, TextIsKeptByteForByte) {
+  auto db = Open();
+  db->SQLExecute("create table t (a)");
+  const std::string odd = std::string("nul\0inside \xff\xfe bytes", 19);
+  DatabaseRecord rec;
+  rec.Column("a", odd);
+  rec.Column("A", odd);  // a second set of the same column replaces the first
+  db->InsertRecord("t", rec);
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  EXPECT_EQ(Column(*db, "select a from t"), Strings{odd});
+  EXPECT_EQ(Column(*db, "select length(cast(a as blob)) from t"), Strings{"19"});
+}
+
+TEST_F(DatabaseTest, RecordSetKeepsItsRowWhenTheFileIsRewritten) {
+  auto db = Open();
+  db->SQLExecute("create table t (a)");
+  db->SQLExecute("insert into t values ('1')");
+  db->SQLExecute("insert into t values ('2')");
+  RecordSetPtr rs = db->SQLSelect("select a from t");
+  ASSERT_TRUE(db->Encrypt("pw")) << db->ErrorMessage();
+  EXPECT_FALSE(rs->Eof());
+  EXPECT_EQ(rs->IdxField(1)->StringValue(), "1");
+  rs->MoveNext();
+  EXPECT_TRUE(rs->Eof());
+  db.reset();  // the record set outlives its database
+  EXPECT_EQ(rs->IdxField(1)->StringValue(), "1");
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The enabled and visible states follow the chosen table, its columns and the grid's rows.
+#include "framework/App.h"
+#include "framework/MenuItem.h"
+#include "framework/PushButton.h"
+#include "framework/TextField.h"
+#include "mainwindow/MainWindowFixture.h"
+
+using mwtest::MainWindowTest;
+
+namespace {
+
+struct Expect {
+  const char* state;
+  bool deleteList, newRow, deleteRow, editRow, addColumn, deleteColumn, print;
+  bool searchEnabled, searchVisible, tableShown;
+  const char* count;
+  bool exportItem, importItem;
+};
+
+std::string Describe(Window1& w) {
+  auto& t = *w.Toolbar11;
+  std::string s;
+  auto b = [&](const char* n, bool v) { s += std::string(n) + "=" + (v ? "1 " : "0 "); };
+  b("deleteList", t.tiDeleteList->Enabled());
+  b("newRow", t.tiNewRow->Enabled());
+  b("deleteRow", t.tiDeleteRow->Enabled());
+  b("editRow", t.tiEditRow->Enabled());
+  b("addColumn", t.tiAddColumn->Enabled());
+  b("deleteColumn", t.tiDeleteColumn->Enabled());
+  b("print", t.tiPrint->Enabled());
+  b("searchEnabled", w.SearchField->Enabled());
+  b("searchVisible", w.SearchField->Visible());
+  b("table", w.stTable->Visible());
+  b("count", w.stCount->Visible());
+  w.RunEnableMenuItems();
+  b("export", w.FileExport()->Enabled());
+  b("import", w.FileImport()->Enabled());
+  return s + "'" + w.stCount->Text() + "'";
+}
+
+std::string Describe(const Expect& e) {
+  std::string s;
+  auto b = [&](const char* n, bool v) { s += std::string(n) + "=" + (v ? "1 " : "0 "); };
+  b("deleteList", e.deleteList);
+  b("newRow", e.newRow);
+  b("deleteRow", e.deleteRow);
+  b("editRow", e.editRow);
+  b("addColumn", e.addColumn);
+  b("deleteColumn", e.deleteColumn);
+  b("print", e.print);
+  b("searchEnabled", e.searchEnabled);
+  b("searchVisible", e.searchVisible);
+  b("table", e.tableShown);
+  b("count", e.tableShown);
+  b("export", e.exportItem);
+  b("import", e.importItem);
+  return s + "'" + e.count + "'";
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, EnablingRulesFollowTheWindowsState) {
+  MakeDatabase({{"Empty", {}, {}},
+                {"NoRows", {{"Name", ""}}, {}},
+                {"Full", {{"Name", ""}, {"City", ""}}, {{"Ann", "Oslo"}, {"Bob", "Rome"}}}});
+  Open();
+
+  const Expect table[] = {
+      {"nothing chosen", false, false, false, false, false, false, false, false, false, false, "0 Records", false,
+       false},
+      {"table without columns", true, false, false, false, true, false, false, false, true, true, "0 Records", false,
+       true},
+      {"columns, no rows", true, true, false, false, true, true, false, true, true, true, "0 Records", false, true},
+      {"rows, none selected", true, true, false, false, true, true, true, true, true, true, "2 Records", true, true},
+      {"a row selected", true, true, true, true, true, true, true, true, true, true, "2 Records", true, true},
+      {"list deselected, grid row still selected", false, false, true, true, false, false, false, false, false, false,
+       "2 Records", false, false},
+  };
+  const std::function<void()> steps[] = {
+      [] {},
+      [&] { Choose("Empty"); },
+      [&] { Choose("NoRows"); },
+      [&] { Choose("Full"); },
+      [&] { w->lbItems->ListIndex(1); },
+      [&] { ChooseNone(); },
+  };
+  for (size_t i = 0; i < std::size(table); ++i) {
+    steps[i]();
+    SCOPED_TRACE(table[i].state);
+    EXPECT_EQ(Describe(*w), Describe(table[i]));
+    // Always the same, whatever the state.
+    EXPECT_TRUE(w->Toolbar11->tiNewList->Enabled());
+    EXPECT_TRUE(MenuEnabled(w->FIleNew()));
+    EXPECT_TRUE(MenuEnabled(w->HelpManual()));
+    EXPECT_TRUE(MenuEnabled(w->MenuAbout()));
+    EXPECT_TRUE(MenuEnabled(w->FilePageSetup()));
+    EXPECT_TRUE(MenuEnabled(w->HelpHomePage()));
+    EXPECT_TRUE(MenuEnabled(w->FileAddPassword()));
+    EXPECT_FALSE(MenuEnabled(w->FileRemovePassword()));
+    EXPECT_EQ(w->stCount->Left(), w->lbSource->Width() + 5);
+    EXPECT_EQ(w->Title(), "Orvanta " + fw::App::Current()->ShortVersion());
+    // The menu items copy the toolbar's states.
+    EXPECT_EQ(MenuEnabled(w->DatabaseNewRow()), w->Toolbar11->tiNewRow->Enabled());
+    EXPECT_EQ(MenuEnabled(w->DatabaseEditRow()), w->Toolbar11->tiEditRow->Enabled());
+    EXPECT_EQ(MenuEnabled(w->DatabaseDeleteRow()), w->Toolbar11->tiDeleteRow->Enabled());
+    EXPECT_EQ(MenuEnabled(w->DatabaseAddColumn()), w->Toolbar11->tiAddColumn->Enabled());
+    EXPECT_EQ(MenuEnabled(w->DatabaseDeleteColumn()), w->Toolbar11->tiDeleteColumn->Enabled());
+    EXPECT_EQ(MenuEnabled(w->FileDelete()), w->Toolbar11->tiDeleteList->Enabled());
+    EXPECT_EQ(MenuEnabled(w->FilePrint()), w->Toolbar11->tiPrint->Enabled());
+  }
+}
+
+TEST_F(MainWindowTest, OneRowCountsAsOneRecordsAndTheSplitterMovesTheCount) {
+  MakeDatabase({{"One", {{"Name", ""}}, {{"Ann"}}}});
+  Open();
+  Choose("One");
+  EXPECT_EQ(w->stCount->Text(), "1 Records");
+  w->lbSource->Width(150);
+  w->SmartSplitter1_Moved(-50);
+  EXPECT_EQ(w->stCount->Left(), 155);
+}
+
+TEST_F(MainWindowTest, ProtectedDatabaseOffersRemovePassword) {
+  MakeDatabase({{"Secret", {{"Name", ""}}, {{"x"}}}}, "pa55word");
+  fw::testing::OnNextModal([](fw::Window& login) {
+    auto* pw = dynamic_cast<fw::TextField*>(login.Control("txtPassword"));
+    auto* ok = dynamic_cast<fw::PushButton*>(login.Control("btnOK"));
+    ASSERT_TRUE(pw && ok);
+    pw->Text("pa55word");
+    ok->Push();
+  });
+  Open();
+  EXPECT_TRUE(DBModule::DBEncrypted);
+  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"Secret"}));
+  EXPECT_TRUE(MenuEnabled(w->FileRemovePassword()));
+  EXPECT_FALSE(MenuEnabled(w->FileAddPassword()));
+}

@@ -1,0 +1,142 @@
+#include "mainwindow/MainWindowFixture.h"
+
+#include "framework/App.h"
+#include "framework/MenuItem.h"
+#include "framework/PrinterSetup.h"
+
+namespace mwtest {
+
+void MainWindowTest::SetUp() {
+  fw::testing::SetHomeForSpecialFolders(dir.Path());
+  // No seed: a missing data file is created empty, so each test states its own data.
+  DBModule::SeedFolder(fw::FolderItem::FromPath(dir.Path() + "/no-seed"));
+  DBModule::CurrentTable.clear();
+  DBModule::DBEncrypted = false;
+  fw::testing::TakeOpened();
+}
+
+void MainWindowTest::TearDown() {
+  CloseWindow();
+  EXPECT_EQ(fw::testing::PendingModalHooks(), 0) << "a dialog the test expected was never shown";
+  fw::testing::ClearModalHooks();
+  fw::testing::ClearPrintHooks();
+  DBModule::db.reset();
+  DBModule::CurrentTable.clear();
+  DBModule::DBEncrypted = false;
+  DBModule::SeedFolder(nullptr);
+  fw::testing::SetHomeForSpecialFolders("");
+  if (auto* app = fw::App::Current()) app->AutoQuit(false);
+}
+
+void MainWindowTest::MakeDatabase(const std::vector<TableSpec>& tables, const std::string& password) {
+  fw::FolderItem(dir.Path() + "/Documents").CreateAsFolder();
+  fw::SQLDatabase db;
+  db.DatabaseFile(fw::FolderItem::FromPath(DataFile()));
+  ASSERT_TRUE(db.CreateDatabaseFile()) << db.ErrorMessage();
+  db.SQLExecute("create table _prefs (section,id,value)");
+  db.SQLExecute("create table _col_props (list_id,col_id,property,value)");
+  db.SQLExecute("create table _attachments (list_id,row_id,name,type,path)");
+  for (const auto& t : tables) {
+    std::string sql = "create table " + fw::db::QuoteIdentifier(t.name) + " (_rowid integer primary key";
+    for (const auto& [column, format] : t.columns) sql += "," + fw::db::QuoteIdentifier(column);
+    db.SQLExecute(sql + ")");
+    ASSERT_FALSE(db.Error()) << db.ErrorMessage();
+    for (const auto& [column, format] : t.columns)
+      if (!format.empty())
+        db.SQLExecute("insert into _col_props (list_id,col_id,property,value) values (?,?,?,?)",
+                      {t.name, column, "format", format});
+    for (const auto& row : t.rows) {
+      fw::DatabaseRecord rec;
+      for (size_t i = 0; i < row.size() && i < t.columns.size(); ++i) rec.Column(t.columns[i].first, row[i]);
+      db.InsertRecord(t.name, rec);
+      ASSERT_FALSE(db.Error()) << db.ErrorMessage();
+    }
+  }
+  db.Commit();
+  ASSERT_FALSE(db.Error()) << db.ErrorMessage();
+  if (!password.empty()) ASSERT_TRUE(db.Encrypt(password)) << db.ErrorMessage();
+  db.Close();
+}
+
+void MainWindowTest::Open() {
+  ASSERT_FALSE(w) << "the window is open already";
+  w = Window1::SharedInstance();
+  ASSERT_TRUE(w);
+  fw::testing::ProcessEvents(10);
+}
+
+void MainWindowTest::CloseWindow() {
+  if (!w) return;
+  if (auto* app = fw::App::Current()) app->AutoQuit(false);
+  if (w->Visible()) fw::testing::CloseBox(*w);
+  fw::testing::ProcessEvents(0);
+  w.reset();
+  Window1::ReleaseSharedInstance();
+}
+
+int MainWindowTest::SourceRowOf(const std::string& table) const {
+  for (int i = 0; i < w->lbSource->ListCount(); ++i)
+    if (w->lbSource->Cell(i, 0) == table) return i;
+  return -1;
+}
+
+std::vector<std::string> MainWindowTest::SourceRows() const {
+  std::vector<std::string> out;
+  for (int i = 0; i < w->lbSource->ListCount(); ++i) out.push_back(w->lbSource->Cell(i, 0));
+  return out;
+}
+
+void MainWindowTest::Choose(const std::string& table) {
+  int row = SourceRowOf(table);
+  ASSERT_GE(row, 0) << table << " is not in the source list";
+  w->lbSource->ListIndex(row);
+}
+
+void MainWindowTest::ChooseNone() { w->lbSource->ListIndex(-1); }
+
+std::vector<std::string> MainWindowTest::Headings() const {
+  std::vector<std::string> out;
+  for (int i = 0; i < w->lbItems->ColumnCount(); ++i) out.push_back(w->lbItems->Heading(i));
+  return out;
+}
+
+std::vector<std::string> MainWindowTest::Column(int column) const {
+  std::vector<std::string> out;
+  for (int i = 0; i < w->lbItems->ListCount(); ++i) out.push_back(w->lbItems->Cell(i, column));
+  return out;
+}
+
+std::vector<std::string> MainWindowTest::SearchMenu() const {
+  std::vector<std::string> out;
+  auto menu = w->SearchField->Menu();
+  if (!menu) return out;
+  for (int i = 1; i <= menu->Count(); ++i) out.push_back(menu->Text(i) + (menu->Checked(i) ? "*" : ""));
+  return out;
+}
+
+void MainWindowTest::AnswerMessage(const std::string& caption, std::string* seenMessage) {
+  fw::testing::OnNextModal([caption, seenMessage](fw::Window& win) {
+    fw::MessageDialog* dlg = fw::MessageDialog::FromWindow(win);
+    ASSERT_NE(dlg, nullptr) << "expected a message dialog";
+    if (seenMessage) *seenMessage = dlg->Message() + "|" + dlg->Explanation();
+    for (const auto& b : {dlg->ActionButton(), dlg->CancelButton(), dlg->AlternateActionButton()})
+      if (b && b->Visible() && b->Caption() == caption) {
+        dlg->Push(b);
+        return;
+      }
+    ADD_FAILURE() << "no button " << caption << " in the dialog \"" << dlg->Message() << "\"";
+    dlg->Push(dlg->ActionButton());
+  });
+}
+
+bool MainWindowTest::ChooseMenu(fw::MenuItem* item) {
+  if (!item) return false;
+  return w->ChooseMenuItem(*item);
+}
+
+bool MainWindowTest::MenuEnabled(fw::MenuItem* item) {
+  w->RunEnableMenuItems();
+  return item && item->Enabled();
+}
+
+}  // namespace mwtest

@@ -1,0 +1,65 @@
+#pragma once
+// The real main window on a real database file in a temporary home folder.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/searchfield/MacOSXMenu.h"
+#include "controls/searchfield/MacOSXSearchField.h"
+#include "controls/sourcelist/AppleListbox.h"
+#include "controls/sourcelist/AppleListboxRow.h"
+#include "framework/FolderItem.h"
+#include "framework/MessageDialog.h"
+#include "framework/Testing.h"
+#include "framework/db/Database.h"
+#include "mainwindow/Toolbar1.h"
+#include "mainwindow/Window1.h"
+#include "store/DBModule.h"
+#include "support/TestSupport.h"
+
+namespace mwtest {
+
+// A table of the fixture database: its columns (formats by column) and its rows.
+struct TableSpec {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> columns;  // name, format ("" for none)
+  std::vector<std::vector<std::string>> rows;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string DataFile() const { return dir.Path() + "/Documents/OvData.db"; }
+  std::string PrefsFile() const { return dir.Path() + "/Preferences/com.hollenby.orvanta.plist"; }
+  // Writes the database the window will open (before Open), as the store would have made it.
+  void MakeDatabase(const std::vector<TableSpec>& tables, const std::string& password = "");
+  // Opens the main window the way start-up does.
+  void Open();
+  // Closes the window (as its close box would) and lets it go.
+  void CloseWindow();
+
+  // Chooses a table in the source list as a click would (-1: none).
+  void Choose(const std::string& table);
+  void ChooseNone();
+  int SourceRowOf(const std::string& table) const;
+  std::vector<std::string> SourceRows() const;
+  std::vector<std::string> Headings() const;
+  std::vector<std::string> Column(int column) const;
+  std::vector<std::string> SearchMenu() const;
+
+  // Queues answers for message dialogs: press the button with this caption.
+  void AnswerMessage(const std::string& caption, std::string* seenMessage = nullptr);
+  // Chooses a menu item by name through the framework (enabling first). True when handled.
+  bool ChooseMenu(fw::MenuItem* item);
+  bool MenuEnabled(fw::MenuItem* item);
+
+  orvtest::TempDir dir;
+  std::shared_ptr<Window1> w;
+};
+
+}  // namespace mwtest

@@ -1,0 +1,115 @@
+// The window's frame: controls in place, resizing, and the state before and after opening.
+#include "controls/searchfield/MacOSXSearchField.h"
+#include "controls/sourcelist/GradientCanvas.h"
+#include "controls/splitter/SmartSplitter.h"
+#include "framework/App.h"
+#include "mainwindow/MainWindowFixture.h"
+#include "mainwindow/MenuBar1.h"
+
+using mwtest::MainWindowTest;
+
+namespace {
+struct Box {
+  int l, t, w, h;
+  bool operator==(const Box&) const = default;
+};
+Box BoxOf(const fw::Control& c) { return {c.Left(), c.Top(), c.Width(), c.Height()}; }
+std::ostream& operator<<(std::ostream& o, const Box& b) {
+  return o << "(" << b.l << "," << b.t << " " << b.w << "x" << b.h << ")";
+}
+}  // namespace
+
+TEST_F(MainWindowTest, BeforeOpenTheControlsShowTheirDesign) {
+  auto fresh = std::make_shared<Window1>();
+  EXPECT_FALSE(fresh->stTable->Visible());
+  EXPECT_FALSE(fresh->PushButton1->Visible());
+  EXPECT_EQ(fresh->prefs, nullptr);
+  EXPECT_EQ(fresh->printSetup, nullptr);
+  EXPECT_EQ(fresh->lbItems->ColumnCount(), 1);
+  EXPECT_EQ(fresh->lbItems->Heading(0), "");
+  EXPECT_EQ(fresh->stCount->Text(), "Untitled");
+  EXPECT_EQ(fresh->Width(), 714);
+  EXPECT_EQ(fresh->Height(), 480);
+  EXPECT_EQ(fresh->MinWidth(), 64);
+  EXPECT_EQ(fresh->MaxHeight(), 32000);
+  EXPECT_EQ(fresh->MenuBar(), MenuBar1::Shared());
+  // Controls are reachable by name, in the designed order.
+  std::vector<std::string> names;
+  for (int i = 0; i < fresh->ControlCount(); ++i) names.push_back(fresh->Control(i)->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"lbSource", "lbItems", "SmartSplitter1", "GradientCanvas1", "stCount",
+                                             "Toolbar11", "canvTop", "stTable", "PushButton1"}));
+  EXPECT_EQ(fresh->Control("lbItems"), fresh->lbItems.get());
+}
+
+TEST_F(MainWindowTest, DesignedLayoutAndResize) {
+  Open();
+  EXPECT_EQ(BoxOf(*w->lbSource), (Box{0, 0, 200, 441}));
+  EXPECT_EQ(BoxOf(*w->SmartSplitter1), (Box{200, 0, 1, 441}));
+  EXPECT_EQ(BoxOf(*w->canvTop), (Box{200, 0, 514, 47}));
+  EXPECT_EQ(BoxOf(*w->lbItems), (Box{200, 47, 514, 394}));
+  EXPECT_EQ(BoxOf(*w->GradientCanvas1), (Box{0, 441, 714, 39}));
+  // chkbuttons has placed the count beside the source list.
+  EXPECT_EQ(w->stCount->Left(), 205);
+  EXPECT_EQ(w->stCount->Top(), 452);
+  EXPECT_EQ(w->lbItems->Heading(0), " ");
+
+  w->SetBounds(w->Left(), w->Top(), 1000, 700);
+  fw::testing::ProcessEvents(120);
+  EXPECT_EQ(BoxOf(*w->lbSource), (Box{0, 0, 200, 661}));
+  EXPECT_EQ(BoxOf(*w->lbItems), (Box{200, 47, 800, 614}));
+  EXPECT_EQ(BoxOf(*w->canvTop), (Box{200, 0, 800, 47}));
+  EXPECT_EQ(BoxOf(*w->GradientCanvas1), (Box{0, 661, 1000, 39}));
+  EXPECT_EQ(BoxOf(*w->SmartSplitter1), (Box{200, 0, 1, 661}));
+  // The count stays within the bottom bar.
+  EXPECT_EQ(w->stCount->Top(), 672);
+  // The search field keeps its right edge 10 pixels inside the header strip.
+  EXPECT_EQ(w->SearchField->Left(), 200 + 800 - 158 - 10);
+}
+
+TEST_F(MainWindowTest, OpenShowsTheTablesAndTitle) {
+  MakeDatabase({{"People", {{"Name", ""}}, {}}, {"Books", {}, {}}, {"_hidden", {}, {}}});
+  Open();
+  EXPECT_TRUE(w->Visible());
+  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People", "Books"}));
+  EXPECT_EQ(w->lbSource->GetSelectedRow(), nullptr);
+  EXPECT_EQ(w->Title(), "Orvanta " + fw::App::Current()->ShortVersion());
+  ASSERT_TRUE(w->prefs);
+  ASSERT_TRUE(w->printSetup);
+  EXPECT_TRUE(fw::App::Current()->AutoQuit());
+  EXPECT_FALSE(w->stTable->Visible());
+  EXPECT_FALSE(w->stCount->Visible());
+}
+
+TEST_F(MainWindowTest, GridPaintsZebraRowsAndLinkCells) {
+  MakeDatabase({{"Sites",
+                 {{"Title", "Text"}, {"Address", "URL"}},
+                 {{"one", "http://a.example/xxxxxxxxxxxxxxxx"}, {"two", "http://b.example/xxxxxxxxxxxxxxxx"}}}});
+  Open();
+  Choose("Sites");
+  ASSERT_EQ(w->lbItems->ListCount(), 2);
+  fw::PicturePtr shot = fw::testing::Snapshot(*w->lbItems);
+  ASSERT_TRUE(shot);
+  int x0, y0, cw, ch;
+  w->lbItems->CellBounds(0, 0, x0, y0, cw, ch);
+  int x1, y1, cw1, ch1;
+  w->lbItems->CellBounds(1, 0, x1, y1, cw1, ch1);
+  // The first row is shaded, the second is not (sampled at the cells' right ends, clear of text).
+  EXPECT_EQ(shot->Pixel(x0 + cw - 3, y0 + ch / 2), fw::RGB(0xF1, 0xF4, 0xF9));
+  EXPECT_EQ(shot->Pixel(x1 + cw1 - 3, y1 + ch1 / 2), fw::Colors::White);
+  // The URL column draws its text in pure blue.
+  int ux, uy, uw, uh;
+  w->lbItems->CellBounds(1, 1, ux, uy, uw, uh);
+  int blue = 0;
+  for (int x = ux; x < ux + uw; ++x)
+    for (int y = uy; y < uy + uh; ++y)
+      if (shot->Pixel(x, y) == fw::RGB(0, 0, 255)) ++blue;
+  EXPECT_GT(blue, 10);
+  // The text column is drawn by the grid itself, in no blue.
+  int tx, ty, tw, th;
+  w->lbItems->CellBounds(1, 0, tx, ty, tw, th);
+  int blueText = 0;
+  for (int x = tx; x < tx + tw; ++x)
+    for (int y = ty; y < ty + th; ++y)
+      if (shot->Pixel(x, y) == fw::RGB(0, 0, 255)) ++blueText;
+  EXPECT_EQ(blueText, 0);
+}

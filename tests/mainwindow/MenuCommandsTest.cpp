@@ -1,0 +1,224 @@
+// Help, About, page setup, passwords and opening URL and Link cells.
+#include "app/App.h"
+#include "framework/App.h"
+#include "framework/MenuItem.h"
+#include "framework/PrinterSetup.h"
+#include "framework/TextField.h"
+#include "mainwindow/MainWindowFixture.h"
+#include "mainwindow/wAbout.h"
+#include "store/wPassword.h"
+
+using mwtest::MainWindowTest;
+
+TEST_F(MainWindowTest, HelpItemsOpenTheManualAndTheHomePage) {
+  Open();
+  EXPECT_TRUE(ChooseMenu(w->HelpManual()));
+  auto opened = fw::testing::TakeOpened();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find("manual.pdf"), std::string::npos) << opened[0];
+  auto resources = fw::App::Current()->ResourcesFolder();
+  ASSERT_TRUE(resources);
+  std::string pdf = orvtest::ReadFile(resources->Child("manual.pdf")->AbsolutePath());
+  EXPECT_EQ(pdf.rfind("%PDF", 0), 0u) << "the build renders the manual";
+  EXPECT_GT(pdf.size(), 10000u);
+
+  EXPECT_TRUE(ChooseMenu(w->HelpHomePage()));
+  EXPECT_EQ(fw::testing::TakeOpened(), (std::vector<std::string>{kHomePageURL}));
+  EXPECT_NE(std::string(kHomePageURL).find(".example"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, AboutBoxesOpenWithoutWaitingAndEscapeHidesThem) {
+  Open();
+  int before = wAbout::OpenCount();
+  EXPECT_TRUE(ChooseMenu(w->MenuAbout()));
+  EXPECT_TRUE(ChooseMenu(w->MenuAbout()));
+  EXPECT_EQ(wAbout::OpenCount(), before + 2);
+
+  std::vector<wAbout*> boxes;
+  for (fw::Window* win : fw::App::Current()->Windows())
+    if (auto* a = dynamic_cast<wAbout*>(win); a && a->Visible()) boxes.push_back(a);
+  ASSERT_EQ(boxes.size(), 2u);
+  wAbout& box = *boxes.back();
+  EXPECT_EQ(box.Title(), "About Orvanta");
+  EXPECT_EQ(box.Width(), 385);
+  EXPECT_EQ(box.Height(), 171);
+  EXPECT_EQ(box.StaticText1->Text(), "Orvanta V" + fw::App::Current()->ShortVersion());
+  EXPECT_EQ(box.StaticText4->Text(), kHomePageURL);
+
+  // The link: a hand over it, the arrow after it, a click opens the site and leaves the box open.
+  box.StaticText4->Event_MouseMove(3, 3);
+  EXPECT_EQ(box.StaticText4->MouseCursor(), fw::MouseCursor::PointingHand);
+  box.StaticText4->Event_MouseExit();
+  EXPECT_EQ(box.StaticText4->MouseCursor(), fw::MouseCursor::Standard);
+  fw::testing::Click(*box.StaticText4, 3, 3);
+  EXPECT_EQ(fw::testing::TakeOpened(), (std::vector<std::string>{kHomePageURL}));
+  EXPECT_TRUE(box.Visible());
+
+  EXPECT_FALSE(box.Event_KeyDown("x"));
+  EXPECT_TRUE(box.Visible());
+  fw::testing::PressKey(box, std::string(1, char(27)));
+  EXPECT_FALSE(box.Visible());
+  for (auto* b : boxes) b->Close();
+}
+
+TEST_F(MainWindowTest, PageSetupKeepsTheLastAcceptedSettings) {
+  Open();
+  fw::testing::OnNextPageSetup([](fw::PrinterSetup& s) {
+    s.Landscape(true);
+    return true;
+  });
+  EXPECT_TRUE(ChooseMenu(w->FilePageSetup()));
+  ASSERT_NE(w->PrintSettings, "");
+  EXPECT_TRUE(w->printSetup->Landscape());
+  std::string accepted = w->PrintSettings;
+
+  fw::testing::OnNextPageSetup([](fw::PrinterSetup& s) {
+    s.Landscape(false);
+    return false;
+  });
+  EXPECT_TRUE(ChooseMenu(w->FilePageSetup()));
+  EXPECT_EQ(w->PrintSettings, accepted);
+  EXPECT_TRUE(w->printSetup->Landscape());
+}
+
+namespace {
+void AnswerPassword(const std::string& password, const std::string& confirm, bool expectEnabled) {
+  fw::testing::OnNextModal([=](fw::Window& win) {
+    auto* dlg = dynamic_cast<wPassword*>(&win);
+    ASSERT_NE(dlg, nullptr);
+    dlg->txtPassword->Text(password);
+    dlg->txtConfirm->Text(confirm);
+    EXPECT_EQ(dlg->btnOK->Enabled(), expectEnabled);
+    if (expectEnabled)
+      dlg->btnOK->Push();
+    else
+      dlg->btnCancel->Push();
+  });
+}
+
+// Whether the file opens without a key (a protected file fails with code 26).
+bool OpensWithoutKey(const std::string& path) {
+  fw::SQLDatabase db;
+  db.DatabaseFile(fw::FolderItem::FromPath(path));
+  bool ok = db.Connect();
+  db.Close();
+  return ok;
+}
+}  // namespace
+
+TEST_F(MainWindowTest, AddAndRemoveThePassword) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
+  Open();
+
+  AnswerPassword("secret", "Secret", false);  // a confirmation differing in case is refused
+  EXPECT_TRUE(ChooseMenu(w->FileAddPassword()));
+  EXPECT_FALSE(DBModule::DBEncrypted);
+
+  AnswerPassword("secret", "secret", true);
+  EXPECT_TRUE(ChooseMenu(w->FileAddPassword()));
+  EXPECT_TRUE(DBModule::DBEncrypted);
+  EXPECT_FALSE(OpensWithoutKey(DataFile()));
+  EXPECT_TRUE(MenuEnabled(w->FileRemovePassword()));
+  EXPECT_FALSE(MenuEnabled(w->FileAddPassword()));
+  // The data is still there through the store's connection.
+  Choose("People");
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Ann"}));
+
+  std::string seen;
+  AnswerMessage("Do Not Remove", &seen);
+  EXPECT_TRUE(ChooseMenu(w->FileRemovePassword()));
+  EXPECT_EQ(seen, "Ok to remove password?|Your data will no longer be protected");
+  EXPECT_TRUE(DBModule::DBEncrypted);
+  EXPECT_FALSE(OpensWithoutKey(DataFile()));
+
+  AnswerMessage("Remove");
+  EXPECT_TRUE(ChooseMenu(w->FileRemovePassword()));
+  EXPECT_FALSE(DBModule::DBEncrypted);
+  EXPECT_TRUE(OpensWithoutKey(DataFile()));
+  EXPECT_TRUE(MenuEnabled(w->FileAddPassword()));
+}
+
+TEST_F(MainWindowTest, AFailedEncryptionIsReportedAndChangesNothing) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
+  Open();
+  // A connection that is gone cannot rewrite the file.
+  DBModule::db->Close();
+  std::string seen;
+  AnswerPassword("secret", "secret", true);
+  AnswerMessage("OK", &seen);
+  EXPECT_TRUE(ChooseMenu(w->FileAddPassword()));
+  EXPECT_EQ(seen.rfind("Unable to add the password.|", 0), 0u) << seen;
+  EXPECT_FALSE(DBModule::DBEncrypted);
+  EXPECT_TRUE(OpensWithoutKey(DataFile()));
+}
+
+TEST_F(MainWindowTest, DoubleClickOpensURLAndLinkCells) {
+  std::string file = dir.Path() + "/a folder/my file.txt";
+  orvtest::WriteFile(file, "x");
+  std::string shellPath = fw::FolderItem(file).ShellPath();
+  MakeDatabase({{"Things",
+                 {{"Site", "URL"}, {"Doc", "Link"}, {"Note", "Text"}},
+                 {{"http://a.example/?q=1", shellPath, "plain"}, {"   ", "", "x"}}}});
+  Open();
+  Choose("Things");
+  auto at = [&](int row, int column) {
+    int x, y, cw, ch;
+    w->lbItems->CellBounds(row, column, x, y, cw, ch);
+    w->lbItems_MouseMove(x + 20, y + ch / 2);
+  };
+  at(0, 0);
+  EXPECT_EQ(w->lbItems->MouseCursor(), fw::MouseCursor::PointingHand);
+  w->lbItems_DoubleClick();
+  EXPECT_EQ(fw::testing::TakeOpened(), (std::vector<std::string>{"http://a.example/?q=1"}));
+
+  at(0, 1);
+  EXPECT_EQ(w->lbItems->MouseCursor(), fw::MouseCursor::PointingHand);
+  w->lbItems_DoubleClick();
+  auto opened = fw::testing::TakeOpened();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find(file), std::string::npos) << opened[0];
+
+  // Blank URL cells and text cells are no links: the arrow, and nothing opens.
+  at(1, 0);
+  EXPECT_EQ(w->lbItems->MouseCursor(), fw::MouseCursor::Standard);
+  w->lbItems_DoubleClick();
+  at(0, 2);
+  EXPECT_EQ(w->lbItems->MouseCursor(), fw::MouseCursor::Standard);
+  w->lbItems_DoubleClick();
+  EXPECT_TRUE(fw::testing::TakeOpened().empty());
+}
+
+TEST_F(MainWindowTest, RowGesturesReachOnlyTheRowEditor) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}, {"Bob"}}}});
+  Open();
+  Choose("People");
+  std::vector<int> edited;
+  w->EditRowCommand = [&](int row) { edited.push_back(row); };
+  EXPECT_TRUE(w->lbItems_CellClick(1, 0, 16, 5));
+  EXPECT_FALSE(w->lbItems_CellClick(1, 0, 17, 5));
+  EXPECT_FALSE(w->lbItems_KeyDown("\r"));  // no row selected: nothing
+  w->lbItems->ListIndex(0);
+  EXPECT_FALSE(w->lbItems_KeyDown("\r"));
+  EXPECT_FALSE(w->lbItems_KeyDown(std::string(1, char(3))));  // Enter is not Return
+  w->Toolbar11->tiEditRow->Push();
+  EXPECT_TRUE(ChooseMenu(w->DatabaseEditRow()));
+  EXPECT_EQ(edited, (std::vector<int>{1, 0, 0, 0}));
+  // A double click below the last row opens nothing.
+  w->lbItems_MouseMove(5, w->lbItems->Height() - 2);
+  w->lbItems_DoubleClick();
+  EXPECT_EQ(edited.size(), 4u);
+}
+
+TEST_F(MainWindowTest, AFormatChangedElsewhereShowsAfterTheNextStateChange) {
+  MakeDatabase({{"Things", {{"Site", "Text"}}, {{"http://a.example/"}}}});
+  Open();
+  Choose("Things");
+  int x, y, cw, ch;
+  w->lbItems->CellBounds(0, 0, x, y, cw, ch);
+  w->lbItems_MouseMove(x + 20, y + ch / 2);
+  EXPECT_EQ(w->lbItems->MouseCursor(), fw::MouseCursor::Standard);
+  ASSERT_TRUE(DBModule::SetColProp("Things", "Site", "format", "URL"));
+  w->lbItems->ListIndex(0);  // a selection change recomputes the states
+  w->lbItems_MouseMove(x + 20, y + ch / 2);
+  EXPECT_EQ(w->lbItems->MouseCursor(), fw::MouseCursor::PointingHand);
+}

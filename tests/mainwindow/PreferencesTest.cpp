@@ -1,0 +1,83 @@
+// The window's bounds and toolbar state are written to the preferences file and restored.
+#include "framework/App.h"
+#include "mainwindow/MainWindowFixture.h"
+#include "plist/plist.h"
+
+using mwtest::MainWindowTest;
+
+namespace {
+std::shared_ptr<plist> ReadPrefs(const std::string& path) {
+  return std::make_shared<plist>(fw::FolderItem::FromPath(path));
+}
+}  // namespace
+
+TEST_F(MainWindowTest, FirstRunUsesTheDesignAndAMoveWritesEveryKey) {
+  Open();
+  EXPECT_EQ(w->Width(), 714);
+  EXPECT_EQ(w->Height(), 480);
+  EXPECT_TRUE(w->ToolbarVisible());
+  EXPECT_FALSE(fw::FolderItem(PrefsFile()).Exists());
+
+  w->SetBounds(130, 140, 714, 480);
+  fw::testing::ProcessEvents(150);
+  ASSERT_TRUE(fw::FolderItem(PrefsFile()).Exists());
+  auto p = ReadPrefs(PrefsFile());
+  EXPECT_EQ(p->root->GetInteger("Left", 0), 130);
+  EXPECT_EQ(p->root->GetInteger("Top", 0), 140);
+  EXPECT_EQ(p->root->GetInteger("Width", 0), 714);
+  EXPECT_EQ(p->root->GetInteger("Height", 0), 480);
+  EXPECT_EQ(p->root->GetString("ShowToolBar", "?"), "Y");
+}
+
+TEST_F(MainWindowTest, BoundsAndToolbarPersistAcrossTwoOpenings) {
+  Open();
+  w->SetBounds(150, 160, 900, 600);
+  fw::testing::ProcessEvents(150);
+  w->ToolbarVisible(false);
+  CloseWindow();
+  auto p = ReadPrefs(PrefsFile());
+  EXPECT_EQ(p->root->GetString("ShowToolBar", "?"), "N");
+  EXPECT_EQ(p->root->GetInteger("Width", 0), 900);
+
+  Open();
+  EXPECT_EQ(w->Left(), 150);
+  EXPECT_EQ(w->Top(), 160);
+  EXPECT_EQ(w->Width(), 900);
+  EXPECT_EQ(w->Height(), 600);
+  EXPECT_FALSE(w->ToolbarVisible());
+  // Closing with the toolbar still hidden writes N again; showing it writes Y for the next run.
+  w->ToolbarVisible(true);
+  CloseWindow();
+  EXPECT_EQ(ReadPrefs(PrefsFile())->root->GetString("ShowToolBar", "?"), "Y");
+  Open();
+  EXPECT_TRUE(w->ToolbarVisible());
+}
+
+TEST_F(MainWindowTest, AStoredMinusOneKeepsTheDesignedValue) {
+  orvtest::WriteFile(PrefsFile(),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                     "<plist version=\"1.0\">\n<dict>\n"
+                     "\t<key>Left</key>\n\t<integer>120</integer>\n"
+                     "\t<key>Top</key>\n\t<integer>-1</integer>\n"
+                     "\t<key>Width</key>\n\t<integer>-1</integer>\n"
+                     "\t<key>Height</key>\n\t<integer>500</integer>\n"
+                     "</dict>\n</plist>\n");
+  auto fresh = std::make_shared<Window1>();
+  int designedTop = fresh->Top();
+  fresh.reset();
+  Open();
+  EXPECT_EQ(w->Left(), 120);
+  EXPECT_EQ(w->Top(), designedTop);
+  EXPECT_EQ(w->Width(), 714);
+  EXPECT_EQ(w->Height(), 500);
+  EXPECT_TRUE(w->ToolbarVisible());
+}
+
+TEST_F(MainWindowTest, APreferencesFileThatIsNoPropertyListIsIgnored) {
+  orvtest::WriteFile(PrefsFile(), "this is not a property list");
+  Open();
+  EXPECT_EQ(w->Width(), 714);
+  EXPECT_TRUE(w->ToolbarVisible());
+}

@@ -1,0 +1,284 @@
+// Choosing, creating and deleting tables; adding and deleting columns.
+#include "framework/Listbox.h"
+#include "framework/PopupMenu.h"
+#include "mainwindow/InputBox.h"
+#include "mainwindow/MainWindowFixture.h"
+#include "mainwindow/NewColumn.h"
+#include "mainwindow/wFieldList.h"
+
+using mwtest::MainWindowTest;
+
+namespace {
+// Answers the new-table dialog: types the name, then presses Create (or cancels when name is null).
+void AnswerInputBox(const char* name, bool pressReturn = false) {
+  fw::testing::OnNextModal([=](fw::Window& win) {
+    auto* box = dynamic_cast<InputBox*>(&win);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->StaticText1->Text(), "New Table Name");
+    EXPECT_EQ(box->efFieldName->Text(), "");
+    if (!name) {
+      box->btnCancel->Push();
+      return;
+    }
+    box->efFieldName->Text(name);
+    if (pressReturn)
+      fw::testing::PressKey(*box, "\r");
+    else
+      box->btnCreate->Push();
+  });
+}
+
+void AnswerNewColumn(const char* title, const char* format) {
+  fw::testing::OnNextModal([=](fw::Window& win) {
+    auto* dlg = dynamic_cast<NewColumn*>(&win);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_FALSE(dlg->btnCreate->Enabled());
+    EXPECT_EQ(dlg->mnuFormat->Text(), "Text");
+    if (!title) {
+      dlg->btnCancel->Push();
+      return;
+    }
+    dlg->txtColumnName->Text(title);
+    EXPECT_TRUE(dlg->btnCreate->Enabled());
+    for (int i = 0; i < dlg->mnuFormat->ListCount(); ++i)
+      if (dlg->mnuFormat->List(i) == format) dlg->mnuFormat->ListIndex(i);
+    dlg->btnCreate->Push();
+  });
+}
+}  // namespace
+
+TEST_F(MainWindowTest, ChoosingATableLoadsItAndResetsSortAndSearch) {
+  MakeDatabase({{"People", {{"Name", ""}, {"City", ""}}, {{"Ann", "Oslo"}, {"Bob", "Rome"}}},
+                {"Books", {{"Title", ""}}, {{"Dune"}}}});
+  Open();
+  Choose("People");
+  EXPECT_EQ(w->stTable->Text(), "People");
+  EXPECT_TRUE(w->stTable->Visible());
+  EXPECT_EQ(DBModule::CurrentTable, "People");
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Name", "City"}));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Ann", "Bob"}));
+  EXPECT_EQ(SearchMenu(), (std::vector<std::string>{"Name", "City", "-", "All*"}));
+  EXPECT_EQ(w->SearchField->Placeholder(), "All");
+  // Row ids are kept in the row tags.
+  EXPECT_FALSE(w->lbItems->RowTag(0).empty());
+
+  w->lbItems_HeaderPressed(0);
+  w->PerformSearch("o");
+  EXPECT_NE(w->SortClause, "");
+  EXPECT_NE(w->WhereClause, "");
+  Choose("Books");
+  EXPECT_EQ(w->SortDir, "");
+  EXPECT_EQ(w->SortClause, "");
+  EXPECT_EQ(w->WhereClause, "");
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Dune"}));
+  EXPECT_EQ(DBModule::CurrentTable, "Books");
+}
+
+TEST_F(MainWindowTest, NewTableFromTheToolbarIsCreatedChosenAndShown) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
+  Open();
+  Choose("People");
+  w->lbItems_HeaderPressed(0);
+  AnswerInputBox("Books", /*pressReturn=*/true);
+  w->Toolbar11->tiNewList->Push();
+  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People", "Books"}));
+  ASSERT_NE(w->lbSource->GetSelectedRow(), nullptr);
+  EXPECT_EQ(w->lbSource->GetSelectedRow()->Text, "Books");
+  EXPECT_EQ(w->stTable->Text(), "Books");
+  EXPECT_EQ(DBModule::CurrentTable, "Books");
+  EXPECT_EQ(Headings(), (std::vector<std::string>{" "}));
+  EXPECT_EQ(w->lbItems->ListCount(), 0);
+  EXPECT_EQ(SearchMenu(), (std::vector<std::string>{"-", "All*"}));
+  EXPECT_EQ(w->SortDir, "");
+  EXPECT_EQ(w->SortClause, "");
+  EXPECT_EQ(w->stCount->Text(), "0 Records");
+  EXPECT_TRUE(w->Toolbar11->tiAddColumn->Enabled());
+  EXPECT_TRUE(w->Toolbar11->tiDeleteList->Enabled());
+  EXPECT_FALSE(w->Toolbar11->tiNewRow->Enabled());
+  EXPECT_FALSE(w->Toolbar11->tiDeleteColumn->Enabled());
+  EXPECT_FALSE(w->SearchField->Enabled());
+  EXPECT_TRUE(DBModule::TableExists("Books"));
+}
+
+TEST_F(MainWindowTest, NewTableRefusedOrCancelledChangesNothing) {
+  MakeDatabase({{"People", {{"Name", ""}}, {}}});
+  Open();
+  Choose("People");
+
+  // Cancelled: no store call at all.
+  AnswerInputBox(nullptr);
+  EXPECT_TRUE(ChooseMenu(w->FIleNew()));
+  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"}));
+
+  // Escape is not bound to Cancel in this dialog; the dialog stays until Cancel.
+  fw::testing::OnNextModal([](fw::Window& win) {
+    auto& box = dynamic_cast<InputBox&>(win);
+    fw::testing::PressKey(box, std::string(1, char(27)));
+    EXPECT_TRUE(box.Visible());
+    box.btnCancel->Push();
+  });
+  EXPECT_TRUE(ChooseMenu(w->FIleNew()));
+
+  // A name that exists: the store's alert, nothing added, the dialog does not come back.
+  std::string seen;
+  AnswerInputBox("People");
+  AnswerMessage("OK", &seen);
+  EXPECT_TRUE(ChooseMenu(w->FIleNew()));
+  EXPECT_EQ(seen, "A list with that name already exists|");
+  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"}));
+  EXPECT_EQ(w->stTable->Text(), "People");
+}
+
+TEST_F(MainWindowTest, DeleteTableAsksAndRebuildsTheSourceList) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}, {"Books", {}, {}}});
+  Open();
+  Choose("People");
+
+  std::string seen;
+  AnswerMessage("Don't Delete", &seen);
+  w->Toolbar11->tiDeleteList->Push();
+  EXPECT_EQ(seen, "Are you sure you want to delete People?|All data in this table will be lost.");
+  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People", "Books"}));
+
+  AnswerMessage("Delete");
+  EXPECT_TRUE(ChooseMenu(w->FileDelete()));
+  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"Books"}));
+  EXPECT_FALSE(DBModule::TableExists("People"));
+  EXPECT_EQ(w->lbSource->GetSelectedRow(), nullptr);
+  // The grid keeps what it showed until another table is chosen.
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Ann"}));
+  EXPECT_FALSE(w->stTable->Visible());
+  EXPECT_FALSE(w->Toolbar11->tiDeleteList->Enabled());
+}
+
+TEST_F(MainWindowTest, AddColumnTakesThePlaceholderHeadingOfAnEmptyTable) {
+  MakeDatabase({{"Empty", {}, {}}});
+  Open();
+  Choose("Empty");
+  AnswerNewColumn("Name", "URL");
+  w->Toolbar11->tiAddColumn->Push();
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Name"}));
+  EXPECT_EQ(DBModule::GetColProp("Empty", "Name", "format", "?"), "URL");
+  EXPECT_EQ(SearchMenu(), (std::vector<std::string>{"Name", "-", "All*"}));
+  EXPECT_TRUE(w->Toolbar11->tiNewRow->Enabled());
+  EXPECT_TRUE(w->Toolbar11->tiDeleteColumn->Enabled());
+}
+
+TEST_F(MainWindowTest, AddColumnAppendsABlankColumnInPlace) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}, {"Bob"}}}});
+  Open();
+  Choose("People");
+  w->lbItems_HeaderPressed(0);
+  std::string sort = w->SortClause;
+  w->lbItems->ListIndex(1);
+  std::string tag = w->lbItems->RowTag(1);
+  AnswerNewColumn(" City ", "Text");
+  EXPECT_TRUE(ChooseMenu(w->DatabaseAddColumn()));
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Name", " City "}));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{" ", " "}));
+  EXPECT_EQ(w->lbItems->ListIndex(), 1);
+  EXPECT_EQ(w->lbItems->RowTag(1), tag);
+  EXPECT_EQ(w->SortClause, sort);
+  EXPECT_TRUE(DBModule::FieldExists("People", " City "));
+}
+
+TEST_F(MainWindowTest, AddColumnCancelledOrRefusedLeavesTheGrid) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
+  Open();
+  Choose("People");
+
+  AnswerNewColumn(nullptr, nullptr);
+  w->Toolbar11->tiAddColumn->Push();
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Name"}));
+
+  // Escape in the name field cancels.
+  fw::testing::OnNextModal([](fw::Window& win) {
+    auto& dlg = dynamic_cast<NewColumn&>(win);
+    dlg.txtColumnName->Text("Zip");
+    dlg.txtColumnName->SetFocus();
+    EXPECT_TRUE(dlg.txtColumnName_KeyDown(std::string(1, char(27))));
+    EXPECT_FALSE(dlg.result);
+  });
+  w->Toolbar11->tiAddColumn->Push();
+  EXPECT_FALSE(DBModule::FieldExists("People", "Zip"));
+
+  std::string seen;
+  AnswerNewColumn("Name", "Text");
+  AnswerMessage("OK", &seen);
+  w->Toolbar11->tiAddColumn->Push();
+  EXPECT_EQ(seen, "A column with that name already exists.|Please choose another name.");
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Name"}));
+}
+
+TEST_F(MainWindowTest, NewColumnDialogRules) {
+  auto dlg = std::make_shared<NewColumn>();
+  dlg->EnsureOpen();
+  EXPECT_FALSE(dlg->btnCreate->Enabled());
+  std::vector<std::string> formats;
+  for (int i = 0; i < dlg->mnuFormat->ListCount(); ++i) formats.push_back(dlg->mnuFormat->List(i));
+  EXPECT_EQ(formats, (std::vector<std::string>{"Text", "Number", "Date", "URL", "Link", "List"}));
+  dlg->txtColumnName->Text("  ");
+  EXPECT_TRUE(dlg->btnCreate->Enabled());
+  dlg->txtColumnName->Text("");
+  EXPECT_FALSE(dlg->btnCreate->Enabled());
+  // Escape from the pop-up or the window itself cancels; other keys are left alone.
+  EXPECT_FALSE(dlg->mnuFormat_KeyDown("a"));
+  EXPECT_TRUE(dlg->mnuFormat_KeyDown(std::string(1, char(27))));
+  EXPECT_TRUE(dlg->Event_KeyDown(std::string(1, char(27))));
+  EXPECT_FALSE(dlg->result);
+}
+
+TEST_F(MainWindowTest, DeleteColumnThroughTheColumnList) {
+  MakeDatabase({{"People", {{"Name", ""}, {"City", ""}, {"_secret", ""}}, {{"Ann", "Oslo"}, {"Bob", "Rome"}}}});
+  Open();
+  Choose("People");
+  w->lbItems_HeaderPressed(0);
+  w->PerformSearch("o");
+
+  // Declined: the dialog stays with its selection, then Cancel leaves everything.
+  fw::testing::OnNextModal([this](fw::Window& win) {
+    auto& list = dynamic_cast<wFieldList&>(win);
+    std::vector<std::string> names;
+    for (int i = 0; i < list.lbFields->ListCount(); ++i) names.push_back(list.lbFields->Cell(i, 0));
+    EXPECT_EQ(names, (std::vector<std::string>{"Name", "City"}));
+    EXPECT_FALSE(list.btnDelete->Enabled());
+    list.lbFields->ListIndex(1);
+    EXPECT_TRUE(list.btnDelete->Enabled());
+    std::string seen;
+    AnswerMessage("Cancel", &seen);
+    list.btnDelete->Push();
+    EXPECT_EQ(seen, "Are you sure you want to delete City|All data in this column will be lost");
+    EXPECT_TRUE(list.Visible());
+    EXPECT_EQ(list.lbFields->ListIndex(), 1);
+    list.btnCancel->Push();
+  });
+  w->Toolbar11->tiDeleteColumn->Push();
+  EXPECT_TRUE(DBModule::FieldExists("People", "City"));
+  EXPECT_NE(w->WhereClause, "");
+
+  // Confirmed: the column goes, the grid is reloaded without search or sort.
+  fw::testing::OnNextModal([this](fw::Window& win) {
+    auto& list = dynamic_cast<wFieldList&>(win);
+    list.lbFields->ListIndex(1);
+    AnswerMessage("Delete");
+    list.btnDelete->Push();
+  });
+  EXPECT_TRUE(ChooseMenu(w->DatabaseDeleteColumn()));
+  EXPECT_FALSE(DBModule::FieldExists("People", "City"));
+  EXPECT_TRUE(DBModule::FieldExists("People", "_secret"));
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Name"}));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Ann", "Bob"}));
+  EXPECT_EQ(w->SortDir, "");
+  EXPECT_EQ(w->WhereClause, "");
+  EXPECT_EQ(w->SortClause, "");
+  EXPECT_EQ(SearchMenu(), (std::vector<std::string>{"Name", "-", "All*"}));
+
+  // Escape in the list cancels the dialog.
+  fw::testing::OnNextModal([](fw::Window& win) {
+    auto& list = dynamic_cast<wFieldList&>(win);
+    EXPECT_TRUE(list.Event_KeyDown(std::string(1, char(27))));
+    EXPECT_FALSE(list.Visible());
+  });
+  w->Toolbar11->tiDeleteColumn->Push();
+  EXPECT_TRUE(DBModule::FieldExists("People", "Name"));
+}

@@ -1,0 +1,220 @@
+// The document: missing and foreign files, headers, saving safely, and the binary form through
+// our plutil (checked against libplist's own plistutil).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "framework/App.h"
+#include "framework/Shell.h"
+#include "framework/TextOutputStream.h"
+#include "plist/PlistSupport.h"
+
+using plisttest::Describe;
+
+namespace {
+
+std::string Defaults() { return plisttest::Header(); }
+
+TEST(Document, MissingFileStartsEmptyAndSavesDefaults) {
+  orvtest::TempDir dir;
+  auto file = fw::GetFolderItem(dir.File("prefs.plist"));
+  plist doc(file);
+  EXPECT_TRUE(doc.error);
+  EXPECT_EQ(doc.errorMessage, file->AbsolutePath() + " does not exist");
+  EXPECT_EQ(doc.root->name, "root");
+  EXPECT_EQ(doc.root->RootClass(), &doc);
+  EXPECT_EQ(doc.root->count(), 0);
+  doc.Save();
+  EXPECT_EQ(orvtest::ReadFile(file->AbsolutePath()), Defaults() + "</dict>\n</plist>\n");
+  doc.root->SetInteger("Left", 10);
+  doc.Save();
+  EXPECT_EQ(orvtest::ReadFile(file->AbsolutePath()),
+            Defaults() + "\t<key>Left</key>\n\t<integer>10</integer>\n</dict>\n</plist>\n");
+}
+
+TEST(Document, FallbackIsReadWhenTheFileIsMissing) {
+  orvtest::TempDir dir;
+  orvtest::WriteFile(dir.File("seed.plist"), Defaults() + "<key>k</key>\n<string>seed</string>\n</dict>\n</plist>\n");
+  plist doc(fw::GetFolderItem(dir.File("prefs.plist")), fw::GetFolderItem(dir.File("seed.plist")));
+  EXPECT_FALSE(doc.error);
+  EXPECT_EQ(doc.root->GetString("k"), "seed");
+  doc.Save();
+  EXPECT_NE(orvtest::ReadFile(dir.File("prefs.plist")).find("seed"), std::string::npos);
+}
+
+TEST(Document, HeadersAreKeptExactly) {
+  orvtest::TempDir dir;
+  const std::string odd = "<?xml version=\"1.0\"  encoding=\"UTF-8\" ?>\n<plist version=\"1.0\" extra='1'>\n<dict>\n";
+  orvtest::WriteFile(dir.File("p.plist"), odd + "<key>a</key>\n<string>b</string>\n</dict>\n</plist>\n");
+  plist doc(fw::GetFolderItem(dir.File("p.plist")));
+  EXPECT_FALSE(doc.error);
+  EXPECT_EQ(doc.Headers().size(), 4u);
+  doc.Save();
+  EXPECT_EQ(orvtest::ReadFile(dir.File("p.plist")), odd + "\t<key>a</key>\n\t<string>b</string>\n</dict>\n</plist>\n");
+
+  orvtest::WriteFile(dir.File("q.plist"), "<dict>\n<key>a</key>\n<true/>\n</dict>\n");
+  plist q(fw::GetFolderItem(dir.File("q.plist")));
+  EXPECT_EQ(q.Headers(), (std::vector<std::string>{"", "<dict>"}));
+  EXPECT_TRUE(q.root->GetBoolean("a", false));
+}
+
+TEST(Document, NotAPlistSavesAFreshDocument) {
+  orvtest::TempDir dir;
+  for (const std::string& content : {std::string(""), std::string("<plist><dict>\n<key>a</key>\n"),
+                                     std::string("  <dict>\nhello\n")}) {
+    orvtest::WriteFile(dir.File("bad.plist"), content);
+    plist doc(fw::GetFolderItem(dir.File("bad.plist")));
+    EXPECT_TRUE(doc.error);
+    EXPECT_EQ(doc.errorMessage, "Not a plist file");
+    doc.root->SetString("k", "v");
+    doc.Save();
+    doc.Save();
+    const std::string expected = Defaults() + "\t<key>k</key>\n\t<string>v</string>\n</dict>\n</plist>\n";
+    EXPECT_EQ(orvtest::ReadFile(dir.File("bad.plist")), expected);
+    plist again(fw::GetFolderItem(dir.File("bad.plist")));
+    EXPECT_FALSE(again.error) << again.errorMessage;
+    EXPECT_EQ(again.root->GetString("k"), "v");
+  }
+}
+
+TEST(Document, AFailedSaveLeavesTheOldFile) {
+  orvtest::TempDir dir;
+  auto file = fw::GetFolderItem(dir.File("prefs.plist"));
+  plist doc(file);
+  doc.root->SetInteger("Left", 1);
+  doc.Save();
+  const std::string before = orvtest::ReadFile(file->AbsolutePath());
+  doc.root->SetString("long", std::string(5000, 'x'));
+  fw::testing::FailNextStreamAfter(200);
+  doc.Save();
+  EXPECT_TRUE(doc.error);
+  EXPECT_EQ(orvtest::ReadFile(file->AbsolutePath()), before);
+  EXPECT_EQ(fw::GetFolderItem(dir.Path())->Count(), 1);
+
+  plist nowhere(fw::GetFolderItem(dir.File("missing-folder/prefs.plist")));
+  nowhere.Save();
+  EXPECT_TRUE(nowhere.error);
+  EXPECT_EQ(nowhere.errorMessage, "Could not open file for saving");
+}
+
+// ---- the binary form ----
+
+std::string RunShell(const std::string& command, int* code = nullptr) {
+  fw::Shell sh;
+  sh.Execute(command);
+  if (code) *code = sh.ErrorCode();
+  return sh.Result();
+}
+
+bool IsBinary(const std::string& path) { return orvtest::ReadFile(path).rfind("bplist", 0) == 0; }
+
+class Binary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto bin = fw::App::Current()->BinFolder();
+    ASSERT_TRUE(bin && bin->Child("plutil")->Exists()) << "plutil is built into the bin folder";
+    int code = 0;
+    RunShell("command -v plistutil", &code);
+    if (code != 0) GTEST_SKIP() << "libplist's plistutil is not installed";
+  }
+  orvtest::TempDir dir;
+};
+
+TEST_F(Binary, ReadSaveAndCleanUpThroughPlutil) {
+  const std::string xml = dir.File("in.xml");
+  orvtest::WriteFile(xml, Defaults() +
+                              "\t<key>Left</key>\n\t<integer>120</integer>\n\t<key>Name</key>\n"
+                              "\t<string>a &amp; b &lt;c&gt;</string>\n\t<key>list</key>\n\t<array>\n"
+                              "\t\t<string>x</string>\n\t\t<true/>\n\t</array>\n</dict>\n</plist>\n");
+  const std::string path = dir.File("my prefs.plist");
+  int code = 0;
+  RunShell("plistutil -i " + fw::ShellEscape(xml) + " -o " + fw::ShellEscape(path) + " -f bin", &code);
+  ASSERT_EQ(code, 0);
+  ASSERT_TRUE(IsBinary(path));
+  orvtest::WriteFile(path + " temp", "stale copy");
+
+  {
+    plist doc(fw::GetFolderItem(path));
+    EXPECT_FALSE(doc.error) << doc.errorMessage;
+    EXPECT_TRUE(doc.isBinary);
+    EXPECT_EQ(doc.savePath->AbsolutePath(), path + " temp");
+    EXPECT_EQ(doc.org->AbsolutePath(), path);
+    EXPECT_EQ(doc.root->GetInteger("Left", -1), 120);
+    EXPECT_EQ(doc.root->GetString("Name"), "a & b <c>");
+    EXPECT_EQ(Describe(*doc.root->child("list")), "{0:string=x; 1:boolean=true}");
+    doc.root->SetInteger("Left", 300);
+    doc.root->SetString("ShowToolBar", "N");
+    doc.Save();
+    EXPECT_TRUE(IsBinary(path));
+    EXPECT_TRUE(fw::GetFolderItem(path + " temp")->Exists());
+    doc.Save(true);
+    EXPECT_FALSE(fw::GetFolderItem(path + " temp")->Exists());
+  }
+  ASSERT_TRUE(IsBinary(path));
+  // libplist's own tool reads what we wrote.
+  const std::string check = dir.File("check.xml");
+  RunShell("plistutil -i " + fw::ShellEscape(path) + " -o " + fw::ShellEscape(check) + " -f xml", &code);
+  ASSERT_EQ(code, 0);
+  const std::string text = orvtest::ReadFile(check);
+  EXPECT_NE(text.find("<integer>300</integer>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<string>N</string>"), std::string::npos) << text;
+  EXPECT_NE(text.find("a &amp; b &lt;c&gt;"), std::string::npos) << text;
+
+  plist again(fw::GetFolderItem(path));
+  EXPECT_EQ(again.root->GetInteger("Left", -1), 300);
+  again.Cleanup();
+}
+
+TEST_F(Binary, PlutilConvertsBothWaysAndRefusesGarbage) {
+  const std::string path = dir.File("x.plist");
+  orvtest::WriteFile(path, Defaults() + "\t<key>k</key>\n\t<real>1.5</real>\n</dict>\n</plist>\n");
+  chmod(path.c_str(), 0640);
+  int code = 0;
+  RunShell("plutil -convert binary1 " + fw::ShellEscape(path), &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(IsBinary(path));
+  struct stat st {};
+  stat(path.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  RunShell("plutil -convert xml1 " + fw::ShellEscape(path), &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(orvtest::ReadFile(path).find("<real>1.5</real>"), std::string::npos);
+
+  // An empty root keeps the root's own <dict> line our reader looks for.
+  orvtest::WriteFile(path, Defaults() + "</dict>\n</plist>\n");
+  RunShell("plutil -convert binary1 " + fw::ShellEscape(path) + " && plutil -convert xml1 " + fw::ShellEscape(path),
+      &code);
+  EXPECT_EQ(code, 0);
+  plist empty(fw::GetFolderItem(path));
+  EXPECT_FALSE(empty.error) << empty.errorMessage;
+
+  orvtest::WriteFile(path, "this is no property list");
+  std::string out = RunShell("plutil -convert binary1 " + fw::ShellEscape(path), &code);
+  EXPECT_NE(code, 0);
+  EXPECT_NE(out.find("not a property list"), std::string::npos) << out;
+  EXPECT_EQ(orvtest::ReadFile(path), "this is no property list");
+  RunShell("plutil -convert xml1 " + fw::ShellEscape(dir.File("absent")), &code);
+  EXPECT_NE(code, 0);
+  RunShell("plutil -convert json " + fw::ShellEscape(path), &code);
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(fw::GetFolderItem(dir.Path())->Count(), 1);  // no temporary files left
+}
+
+TEST_F(Binary, AFailedConversionKeepsTheBinaryFile) {
+  const std::string xml = dir.File("in.xml");
+  const std::string path = dir.File("b.plist");
+  orvtest::WriteFile(xml, Defaults() + "\t<key>k</key>\n\t<string>v</string>\n</dict>\n</plist>\n");
+  int code = 0;
+  RunShell("plistutil -i " + fw::ShellEscape(xml) + " -o " + fw::ShellEscape(path) + " -f bin", &code);
+  ASSERT_EQ(code, 0);
+  const std::string before = orvtest::ReadFile(path);
+  plist doc(fw::GetFolderItem(path));
+  ASSERT_TRUE(doc.isBinary);
+  // An element libplist does not know cannot be converted back to binary.
+  doc.root->SetData("odd", "not base64 !!");
+  doc.root->types.Value("odd", "mystery");
+  doc.Save();
+  EXPECT_TRUE(doc.error);
+  EXPECT_EQ(orvtest::ReadFile(path), before);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "StoreFixture.h"
+#include "framework/Listbox.h"
+
+using storetest::StoreTest;
+
+namespace {
+
+std::vector<std::string> Headings(const fw::Listbox& lb) {
+  std::vector<std::string> out;
+  for (int c = 0; c < lb.ColumnCount(); ++c) out.push_back(lb.Heading(c));
+  return out;
+}
+
+// Each grid row as its cells joined by "|", followed by "#" and the row tag.
+std::vector<std::string> GridRows(const fw::Listbox& lb) {
+  std::vector<std::string> out;
+  for (int r = 0; r < lb.ListCount(); ++r) {
+    std::string line;
+    for (int c = 0; c < lb.ColumnCount(); ++c) line += (c ? "|" : "") + lb.Cell(r, c);
+    out.push_back(line + "#" + lb.RowTag(r));
+    EXPECT_EQ(lb.CellTag(r, 0), lb.RowTag(r));
+  }
+  return out;
+}
+
+class GridTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    OpenFresh();
+    grid = window->Add<fw::Listbox>("lbItems", 0, 0, 400, 300);
+    // Something from an earlier load that must go.
+    grid->ColumnCount(3);
+    grid->AddRow(std::vector<std::string>{"old", "old", "old"});
+  }
+  std::shared_ptr<fw::Window> window = std::make_shared<fw::Window>();
+  std::shared_ptr<fw::Listbox> grid;
+};
+
+}  // namespace
+
+TEST_F(GridTest, ListWithoutColumnsShowsOneBlankHeading) {
+  MakeList("Empty", {});
+  DBModule::LoadTable("Empty", *grid, "", "");
+  EXPECT_TRUE(grid->HasHeading());
+  EXPECT_EQ(Headings(*grid), std::vector<std::string>{" "});
+  EXPECT_EQ(grid->ListCount(), 0);
+}
+
+TEST_F(GridTest, ColumnsWithoutRowsShowTheirHeadings) {
+  MakeList("T", {"Title", "_secret", "Author"});
+  DBModule::LoadTable("T", *grid, "", "");
+  EXPECT_EQ(Headings(*grid), (std::vector<std::string>{"Title", "Author"}));
+  EXPECT_EQ(grid->ListCount(), 0);
+}
+
+TEST_F(GridTest, RowsLoadWithTheirIdsNullsConditionAndSort) {
+  MakeList("My Books", {"Title", "Author"},
+           {{"Dune", "Herbert"}, {"Emma", "Austen"}, {"Ulysses", "Joyce"}, {"Persuasion", "Austen"}});
+  // A column added after the rows were written holds NULL.
+  ASSERT_TRUE(Run([] { ASSERT_TRUE(DBModule::CreateField("My Books", "Year's", "Number")); }).empty());
+
+  DBModule::LoadTable("My Books", *grid, "", "");
+  EXPECT_EQ(Headings(*grid), (std::vector<std::string>{"Title", "Author", "Year's"}));
+  EXPECT_EQ(GridRows(*grid), (std::vector<std::string>{"Dune|Herbert|#1", "Emma|Austen|#2", "Ulysses|Joyce|#3",
+                                                       "Persuasion|Austen|#4"}));
+
+  DBModule::LoadTable("My Books", *grid, "\"Author\" like 'aus%'", "\"Title\" desc");
+  EXPECT_EQ(GridRows(*grid), (std::vector<std::string>{"Persuasion|Austen|#4", "Emma|Austen|#2"}));
+
+  // A condition the engine refuses (or a second statement) leaves the headed, empty grid quietly.
+  for (const char* bad : {"Title like 'it's'", "1=1; drop table \"My Books\""}) {
+    auto msgs = Run([&] { DBModule::LoadTable("My Books", *grid, bad, ""); });
+    EXPECT_TRUE(msgs.empty());
+    EXPECT_EQ(Headings(*grid), (std::vector<std::string>{"Title", "Author", "Year's"}));
+    EXPECT_EQ(grid->ListCount(), 0);
+  }
+  EXPECT_TRUE(DBModule::TableExists("My Books"));
+}
+
+TEST_F(GridTest, InsertCommitsTheRowOrReportsTheEngineError) {
+  MakeList("T", {"a"});
+  fw::DatabaseRecord rec;
+  rec.Column("a", "one");
+  ASSERT_TRUE(Run([&] { ASSERT_TRUE(DBModule::InsertRecord("T", rec)); }).empty());
+  EXPECT_EQ(DBModule::db->LastRowID(), 1);
+  DBModule::db->Rollback();
+  EXPECT_EQ(Rows("select _rowid,a from T"), std::vector<std::string>{"1|one"});
+
+  fw::DatabaseRecord bad;
+  bad.Column("nope", "x");
+  bool ok = true;
+  auto msgs = Run([&] { ok = DBModule::InsertRecord("T", bad); });
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_FALSE(msgs[0].plain);
+  EXPECT_EQ(msgs[0].message.rfind("Error saving record: ", 0), 0u);
+  EXPECT_NE(msgs[0].message.find("nope"), std::string::npos) << msgs[0].message;
+  EXPECT_EQ(msgs[0].explanation, "");
+}

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "framework/App.h"
+#include "framework/db/Database.h"
+#include "store/wLogin.h"
+#include "StoreFixture.h"
+
+using storetest::StoreTest;
+
+namespace {
+
+bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+// A protected data file holding one list, made with the engine directly.
+void MakeProtectedFile(const std::string& path, const std::string& password) {
+  fw::FolderItem::FromPath(path)->Parent()->CreateAsFolder();
+  fw::SQLDatabase d;
+  d.DatabaseFile(fw::FolderItem::FromPath(path));
+  ASSERT_TRUE(d.CreateDatabaseFile()) << d.ErrorMessage();
+  d.SQLExecute("create table Notes (_rowid integer primary key,Body)");
+  d.SQLExecute("insert into Notes (Body) values ('kept')");
+  d.Commit();
+  ASSERT_TRUE(d.Encrypt(password)) << d.ErrorMessage();
+  d.Close();
+}
+
+// What a person does in the log-in dialog, one try per hook.
+enum class Try { Right, Wrong, Cancel, EscapeInField, EscapeInWindow };
+
+void QueueLogin(const std::vector<Try>& tries, std::vector<bool>* errorShownBefore) {
+  for (Try t : tries) {
+    fw::testing::OnNextModal([t, errorShownBefore](fw::Window& w) {
+      auto* login = dynamic_cast<wLogin*>(&w);
+      ASSERT_NE(login, nullptr);
+      errorShownBefore->push_back(login->stError->Visible());
+      switch (t) {
+        case Try::Right:
+        case Try::Wrong:
+          login->txtPassword->Text(t == Try::Right ? "s3cret pw" : "S3CRET PW");
+          login->btnOK->Push();
+          break;
+        case Try::Cancel:
+          login->btnCancel->Push();
+          break;
+        case Try::EscapeInField:
+          login->txtPassword->Type("\x1b");
+          break;
+        case Try::EscapeInWindow:
+          w.DispatchKey(nullptr, "\x1b");
+          break;
+      }
+    });
+  }
+}
+
+}  // namespace
+
+TEST_F(StoreTest, NoFileAndNoSeedCreatesTheFileWithTheSystemTables) {
+  OpenFresh();
+  EXPECT_FALSE(DBModule::DBEncrypted);
+  EXPECT_TRUE(fw::FolderItem::FromPath(DataPath())->Exists());
+  auto tables = Tables();
+  EXPECT_TRUE(Has(tables, "_prefs") && Has(tables, "_col_props") && Has(tables, "_attachments"));
+  // Committed: another connection sees them.
+  fw::SQLDatabase other;
+  other.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+  ASSERT_TRUE(other.Connect());
+  fw::RecordSetPtr rs = other.FieldSchema("_attachments");
+  ASSERT_TRUE(rs);
+  EXPECT_EQ(rs->RecordCount(), 5);
+}
+
+TEST_F(StoreTest, NoFileCopiesTheBuiltSeedWithItsExampleList) {
+  DBModule::SeedFolder(nullptr);  // the application's resources folder, where the build put it
+  fw::FolderItemPtr res = fw::App::Current()->ResourcesFolder();
+  ASSERT_TRUE(res && res->Child("OvData.db")->Exists()) << "the build makes resources/OvData.db";
+  OpenFresh();
+  EXPECT_EQ(Rows("select count(*) from Books"), std::vector<std::string>{"3"});
+  std::vector<std::string> formats;
+  for (auto& c : Columns("Books"))
+    if (c != "_rowid") formats.push_back(DBModule::GetColProp("Books", c, "format", "?"));
+  EXPECT_EQ(formats, (std::vector<std::string>{"Text", "Number", "Date", "URL", "Link", "List"}));
+  EXPECT_EQ(DBModule::GetColProp("Books", "Genre", "List", ""), "Fiction||Non-fiction||Poetry");
+  // No temporary copy is left behind.
+  EXPECT_EQ(fw::FolderItem::FromPath(home.Path() + "/Documents")->Count(), 1);
+}
+
+TEST_F(StoreTest, ASeedThatCannotBeCopiedFallsBackToANewDatabase) {
+  orvtest::TempDir odd;
+  fw::FolderItem::FromPath(odd.File("OvData.db"))->CreateAsFolder();  // no file to copy
+  DBModule::SeedFolder(fw::FolderItem::FromPath(odd.Path()));
+  OpenFresh();
+  EXPECT_EQ(Tables(), (std::vector<std::string>{"_prefs", "_col_props", "_attachments"}));
+  EXPECT_EQ(fw::FolderItem::FromPath(home.Path() + "/Documents")->Count(), 1);
+}
+
+TEST_F(StoreTest, ExistingFileGetsOnlyTheSystemTablesItLacks) {
+  {
+    fw::SQLDatabase d;
+    fw::FolderItem::FromPath(home.Path() + "/Documents")->CreateAsFolder();
+    d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+    ASSERT_TRUE(d.CreateDatabaseFile());
+    d.SQLExecute("create table _prefs (odd)");
+    d.SQLExecute("create table _col_props (list_id,col_id,property,value)");
+    d.SQLExecute("insert into _col_props values ('T','c','format','Date')");
+    d.Commit();
+    d.Close();
+  }
+  OpenFresh();
+  EXPECT_EQ(Columns("_prefs"), std::vector<std::string>{"odd"});  // left as it was
+  EXPECT_EQ(Columns("_attachments").size(), 5u);
+  EXPECT_EQ(DBModule::GetColProp("T", "c", "format", "Text"), "Date");
+}
+
+struct LoginCase {
+  const char* name;
+  std::vector<Try> tries;
+  bool opens;
+  std::vector<bool> errorShownBefore;  // the error label's visibility when each try began
+};
+
+class LoginOpenTest : public StoreTest, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(LoginOpenTest, ProtectedFileAsksForItsPassword) {
+  const LoginCase& k = GetParam();
+  MakeProtectedFile(DataPath(), "s3cret pw");
+  std::string before = orvtest::ReadFile(DataPath());
+  int beeps = fw::testing::BeepCount();
+  std::vector<bool> errorShown;
+  QueueLogin(k.tries, &errorShown);
+  bool ok = !k.opens;
+  auto msgs = Run([&] { ok = DBModule::OpenDatabase(); });
+  EXPECT_EQ(ok, k.opens);
+  EXPECT_TRUE(msgs.empty()) << msgs[0].message;
+  EXPECT_TRUE(DBModule::DBEncrypted);
+  EXPECT_EQ(errorShown, k.errorShownBefore);
+  int wrong = static_cast<int>(std::count(k.tries.begin(), k.tries.end(), Try::Wrong));
+  EXPECT_EQ(fw::testing::BeepCount() - beeps, wrong);
+  if (k.opens) {
+    EXPECT_EQ(Rows("select Body from Notes"), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(Has(Tables(), "_col_props"));
+  } else {
+    EXPECT_EQ(orvtest::ReadFile(DataPath()), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tries, LoginOpenTest,
+    ::testing::Values(LoginCase{"Right", {Try::Right}, true, {false}},
+                      LoginCase{"WrongThenRight", {Try::Wrong, Try::Right}, true, {false, true}},
+                      LoginCase{"WrongTwiceThenCancel", {Try::Wrong, Try::Wrong, Try::Cancel}, false, {false, true, true}},
+                      LoginCase{"Cancel", {Try::Cancel}, false, {false}},
+                      LoginCase{"EscapeInField", {Try::EscapeInField}, false, {false}},
+                      LoginCase{"EscapeInWindow", {Try::Wrong, Try::EscapeInWindow}, false, {false, true}}),
+    [](const ::testing::TestParamInfo<LoginCase>& i) { return std::string(i.param.name); });
+
+TEST_F(StoreTest, AFileThatIsNoDatabaseIsNeverOpenedNorAltered) {
+  const std::string junk(3000, 'x');
+  orvtest::WriteFile(DataPath(), junk);
+  std::vector<bool> errorShown;
+  QueueLogin({Try::Wrong, Try::Right, Try::Cancel}, &errorShown);
+  bool ok = true;
+  auto msgs = Run([&] { ok = DBModule::OpenDatabase(); });
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(msgs.empty());
+  EXPECT_EQ(errorShown.size(), 3u);
+  EXPECT_EQ(orvtest::ReadFile(DataPath()), junk);
+}
+
+TEST_F(StoreTest, AFileThatCannotBeCreatedIsReported) {
+  // Documents is a plain file, so nothing can be created inside it (root ignores permissions).
+  orvtest::WriteFile(home.Path() + "/Documents", "not a folder");
+  bool ok = true;
+  auto msgs = Run([&] { ok = DBModule::OpenDatabase(); });
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_FALSE(msgs[0].plain);
+  EXPECT_EQ(msgs[0].message.rfind("Error creating database: ", 0), 0u) << msgs[0].message;
+  EXPECT_GT(msgs[0].message.size(), std::string("Error creating database: ").size());
+  EXPECT_EQ(msgs[0].explanation, "");
+}
+
+TEST_F(StoreTest, LoginDialogEnablesOkOnlyWithTextAndForgetsThePassword) {
+  MakeProtectedFile(DataPath(), "s3cret pw");
+  bool checked = false;
+  fw::testing::OnNextModal([&](fw::Window& w) {
+    auto& login = dynamic_cast<wLogin&>(w);
+    EXPECT_EQ(login.Title(), "Open Database");
+    EXPECT_TRUE(login.txtPassword->Password());
+    EXPECT_FALSE(login.stError->Visible());
+    EXPECT_FALSE(login.btnOK->Enabled());
+    // Return with an empty field does nothing.
+    login.txtPassword->Type("\r");
+    EXPECT_TRUE(login.Visible());
+    login.txtPassword->Type("s");
+    EXPECT_TRUE(login.btnOK->Enabled());
+    login.txtPassword->Type("\b");
+    EXPECT_FALSE(login.btnOK->Enabled());
+    login.txtPassword->Type("s3cret pw\r");
+    EXPECT_FALSE(login.Visible());
+    EXPECT_TRUE(login.result);
+    EXPECT_EQ(login.txtPassword->Text(), "");
+    checked = true;
+  });
+  bool ok = false;
+  auto msgs = Run([&] { ok = DBModule::OpenDatabase(); });
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(msgs.empty());
+}

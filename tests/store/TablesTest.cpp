@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "StoreFixture.h"
+
+using storetest::StoreTest;
+
+namespace {
+std::vector<std::string> Visible(const std::string& table) {
+  std::vector<std::string> names;
+  DBModule::FieldList(table, names, false);
+  return names;
+}
+}  // namespace
+
+TEST_F(StoreTest, ListsWithAwkwardNamesAreCreatedKeptAndDeleted) {
+  OpenFresh();
+  const std::vector<std::string> names = {"Books", "My Books", "Bob's \"best\" list", "select", "a;b--c"};
+  for (auto& n : names) MakeList(n, {"Title", "It's \"quoted\"", "two words"}, {{"x", "y", "z"}});
+  for (auto& n : names) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(DBModule::TableExists(n));
+    EXPECT_EQ(Visible(n), (std::vector<std::string>{"Title", "It's \"quoted\"", "two words"}));
+    EXPECT_EQ(DBModule::FieldCount(n), 3);
+    EXPECT_EQ(DBModule::GetColProp(n, "It's \"quoted\"", "format", "?"), "Text");
+  }
+  // New lists are committed as soon as they are made: a rollback does not take one away.
+  ASSERT_TRUE(Run([] { ASSERT_TRUE(DBModule::NewList("Fresh")); }).empty());
+  DBModule::db->Rollback();
+  EXPECT_TRUE(DBModule::TableExists("Fresh"));
+
+  for (auto& n : names) {
+    SCOPED_TRACE(n);
+    bool ok = false;
+    EXPECT_TRUE(Run([&] { ok = DBModule::DeleteList(n); }).empty());
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(DBModule::TableExists(n));
+  }
+  EXPECT_EQ(Rows("select count(*) from _col_props"), std::vector<std::string>{"0"});
+}
+
+TEST_F(StoreTest, ExistingListNamesAreRefusedWithThePlainAlert) {
+  OpenFresh();
+  MakeList("Books", {});
+  for (const char* name : {"Books", "BOOKS", "_prefs", "_col_props"}) {
+    SCOPED_TRACE(name);
+    bool ok = true;
+    auto msgs = Run([&] { ok = DBModule::NewList(name); });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_TRUE(msgs[0].plain);
+    EXPECT_EQ(msgs[0].message, "A list with that name already exists");
+  }
+}
+
+TEST_F(StoreTest, EngineFailuresOfTablesAndColumnsAreReported) {
+  OpenFresh();
+  MakeList("Books", {"Title"});
+  struct Case {
+    const char* what;
+    std::function<bool()> call;
+    const char* prefix;
+    const char* explanation;
+  };
+  std::vector<Case> cases = {
+      {"name the engine reserves", [] { return DBModule::NewList("sqlite_mine"); }, "Error creating list: ", ""},
+      {"drop a missing list", [] { return DBModule::DeleteList("Nope"); }, "Error deleting list: ", ""},
+      {"column of a missing list", [] { return DBModule::CreateField("Nope", "C", "Text"); },
+       "Error altering table: ", ""},
+      {"duplicate column", [] { return DBModule::CreateField("Books", "TITLE", "Text"); },
+       "A column with that name already exists.", "Please choose another name."},
+      {"the row id column", [] { return DBModule::CreateField("Books", "_rowid", "Text"); },
+       "A column with that name already exists.", "Please choose another name."},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool ok = true;
+    auto msgs = Run([&] { ok = c.call(); });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_FALSE(msgs[0].plain);
+    EXPECT_EQ(msgs[0].message.rfind(c.prefix, 0), 0u) << msgs[0].message;
+    EXPECT_EQ(msgs[0].explanation, c.explanation);
+  }
+  EXPECT_EQ(Visible("Books"), std::vector<std::string>{"Title"});
+}
+
+TEST_F(StoreTest, DeletingAListTakesItsPropertiesAndAttachmentsButNoOthers) {
+  OpenFresh();
+  MakeList("A", {"x"});
+  MakeList("B", {"x"});
+  DBModule::db->SQLExecute("insert into _attachments (list_id,name) values ('A','a1')");
+  DBModule::db->SQLExecute("insert into _attachments (list_id,name) values ('B','b1')");
+  DBModule::db->Commit();
+  ASSERT_TRUE(Run([] { ASSERT_TRUE(DBModule::DeleteList("A")); }).empty());
+  EXPECT_EQ(Rows("select list_id,name from _attachments"), std::vector<std::string>{"B|b1"});
+  EXPECT_EQ(Rows("select list_id,col_id from _col_props"), std::vector<std::string>{"B|x"});
+  // Committed.
+  DBModule::db->Rollback();
+  EXPECT_FALSE(DBModule::TableExists("A"));
+}
+
+TEST_F(StoreTest, ColumnListsAndCounts) {
+  OpenFresh();
+  MakeList("T", {"b", "_hidden", "a"});
+  EXPECT_EQ(Columns("T"), (std::vector<std::string>{"_rowid", "b", "_hidden", "a"}));
+  std::vector<std::string> names = {"kept"};
+  DBModule::FieldList("T", names, false);
+  EXPECT_EQ(names, (std::vector<std::string>{"kept", "b", "a"}));  // appended, not replaced
+  EXPECT_EQ(DBModule::FieldCount("T"), 3);
+  EXPECT_EQ(DBModule::FieldCount("Missing"), -1);
+  MakeList("Empty", {});
+  EXPECT_EQ(DBModule::FieldCount("Empty"), 0);
+  EXPECT_TRUE(Visible("Empty").empty());
+  EXPECT_TRUE(DBModule::FieldExists("T", "B"));
+  EXPECT_TRUE(DBModule::FieldExists("T", "_rowid"));
+  EXPECT_FALSE(DBModule::FieldExists("T", "c"));
+  EXPECT_FALSE(DBModule::FieldExists("Missing", "a"));
+}
+
+TEST_F(StoreTest, ColumnIsCreatedWithItsFormatAndRolledBackWhenTheFormatCannotBeStored) {
+  OpenFresh();
+  MakeList("T", {});
+  ASSERT_TRUE(Run([] { ASSERT_TRUE(DBModule::CreateField("T", "When", "Date")); }).empty());
+  EXPECT_EQ(DBModule::GetColProp("T", "When", "format", "Text"), "Date");
+
+  // A _col_props that cannot take the row: the new column must not stay behind.
+  DBModule::db->SQLExecute("drop table _col_props");
+  DBModule::db->SQLExecute("create table _col_props (list_id,col_id,property,value,check (value<>'Bad'))");
+  DBModule::db->Commit();
+  bool ok = true;
+  auto msgs = Run([&] { ok = DBModule::CreateField("T", "Other", "Bad"); });
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_TRUE(msgs[0].plain);
+  EXPECT_EQ(msgs[0].message.rfind("Error creating column property: ", 0), 0u) << msgs[0].message;
+  EXPECT_FALSE(DBModule::FieldExists("T", "Other"));
+}

@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 #include <QCursor>
 
 #include "framework/Window.h"
@@ -156,9 +159,26 @@ void App::WindowClosed(Window* w) {
 
 bool InYield() { return g_inYield; }
 
+namespace {
+std::vector<QPointer<QWidget>>& Deferred() {
+  static std::vector<QPointer<QWidget>> widgets;
+  return widgets;
+}
+}  // namespace
+
+void RepaintAfterYield(QWidget* w) {
+  if (!w) return;
+  for (auto& d : Deferred())
+    if (d == w) return;
+  Deferred().emplace_back(w);
+}
+
 void Yield() {
   static QElapsedTimer clock;
   static bool started = false;
+  static unsigned calls = 0;
+  // Loops call this once per byte or row: even the clock is read only every few hundred calls.
+  if ((++calls & 255u) != 0) return;
   if (!started) {
     clock.start();
     started = true;
@@ -170,6 +190,12 @@ void Yield() {
   g_inYield = true;
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 5);
   g_inYield = false;
+  // A zero timer fires in the next real pass of the event loop; if that is another yield, the
+  // widget is deferred again, so the handlers run only once the loop is over.
+  std::vector<QPointer<QWidget>> deferred;
+  deferred.swap(Deferred());
+  for (auto& w : deferred)
+    if (w) QTimer::singleShot(0, w.data(), [w] { if (w) w->update(); });
 }
 
 void Beep() {

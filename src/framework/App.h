@@ -9,6 +9,7 @@
 #include "framework/FolderItem.h"
 
 class QApplication;
+class QWidget;
 
 namespace fw {
 
@@ -85,6 +86,9 @@ class App {
 void Yield();
 // True while Yield is running a pass (framework dispatch points defer the program's handlers then).
 bool InYield();
+// Framework use: a widget painted without the program's paint handlers during a yield is painted
+// again, handlers included, once the loop is over.
+void RepaintAfterYield(QWidget* w);
 
 void Beep();
 

@@ -14,10 +14,14 @@ class CanvasWidget : public QWidget {
   CanvasWidget(Canvas* c, QWidget* parent) : QWidget(parent), c_(c) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
 
  protected:
+  // The toolkit moves the focus on Tab before the key reaches the widget; a canvas that accepts
+  // tabs keeps the focus (its KeyDown has already seen the key).
+  bool focusNextPrevChild(bool next) override { return c_->AcceptTabs() ? true : QWidget::focusNextPrevChild(next); }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     fw::Graphics g(&p, width(), height());
     c_->PaintInto(g);
+    if (InYield()) RepaintAfterYield(this);
   }
 
  private:
@@ -59,6 +63,12 @@ void Canvas::PaintInto(fw::Graphics& g) {
   if (backing_) g.DrawPicture(backing_.get(), 0, 0);
   // Painting never runs the program's handler in the middle of a yielded loop.
   if (!InYield()) Event_Paint(g);
+}
+
+bool Canvas::Event_KeyDown(const std::string& key) {
+  // A canvas that does not accept tabs lets Tab pass the focus on without seeing it.
+  if (key == "\t" && !acceptTabs_) return false;
+  return Control::Event_KeyDown(key);
 }
 
 void Canvas::Event_Paint(fw::Graphics& g) {

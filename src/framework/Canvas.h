@@ -18,6 +18,9 @@ class Canvas : public Control {
   void Backdrop(PicturePtr p);
   bool AcceptFocus() const { return acceptFocus_; }
   void AcceptFocus(bool v);
+  // While True a focused canvas receives the Tab key in its KeyDown instead of passing the focus on.
+  bool AcceptTabs() const { return acceptTabs_; }
+  void AcceptTabs(bool v) { acceptTabs_ = v; }
   bool UseFocusRing() const { return useFocusRing_; }
   void UseFocusRing(bool v) { useFocusRing_ = v; }
   bool EraseBackground() const { return eraseBackground_; }
@@ -27,6 +30,7 @@ class Canvas : public Control {
   fw::Graphics& Graphics();
 
   virtual void Event_Paint(fw::Graphics& g);
+  bool Event_KeyDown(const std::string& key) override;
   std::function<void(fw::Graphics&)> Paint;
 
   // Framework use: draws the canvas as a paint would (backdrop, backing picture, Paint).
@@ -37,6 +41,7 @@ class Canvas : public Control {
 
  private:
   PicturePtr backdrop_, backing_;
+  bool acceptTabs_ = false;
   bool acceptFocus_ = false, useFocusRing_ = false, eraseBackground_ = true;
 };
 

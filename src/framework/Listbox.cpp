@@ -777,6 +777,7 @@ void Listbox::PaintViewport(QPainter& p, int width, int height) {
   const auto lefts = ColumnLefts(width);
   const bool focused = HasFocus() && Active();
   const bool handlers = !InYield();  // a yielded loop repaints with the defaults only
+  if (!handlers) RepaintAfterYield(EventWidget());
   int ascent = 0;
   const int textHeight = TextMetrics(&ascent);
   const int baseline = (rh - textHeight) / 2 + ascent;

@@ -25,6 +25,7 @@ void StaticText::ApplyLook() {
   probe.TextFont(font_);
   probe.TextSize(size_);
   probe.Bold(bold_);
+  probe.Underline(underline_);
   l->setFont(probe.CurrentFont());
   QPalette pal = l->palette();
   pal.setColor(QPalette::WindowText, QColor(color_.Red, color_.Green, color_.Blue));
@@ -49,6 +50,10 @@ void StaticText::TextSize(double px) {
 }
 void StaticText::Bold(bool b) {
   bold_ = b;
+  ApplyLook();
+}
+void StaticText::Underline(bool u) {
+  underline_ = u;
   ApplyLook();
 }
 void StaticText::TextColor(Color c) {

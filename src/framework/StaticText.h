@@ -16,6 +16,8 @@ class StaticText : public Control {
   void TextFont(const std::string& f);
   void TextSize(double px);
   void Bold(bool b);
+  bool Underline() const { return underline_; }
+  void Underline(bool u);
   void TextColor(Color c);
   bool Multiline() const { return multiline_; }
   void Multiline(bool m);
@@ -29,7 +31,7 @@ class StaticText : public Control {
   std::string text_, font_ = "System";
   Align align_ = Align::Left;
   double size_ = 0;
-  bool bold_ = false, multiline_ = false;
+  bool bold_ = false, underline_ = false, multiline_ = false;
   Color color_ = Colors::Black;
 };
 

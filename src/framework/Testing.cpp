@@ -100,9 +100,8 @@ void PressKey(Window& w, const std::string& key) {
   else if (target == w.ContentWidget()) w.DispatchKey(nullptr, key);
 }
 
-void SendKey(Window& w, const std::string& key) {
-  QWidget* target = w.NativeWindow() ? w.NativeWindow()->focusWidget() : nullptr;
-  if (!target) target = w.ContentWidget();
+namespace {
+void SendKeyTo(QWidget* target, const std::string& key) {
   if (!target || key.empty()) return;
   int qtKey = 0;
   Qt::KeyboardModifiers mods = Qt::NoModifier;
@@ -118,6 +117,10 @@ void SendKey(Window& w, const std::string& key) {
     case 30: qtKey = Qt::Key_Up; text.clear(); break;
     case 31: qtKey = Qt::Key_Down; text.clear(); break;
     case 127: qtKey = Qt::Key_Delete; text.clear(); break;
+    case 1: qtKey = Qt::Key_Home; text.clear(); break;
+    case 4: qtKey = Qt::Key_End; text.clear(); break;
+    case 11: qtKey = Qt::Key_PageUp; text.clear(); break;
+    case 12: qtKey = Qt::Key_PageDown; text.clear(); break;
     default:
       if (text.size() == 1 && text[0].isLetterOrNumber()) qtKey = text[0].toUpper().unicode();
       else if (text.size() == 1 && text[0] == ' ') qtKey = Qt::Key_Space;
@@ -128,6 +131,16 @@ void SendKey(Window& w, const std::string& key) {
   QApplication::sendEvent(target, &press);
   QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
   QApplication::sendEvent(target, &release);
+}
+}  // namespace
+
+void SendKey(Window& w, const std::string& key) {
+  QWidget* target = w.NativeWindow() ? w.NativeWindow()->focusWidget() : nullptr;
+  SendKeyTo(target ? target : w.ContentWidget(), key);
+}
+
+void SendKey(Control& c, const std::string& key) {
+  if (c.Widget() && c.Enabled()) SendKeyTo(c.Widget(), key);
 }
 
 void CloseBox(Window& w) {

@@ -39,6 +39,10 @@ void PressKey(Window& w, const std::string& key);
 // key codes as above, printable text as typed. Unlike PressKey, a key nobody handles reaches the
 // widget itself (a text area enters a typed Return as a line break).
 void SendKey(Window& w, const std::string& key);
+// The same key press sent to the control's own widget, as if it had the focus: its KeyDown first,
+// then, when that leaves the key alone, the widget's own key handling (a list box's arrows).
+// Home, End, Page Up and Page Down are the codes 1, 4, 11 and 12.
+void SendKey(Control& c, const std::string& key);
 // Asks the window manager to close the window (the close box).
 void CloseBox(Window& w);
 

@@ -355,6 +355,7 @@ void Window::Show() {
   EnsureOpen();
   if (App* app = App::Current(); app && app->QuitRequested()) return;
   RebuildMenuBar();
+  ApplyFullScreen();
   PushNativeGeometry();
   native_->window->show();
   native_->window->raise();
@@ -376,6 +377,9 @@ void Window::RunModal(Window* parent) {
     nw->setParent(nullptr, Qt::Dialog);
     nw->setWindowModality(Qt::ApplicationModal);
   }
+  // Reparenting gave the frame the dialog's default buttons.
+  ApplyFrameButtons();
+  ApplyFullScreen();
   PushNativeGeometry();
   nw->show();
   QEventLoop loop;
@@ -635,6 +639,7 @@ void Window::RebuildMenuBar() {
   native_->bar = bar;
   native_->barSource = model.get();
   native_->barRevision = MenuItem::Revision();
+  if (!menuBarVisible_) bar->setVisible(false);
   PushNativeGeometry();
 }
 
@@ -709,6 +714,70 @@ bool Window::DispatchShortcut(const std::string& keys) {
     if (!found && item.Visible() && item.ShortcutKeys() == wanted) found = item.shared_from_this();
   });
   return found ? ChooseMenuItem(*found) : false;
+}
+
+void Window::MaximizeButton(bool v) {
+  maximizeButton_ = v;
+  ApplyFrameButtons();
+}
+
+void Window::MinimizeButton(bool v) {
+  minimizeButton_ = v;
+  ApplyFrameButtons();
+}
+
+void Window::CloseButton(bool v) {
+  closeButton_ = v;
+  ApplyFrameButtons();
+}
+
+void Window::ApplyFrameButtons() {
+  QMainWindow* nw = native_ ? native_->window : nullptr;
+  if (!nw) return;
+  const bool chosen = !(maximizeButton_ && minimizeButton_ && closeButton_);
+  Qt::WindowFlags f = nw->windowFlags();
+  // Without the customize hint the desktop picks the buttons and ignores the ones named here.
+  if (!chosen && !f.testFlag(Qt::CustomizeWindowHint)) return;
+  f.setFlag(Qt::CustomizeWindowHint, chosen);
+  if (chosen) {
+    f |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    f.setFlag(Qt::WindowMaximizeButtonHint, maximizeButton_);
+    f.setFlag(Qt::WindowMinimizeButtonHint, minimizeButton_);
+    f.setFlag(Qt::WindowCloseButtonHint, closeButton_);
+  }
+  if (f == nw->windowFlags()) return;
+  // New flags hide a shown frame: it is shown again where it was.
+  const bool shown = nw->isVisible();
+  nw->setWindowFlags(f);
+  PushNativeGeometry();
+  if (shown) nw->show();
+}
+
+void Window::FullScreen(bool v) {
+  fullScreen_ = v;
+  ApplyFullScreen();
+}
+
+void Window::ApplyFullScreen() {
+  QMainWindow* nw = native_ ? native_->window : nullptr;
+  if (!nw) return;
+  Qt::WindowStates st = nw->windowState();
+  if (st.testFlag(Qt::WindowFullScreen) == fullScreen_) return;
+  st.setFlag(Qt::WindowFullScreen, fullScreen_);
+  nw->setWindowState(st);
+}
+
+void Window::MenuBarVisible(bool v) {
+  menuBarVisible_ = v;
+  ApplyMenuBarVisible();
+}
+
+void Window::ApplyMenuBarVisible() {
+  if (!native_ || !native_->bar) return;
+  if (native_->bar->isVisibleTo(native_->window) == menuBarVisible_) return;
+  native_->bar->setVisible(menuBarVisible_);
+  // The content keeps its size: the frame grows or shrinks by the bar.
+  PushNativeGeometry();
 }
 
 }  // namespace fw

@@ -58,6 +58,30 @@ class Window : public std::enable_shared_from_this<Window> {
   void MaxWidth(int v) { maxWidth_ = v; }
   void MaxHeight(int v) { maxHeight_ = v; }
 
+  // The frame's buttons. Left at their defaults (all True) the desktop's own choice of buttons is
+  // kept; turning one off makes the window name its buttons itself.
+  bool MaximizeButton() const { return maximizeButton_; }
+  void MaximizeButton(bool v);
+  bool MinimizeButton() const { return minimizeButton_; }
+  void MinimizeButton(bool v);
+  bool CloseButton() const { return closeButton_; }
+  void CloseButton(bool v);
+  // Whether the window shows its menu bar (its own or the application's).
+  bool MenuBarVisible() const { return menuBarVisible_; }
+  void MenuBarVisible(bool v);
+  // The window covers the whole screen while this is True.
+  bool FullScreen() const { return fullScreen_; }
+  void FullScreen(bool v);
+  // Kept for the program: the toolkit always lays out while the frame is dragged.
+  bool LiveResize() const { return liveResize_; }
+  void LiveResize(bool v) { liveResize_ = v; }
+  // Where the window first opens (0: where the desktop puts it). Kept for the program.
+  int Placement() const { return placement_; }
+  void Placement(int v) { placement_ = v; }
+  // Kept for the program: the toolkit always composites a window's controls.
+  bool Composite() const { return composite_; }
+  void Composite(bool v) { composite_ = v; }
+
   // Adds a control in the designed order; geometry is in content coordinates.
   template <class T>
   std::shared_ptr<T> Add(std::shared_ptr<T> c, const std::string& name, int left, int top, int width, int height,
@@ -184,6 +208,10 @@ class Window : public std::enable_shared_from_this<Window> {
   void RebuildMenuBar();
   void SyncMenuStates();
   void AutoEnable(MenuItem& item);
+  // Brings the native frame's button hints and full-screen state in line with the properties.
+  void ApplyFrameButtons();
+  void ApplyFullScreen();
+  void ApplyMenuBarVisible();
 
   struct Native;
   std::unique_ptr<Native> native_;
@@ -191,6 +219,9 @@ class Window : public std::enable_shared_from_this<Window> {
   std::string title_;
   FrameType frame_ = FrameType::Document;
   bool resizeable_ = true;
+  bool maximizeButton_ = true, minimizeButton_ = true, closeButton_ = true;
+  bool menuBarVisible_ = true, fullScreen_ = false, liveResize_ = true, composite_ = false;
+  int placement_ = 0;
   bool hasBackColor_ = false;
   Color backColor_ = Colors::White;
   int left_ = 100, top_ = 100, width_ = 300, height_ = 300;

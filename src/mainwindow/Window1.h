@@ -9,11 +9,14 @@
 //   Window1Events.cpp    source-list, grid, splitter and toolbar events
 //   Window1Search.cpp    search menu and search
 //   Window1Commands.cpp  table and column commands
+//   Window1Rows.cpp      row commands (record editor, row deletion)
+//   Window1Transfer.cpp  import, export and printing
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "framework/FolderItem.h"
 #include "framework/Listbox.h"
 #include "framework/PushButton.h"
 #include "framework/StaticText.h"
@@ -124,18 +127,17 @@ class Window1 : public fw::Window {
   void DeleteColumn();
   void DoPageSetup();
 
-  // The row commands (record editor) and the print, export and import commands live with their
-  // own subsystems; they connect here. While one is not connected its command does nothing.
-  std::function<void(int row)> EditRowCommand;
-  std::function<void()> NewRowCommand;
-  std::function<void()> DeleteRowCommand;
-  std::function<void()> PrintTableCommand;
-  std::function<void()> ExportCommand;
-  std::function<void()> ImportCommand;
   void EditRow(int row);
   void NewRow();
   void DeleteRow();
   void PrintTable();
+
+  // Export writers and the printer's look-ups by heading (Window1Transfer.cpp).
+  void ExportHTML(const fw::FolderItemPtr& file);
+  void ExportToCSV(const fw::FolderItemPtr& file, bool header, const std::string& delimiter);
+  int PrintHeader(fw::Graphics& g, const std::vector<std::string>& headings, int& y);
+  int GetColumnWidth(const std::string& heading);
+  std::string GetColumnValue(int row, const std::string& heading);
 
   // Menu handlers (each returns True: the command was handled).
   void AddMenuHandlers();

@@ -136,20 +136,3 @@ void Window1::Toolbar11_Action(fw::ToolItem* item) {
 
 // The hidden button reaches the transfer subsystem's test import only; the button is never shown.
 void Window1::PushButton1_Action() {}
-
-// The row, print, export and import commands belong to their own subsystems, which connect them.
-void Window1::EditRow(int row) {
-  if (EditRowCommand) EditRowCommand(row);
-}
-
-void Window1::NewRow() {
-  if (NewRowCommand) NewRowCommand();
-}
-
-void Window1::DeleteRow() {
-  if (DeleteRowCommand) DeleteRowCommand();
-}
-
-void Window1::PrintTable() {
-  if (PrintTableCommand) PrintTableCommand();
-}

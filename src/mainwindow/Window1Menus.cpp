@@ -144,20 +144,10 @@ bool Window1::_HelpHomePage_Action() {
   return true;
 }
 
-bool Window1::_FileExport_Action() {
-  if (ExportCommand) ExportCommand();
-  return true;
-}
-
 bool Window1::_MenuAbout_Action() {
   auto about = std::make_shared<wAbout>();
   about->Show();
   wAbout::Keep(about);
-  return true;
-}
-
-bool Window1::_FileImport_Action() {
-  if (ImportCommand) ImportCommand();
   return true;
 }
 

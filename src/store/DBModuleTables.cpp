@@ -8,6 +8,10 @@ namespace DBModule {
 
 namespace {
 std::string Q(const std::string& name) { return fw::db::QuoteIdentifier(name); }
+
+// A quoted identifier lets the engine take an empty or all-blank name, which then shows as a line
+// or column with no caption that cannot be told apart from the others.
+bool Blank(const std::string& name) { return name.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
 }  // namespace
 
 bool TableExists(const std::string& name) {
@@ -23,6 +27,10 @@ bool TableExists(const std::string& name) {
 }
 
 bool NewList(const std::string& name) {
+  if (Blank(name)) {
+    ShowError("Error creating list: A list needs a name.", "");
+    return false;
+  }
   if (TableExists(name)) {
     fw::MsgBox("A list with that name already exists");
     return false;
@@ -81,6 +89,10 @@ bool FieldExists(const std::string& table, const std::string& column) {
 }
 
 bool CreateField(const std::string& table, const std::string& column, const std::string& format) {
+  if (Blank(column)) {
+    ShowError("Error altering table: A column needs a name.", "");
+    return false;
+  }
   if (FieldExists(table, column)) {
     ShowError("A column with that name already exists.", "Please choose another name.");
     return false;

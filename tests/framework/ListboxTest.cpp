@@ -333,6 +333,96 @@ TEST_F(ListFixture, KeyDownReachesTheProgram) {
   EXPECT_EQ(keys[0][0], 31);
 }
 
+std::string Key(int code) { return std::string(1, char(code)); }
+const int kHome = 1, kEnd = 4, kPageUp = 11, kPageDown = 12, kLeft = 28, kRight = 29, kUp = 30, kDown = 31;
+
+TEST_F(ListFixture, ArrowHomeAndEndMoveTheSelectionWithinTheList) {
+  for (int i = 0; i < 30; ++i) lb->AddRow("r" + std::to_string(i));
+  ShowIt();
+  int changes = 0;
+  lb->Change = [&] { ++changes; };
+  struct Step {
+    int key, expect;
+  };
+  // From no selection Down takes the first line; Up stops at the first, Down at the last.
+  const std::vector<Step> steps = {{kDown, 0}, {kDown, 1}, {kUp, 0},  {kUp, 0},   {kEnd, 29},
+                                   {kDown, 29}, {kUp, 28}, {kHome, 0}, {kDown, 1}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.key);
+    fw::testing::SendKey(*lb, Key(st.key));
+    EXPECT_EQ(lb->ListIndex(), st.expect);
+  }
+  EXPECT_GE(changes, 6);
+  // Page keys scroll by a page without moving the selection.
+  const int page = 240 / 20;  // the list's height in rows
+  fw::testing::SendKey(*lb, Key(kPageDown));
+  EXPECT_EQ(lb->ScrollPosition(), page);
+  EXPECT_EQ(lb->ListIndex(), 1);
+  fw::testing::SendKey(*lb, Key(kPageUp));
+  EXPECT_EQ(lb->ScrollPosition(), 0);
+}
+
+TEST_F(ListFixture, KeysOnAnEmptyListSelectNothing) {
+  ShowIt();
+  for (int k : {kDown, kUp, kHome, kEnd}) {
+    fw::testing::SendKey(*lb, Key(k));
+    EXPECT_EQ(lb->ListIndex(), -1);
+  }
+}
+
+TEST_F(ListFixture, RightExpandsAndLeftCollapsesTheSelectedFolder) {
+  lb->Hierarchical(true);
+  lb->ExpandRow = [&](int) {
+    lb->AddRow("child 1");
+    lb->AddRow("child 2");
+  };
+  lb->AddFolder("F");
+  lb->AddRow("plain");
+  ShowIt();
+  fw::testing::SendKey(*lb, Key(kDown));
+  ASSERT_EQ(lb->ListIndex(), 0);
+  fw::testing::SendKey(*lb, Key(kRight));
+  EXPECT_TRUE(lb->Expanded(0));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"F", " child 1", " child 2", "plain"}));
+  // Right again on an open folder adds nothing.
+  fw::testing::SendKey(*lb, Key(kRight));
+  EXPECT_EQ(lb->ListCount(), 4);
+  // The arrows walk into the children; Left on a line that is no open folder changes nothing.
+  fw::testing::SendKey(*lb, Key(kDown));
+  EXPECT_EQ(lb->ListIndex(), 1);
+  fw::testing::SendKey(*lb, Key(kLeft));
+  EXPECT_EQ(lb->ListCount(), 4);
+  fw::testing::SendKey(*lb, Key(kHome));
+  fw::testing::SendKey(*lb, Key(kLeft));
+  EXPECT_FALSE(lb->Expanded(0));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"F", "plain"}));
+  // Right on a plain line expands nothing.
+  fw::testing::SendKey(*lb, Key(kEnd));
+  fw::testing::SendKey(*lb, Key(kRight));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"F", "plain"}));
+}
+
+TEST_F(ListFixture, AKeyTheProgramTakesDoesNotMoveTheSelection) {
+  for (auto t : {"a", "b", "c"}) lb->AddRow(t);
+  ShowIt();
+  lb->ListIndex(1);
+  std::vector<std::string> keys;
+  lb->KeyDown = [&](const std::string& k) {
+    keys.push_back(k);
+    return k == Key(kDown);
+  };
+  fw::testing::SendKey(*lb, Key(kDown));
+  EXPECT_EQ(lb->ListIndex(), 1);
+  fw::testing::SendKey(*lb, Key(kUp));
+  EXPECT_EQ(lb->ListIndex(), 0);
+  EXPECT_EQ(keys, (std::vector<std::string>{Key(kDown), Key(kUp)}));
+  // A key press through the focus reaches the list the same way.
+  lb->SetFocus();
+  fw::testing::ProcessEvents(10);
+  fw::testing::SendKey(*w, Key(kEnd));
+  EXPECT_EQ(lb->ListIndex(), 2);
+}
+
 }  // namespace
 
 namespace {

@@ -113,3 +113,19 @@ TEST_F(MainWindowTest, GridPaintsZebraRowsAndLinkCells) {
       if (shot->Pixel(x, y) == fw::RGB(0, 0, 255)) ++blueText;
   EXPECT_EQ(blueText, 0);
 }
+
+TEST_F(MainWindowTest, HeaderStripAndBottomBarAreGreyGradients) {
+  MakeDatabase({{"Sites", {{"Title", "Text"}}, {{"one"}}}});
+  Open();
+  Choose("Sites");
+  for (auto bar : {w->canvTop.get(), w->GradientCanvas1.get()}) {
+    fw::PicturePtr shot = fw::testing::Snapshot(*bar);
+    ASSERT_TRUE(shot);
+    fw::Color top = shot->Pixel(bar->Width() - 5, 2), bottom = shot->Pixel(bar->Width() - 5, bar->Height() - 3);
+    for (fw::Color c : {top, bottom}) {
+      EXPECT_LE(std::abs(c.Red - c.Blue), 2) << bar->Name();
+      EXPECT_LE(std::abs(c.Green - c.Blue), 2) << bar->Name();
+    }
+    EXPECT_GT(top.Red, bottom.Red) << bar->Name();
+  }
+}

@@ -84,6 +84,37 @@ TEST_F(StoreTest, EngineFailuresOfTablesAndColumnsAreReported) {
   EXPECT_EQ(Visible("Books"), std::vector<std::string>{"Title"});
 }
 
+// The engine takes an empty quoted name, so a list or column without a caption must be refused here.
+TEST_F(StoreTest, BlankListAndColumnNamesAreRefusedAndNothingIsMade) {
+  OpenFresh();
+  MakeList("Books", {"Title"});
+  const auto tablesBefore = Tables();
+  for (const char* name : {"", " ", "   ", "\t", " \n "}) {
+    SCOPED_TRACE("[" + std::string(name) + "]");
+    bool ok = true;
+    auto msgs = Run([&] { ok = DBModule::NewList(name); });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_FALSE(msgs[0].plain);
+    EXPECT_EQ(msgs[0].message, "Error creating list: A list needs a name.");
+    EXPECT_EQ(msgs[0].explanation, "");
+
+    ok = true;
+    msgs = Run([&] { ok = DBModule::CreateField("Books", name, "Text"); });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_FALSE(msgs[0].plain);
+    EXPECT_EQ(msgs[0].message, "Error altering table: A column needs a name.");
+    EXPECT_EQ(msgs[0].explanation, "");
+  }
+  EXPECT_EQ(Tables(), tablesBefore);
+  EXPECT_EQ(Columns("Books"), (std::vector<std::string>{"_rowid", "Title"}));
+  EXPECT_EQ(Rows("select count(*) from _col_props where col_id=''"), std::vector<std::string>{"0"});
+  // A name with blanks around real text is still a name.
+  MakeList(" Padded ", {" x "});
+  EXPECT_TRUE(DBModule::TableExists(" Padded "));
+}
+
 TEST_F(StoreTest, DeletingAListTakesItsPropertiesAndAttachmentsButNoOthers) {
   OpenFresh();
   MakeList("A", {"x"});

@@ -1,0 +1,147 @@
+#include "editing/FieldEditor.h"
+
+#include "editing/RecordEditor.h"
+#include "editing/frmCalendar.h"
+#include "editing/wEditList.h"
+#include "editing/wTextEdit.h"
+#include "framework/App.h"
+#include "framework/FileDialogs.h"
+#include "framework/FolderItem.h"
+#include "framework/Text.h"
+#include "store/DBModule.h"
+
+FieldEditor::FieldEditor() {
+  SetBounds(0, 0, 432, 24);
+  stField = Add<fw::StaticText>("stField", 8, 1, 144, 20);
+  stField->Text("Untitled");
+  stField->TabIndex(0);
+  efValue = Add<fw::TextField>("efValue", 164, 1, 236, 22);
+  efValue->TabIndex(3);
+  PopupArrow1 = Add<fw::PopupArrow>("PopupArrow1", 412, 7, 10, 10);
+  PopupArrow1->TabIndex(1);
+  popList = Add<fw::PopupMenu>("popList", 164, 46, 236, 20);
+  popList->Visible(false);
+  popList->TabIndex(2);
+  for (auto& c : Controls()) c->LockLeft(false), c->LockTop(false), c->LockRight(false), c->LockBottom(false);
+
+  PopupArrow1->MouseDown = [this](int x, int y) { return PopupArrow1_MouseDown(x, y); };
+  popList->Change = [this] { popList_Change(); };
+  efValue->KeyDown = [this](const std::string& k) { return efValue_KeyDown(k); };
+  efValue->TextChange = [this] { efValue_TextChange(); };
+}
+
+FieldEditor::FieldEditor(const std::string& name, const std::string& value, const std::string& dataType,
+                         const std::string& table)
+    : FieldEditor() {
+  Constructor(name, value, dataType, table);
+}
+
+void FieldEditor::Constructor(const std::string& name, const std::string& value, const std::string& dataType,
+                              const std::string& table) {
+  SetField(name, value);
+  DataType = dataType;
+  Table = table;
+  efValue->Visible(true);
+  PopupArrow1->Visible(DataType == "Link" || DataType == "Date" || DataType == "Text");
+  // A date changes only through the calendar.
+  if (DataType == "Date") efValue->ReadOnly(true);
+  if (DataType != "List") {
+    popList->Visible(false);
+    return;
+  }
+  ShowList(value);
+}
+
+void FieldEditor::SetField(const std::string& name, const std::string& value) {
+  stField->Text(name);
+  efValue->Text(value);
+  Value = value;
+}
+
+void FieldEditor::ShowList(const std::string& choose) {
+  popList->Visible(true);
+  popList->Top(1);
+  BuildList(choose);
+  efValue->Visible(false);
+}
+
+void FieldEditor::BuildList(const std::string& choose) {
+  auto values = fw::Split(DBModule::GetColProp(Table, stField->Text(), "List", ""), kListSeparator);
+  popList->DeleteAllRows();
+  popList->AddRow(kEditListRow);
+  popList->AddRow("-");
+  popList->ListIndex(-1);
+  for (const auto& v : values) {
+    fw::Yield();
+    if (v.empty()) continue;
+    popList->AddRow(v);
+    // Values compare exactly: choosing a row must never rewrite the stored text.
+    if (!choose.empty() && choose == v) popList->ListIndex(popList->ListCount() - 1);
+  }
+}
+
+void FieldEditor::popList_Change() {
+  if (popList->ListIndex() < 0) return;
+  std::string text = popList->Text();
+  if (text == kEditListRow) {
+    EditList();
+    return;
+  }
+  Value = text;
+}
+
+void FieldEditor::EditList() {
+  auto values = fw::Split(DBModule::GetColProp(Table, stField->Text(), "List", ""), kListSeparator);
+  auto dlg = std::make_shared<wEditList>(fw::Join(values, fw::EndOfLine));
+  dlg->ShowModalWithin(TrueWindow());
+  if (dlg->result)
+    DBModule::SetColProp(Table, stField->Text(), "List",
+                         fw::Join(fw::Split(dlg->efList->Text(), fw::EndOfLine), kListSeparator));
+  dlg.reset();
+  popList->ListIndex(-1);
+  ShowList(Value);
+}
+
+bool FieldEditor::efValue_KeyDown(const std::string& key) {
+  if (key.empty()) return false;
+  const int code = static_cast<unsigned char>(key[0]);
+  if (code == 27) {
+    if (ParentWindow) {
+      ParentWindow->result = false;
+      ParentWindow->Hide();
+    }
+    return true;
+  }
+  if (DataType != "Number") return false;
+  if (key == ".") return efValue->Text().find('.') != std::string::npos;
+  if (code >= 32 && code <= 126) return !(code >= '0' && code <= '9');
+  return false;
+}
+
+void FieldEditor::efValue_TextChange() { Value = efValue->Text(); }
+
+bool FieldEditor::PopupArrow1_MouseDown(int, int) {
+  if (DataType == "Link") {
+    if (auto f = fw::GetOpenFolderItem("")) {
+      efValue->Text(f->ShellPath());
+      Value = efValue->Text();
+    }
+  } else if (DataType == "Date") {
+    auto cal = std::make_shared<frmCalendar>();
+    cal->ShowModal();
+    if (cal->result) {
+      efValue->Text(cal->now.SQLDate());
+      Value = efValue->Text();
+    }
+    cal->Close();
+  } else if (DataType == "Text") {
+    auto dlg = std::make_shared<wTextEdit>();
+    dlg->TextArea1->Text(efValue->Text());
+    dlg->ShowModalWithin(TrueWindow());
+    if (dlg->result) {
+      Value = dlg->TextArea1->Text();
+      efValue->Text(Value);
+    }
+  }
+  return true;
+}

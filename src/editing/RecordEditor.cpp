@@ -1,0 +1,129 @@
+#include "editing/RecordEditor.h"
+
+#include "framework/App.h"
+#include "framework/Color.h"
+#include "framework/Graphics.h"
+#include "framework/Listbox.h"
+#include "framework/MsgBox.h"
+#include "store/DBModule.h"
+
+RecordEditor::RecordEditor(std::shared_ptr<fw::Listbox> sourceList, const std::string& table, bool newRec,
+                           fw::RecordSetPtr rs) {
+  Title("Untitled");
+  Frame(FrameType::Sheet);
+  Resizeable(true);
+  SetBounds(200, 200, 520, 121);
+
+  lineCanvas = Add<fw::Canvas>("lineCanvas", 0, 61, 520, 8);
+  lineCanvas->LockLeft(true), lineCanvas->LockTop(false), lineCanvas->LockRight(true), lineCanvas->LockBottom(true);
+  btnCancel = Add<fw::PushButton>("btnCancel", 328, 81, 80, 20);
+  btnCancel->Caption("Cancel");
+  btnCancel->Cancel(true);
+  btnCancel->LockLeft(false), btnCancel->LockTop(false), btnCancel->LockRight(true), btnCancel->LockBottom(true);
+  btnCreate = Add<fw::PushButton>("btnCreate", 420, 81, 80, 20);
+  btnCreate->Caption("Save");
+  btnCreate->Default(true);
+  btnCreate->LockLeft(false), btnCreate->LockTop(false), btnCreate->LockRight(true), btnCreate->LockBottom(true);
+
+  lineCanvas->Paint = [this](fw::Graphics& g) { lineCanvas_Paint(g); };
+  btnCancel->Action = [this] { btnCancel_Action(); };
+  btnCreate->Action = [this] { btnCreate_Action(); };
+
+  SourceList = std::move(sourceList);
+  Table = table;
+  NewRec = newRec;
+  RS = std::move(rs);
+  DrawContainers(NewRec);
+}
+
+RecordEditor::~RecordEditor() = default;
+
+void RecordEditor::lineCanvas_Paint(fw::Graphics& g) {
+  g.ForeColor(fw::RGB(127, 127, 127));
+  g.DrawLine(0, 0, lineCanvas->Width(), 0);
+}
+
+void RecordEditor::DrawContainers(bool newRec) {
+  if (!SourceList) return;
+  const int n = SourceList->ColumnCount();
+  int y = 14;
+  for (int i = 0; i < n; ++i) {
+    fw::Yield();
+    const std::string heading = SourceList->Heading(i);
+    const std::string format = DBModule::GetColProp(DBModule::CurrentTable, heading, "format", "Text");
+    std::string value;
+    if (!newRec && RS)
+      if (const auto& f = RS->Field(heading)) value = f->StringValue();
+    auto fe = std::make_shared<FieldEditor>(heading, value, format, Table);
+    fe->ParentWindow = this;
+    fe->EmbedWithin(this, 52, y, -1, -1);
+    fe->TabIndex(i);
+    y += fe->Height();
+    if (lineCanvas->Top() <= y) Height(Height() + fe->Height());
+    Containers.push_back(fe);
+  }
+  btnCancel->TabIndex(n + 1);
+  btnCreate->TabIndex(n + 2);
+}
+
+void RecordEditor::btnCreate_Action() {
+  result = true;
+  result = NewRec ? SaveNew() : SaveExisting();
+  Hide();
+}
+
+bool RecordEditor::SaveExisting() {
+  if (!RS) return false;
+  auto& db = *DBModule::db;
+  // What the fields held before, so that a failed write leaves them showing what the table holds.
+  std::vector<std::pair<fw::DatabaseFieldPtr, std::string>> before;
+  RS->Edit();
+  for (auto& fe : Containers) {
+    fw::Yield();
+    if (const auto& f = RS->Field(fe->stField->Text())) {
+      before.emplace_back(f, f->StringValue());
+      f->StringValue(fe->Value);
+    }
+  }
+  RS->Update();
+  bool failed = db.Error();
+  if (!failed) {
+    db.Commit();
+    failed = db.Error();
+  }
+  if (failed) {
+    fw::MsgBox("Error updating record: " + db.ErrorMessage());
+    db.Rollback();
+    for (auto& [f, text] : before) f->StringValue(text);
+    return false;
+  }
+  return true;
+}
+
+bool RecordEditor::SaveNew() {
+  DBRec = std::make_shared<fw::DatabaseRecord>();
+  for (auto& fe : Containers) {
+    fw::Yield();
+    DBRec->Column(fe->stField->Text(), fe->Value);
+  }
+  if (!DBModule::InsertRecord(Table, *DBRec)) return false;
+  auto& db = *DBModule::db;
+  SaveAttachments(db.LastRowID());
+  db.Commit();
+  return true;
+}
+
+// Attachments are not kept for rows yet: the store's attachments table receives nothing from here.
+void RecordEditor::SaveAttachments(int64_t) {}
+
+void RecordEditor::btnCancel_Action() {
+  result = false;
+  Hide();
+}
+
+bool RecordEditor::Event_KeyDown(const std::string& key) {
+  if (key.empty() || key[0] != 27) return false;
+  result = false;
+  Hide();
+  return true;
+}

@@ -1,0 +1,100 @@
+// The row commands: a new row and an edited row go through the record editor, which writes the row
+// itself; deleting a row is one statement here. The grid is brought in line in place, not reloaded.
+#include "editing/RecordEditor.h"
+#include "framework/App.h"
+#include "framework/Text.h"
+#include "framework/db/Database.h"
+#include "mainwindow/Window1.h"
+#include "store/DBModule.h"
+
+namespace {
+
+// A row id goes into a statement as a bound value: as a number when the tag is one (the usual case),
+// so the comparison with the integer key is exact; as text otherwise, which matches no row.
+fw::db::SQLParam RowIdParam(const std::string& tag) {
+  long long id = 0;
+  size_t used = 0;
+  try {
+    id = std::stoll(tag, &used);
+  } catch (...) {
+    return fw::db::SQLParam(tag);
+  }
+  if (used != tag.size()) return fw::db::SQLParam(tag);
+  return fw::db::SQLParam(id);
+}
+
+}  // namespace
+
+void Window1::NewRow() {
+  if (fw::Trim(lbItems->Heading(0)).empty()) {
+    DBModule::ShowError("No columns in table.",
+                        "You need to add at least one column before you can enter any data.");
+  } else {
+    auto editor = std::make_shared<RecordEditor>(lbItems, DBModule::CurrentTable, true, nullptr);
+    editor->ShowModalWithin(this);
+    if (editor->result) {
+      lbItems->AddRow(" ");
+      const int row = lbItems->LastIndex();
+      for (int i = 0; i < lbItems->ColumnCount(); ++i) {
+        fw::Yield();
+        if (i < static_cast<int>(editor->Containers.size()))
+          lbItems->Cell(row, i, editor->Containers[static_cast<size_t>(i)]->Value);
+      }
+      lbItems->RowTag(row, static_cast<long long>(DBModule::db->LastRowID()));
+    }
+  }
+  chkbuttons();
+}
+
+void Window1::EditRow(int row) {
+  if (row < 0 || row >= lbItems->ListCount()) return;
+  const std::string rowId = lbItems->RowTag(row);
+  std::string sql = "select ";
+  for (int i = 0; i < lbItems->ColumnCount(); ++i) {
+    fw::Yield();
+    sql += fw::db::QuoteIdentifier(lbItems->Heading(i)) + ",";
+  }
+  sql += "_rowid from " + fw::db::QuoteIdentifier(DBModule::CurrentTable) + " where _rowid=?";
+  auto& db = *DBModule::db;
+  fw::RecordSetPtr rs = db.SQLSelect(sql, {RowIdParam(rowId)});
+  if (db.Error() || !rs) {
+    DBModule::ShowError("Error: " + sql, db.ErrorMessage());
+    return;
+  }
+  // The row is gone from the table (the grid shows an older state): there is nothing to edit.
+  if (rs->Eof()) {
+    DBModule::ShowError("Error: " + sql, "The row no longer exists.");
+    return;
+  }
+  auto editor = std::make_shared<RecordEditor>(lbItems, DBModule::CurrentTable, false, rs);
+  editor->ShowModalWithin(this);
+  for (int i = 0; i < lbItems->ColumnCount(); ++i) {
+    fw::Yield();
+    if (const auto& f = rs->Field(lbItems->Heading(i))) lbItems->Cell(row, i, f->StringValue());
+  }
+  editor.reset();
+  rs->Close();
+  chkbuttons();
+}
+
+void Window1::DeleteRow() {
+  if (DBModule::AreYouSure("Ok to delete this row?", "All data in the row will be lost.", "Delete", "Do not delete",
+                           this)) {
+    const int row = lbItems->ListIndex();
+    if (row >= 0) {
+      auto& db = *DBModule::db;
+      db.SQLExecute("delete from " + fw::db::QuoteIdentifier(DBModule::CurrentTable) + " where _rowid=?",
+                    {RowIdParam(lbItems->RowTag(row))});
+      // A deletion that is never committed would be lost at the next rollback: commit it here.
+      if (!db.Error()) db.Commit();
+      if (db.Error()) {
+        const std::string message = db.ErrorMessage();
+        db.Rollback();
+        DBModule::ShowError("Unable to delete selected row", message);
+      } else {
+        lbItems->RemoveRow(row);
+      }
+    }
+  }
+  chkbuttons();
+}

@@ -1,0 +1,182 @@
+// The import, export and print commands of the main window.
+#include <vector>
+
+#include "app/FileTypes1.h"
+#include "framework/App.h"
+#include "framework/FileDialogs.h"
+#include "framework/PrinterSetup.h"
+#include "framework/db/Database.h"
+#include "mainwindow/Window1.h"
+#include "store/DBModule.h"
+#include "transfer/CSVRecordSet.h"
+#include "transfer/ExportWriter.h"
+#include "transfer/wExport.h"
+#include "transfer/wImport.h"
+#include "transfer/wPrintFIelds.h"
+
+namespace {
+
+std::vector<std::string> GridHeadings(const fw::Listbox& grid) {
+  std::vector<std::string> headings;
+  for (int i = 0; i < grid.ColumnCount(); ++i) headings.push_back(grid.Heading(i));
+  return headings;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Import
+
+bool Window1::_FileImport_Action() {
+  fw::FileTypePtr type = FileTypes1::Text();
+  fw::FolderItemPtr file = fw::GetOpenFolderItem(type ? type->Filter() : std::string());
+  if (!file) return true;
+
+  auto dialog = std::make_shared<wImport>();
+  dialog->ShowModalWithin(this);
+  const bool accepted = dialog->result;
+  const std::string delimiter = dialog->rbTabs->Value() ? std::string(1, '\t') : dialog->txtDelimiter->Text();
+  dialog.reset();
+  if (!accepted || !DBModule::db) return true;
+
+  CSVRecordSet reader(file, delimiter);
+  if (lbItems->ColumnCount() < reader.FieldCount() &&
+      !DBModule::AreYouSure("The number of columns in the file is greater than the target table",
+                            "Not all data will be imported", "Continue", "Cancel", this))
+    return true;
+
+  const std::string table = stTable->Text();
+  fw::SQLDatabase& db = *DBModule::db;
+  // Whatever was pending belongs to another command: it must not fall with a failed import.
+  db.Commit();
+  fw::DatabaseRecord record;
+  while (!reader.Eof()) {
+    record.Clear();
+    const int fields = std::min(reader.FieldCount(), lbItems->ColumnCount());
+    for (int i = 0; i < fields; ++i) {
+      record.Column(lbItems->Heading(i), reader.currentRow[static_cast<size_t>(i)]);
+      fw::Yield();
+    }
+    db.InsertRecord(table, record);
+    if (db.Error()) {
+      std::string message = db.ErrorMessage();
+      db.Rollback();
+      DBModule::ShowError("Error importing file", message);
+      return true;
+    }
+    reader.MoveNext();
+    fw::Yield();
+  }
+  db.Commit();
+  if (db.Error()) {
+    // Reported, never taken for success: none of the file's rows stay.
+    std::string message = db.ErrorMessage();
+    db.Rollback();
+    DBModule::ShowError("Error importing file", message);
+    return true;
+  }
+  DBModule::LoadTable(table, *lbItems, WhereClause, SortClause);
+  chkbuttons();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export
+
+bool Window1::_FileExport_Action() {
+  auto dialog = std::make_shared<wExport>(stTable->Text());
+  dialog->ShowModal();
+  std::string delimiter = dialog->txtDelimiter->Text();
+  if (delimiter == "/t") delimiter = "\t";
+  if (dialog->result != wExport::Cancelled) {
+    switch (dialog->popExport->ListIndex()) {
+      case 0:
+        ExportHTML(dialog->ExportFile);
+        break;
+      case 1:
+        ExportToCSV(dialog->ExportFile, true, delimiter);
+        break;
+      case 2:
+        ExportToCSV(dialog->ExportFile, false, delimiter);
+        break;
+      default:
+        break;
+    }
+  }
+  dialog->Close();
+  return true;
+}
+
+void Window1::ExportHTML(const fw::FolderItemPtr& file) {
+  std::string text;
+  if (ExportWriter::BuildHTML(GridHeadings(*lbItems), ExportWriter::Query(stTable->Text(), WhereClause, SortClause),
+                              text))
+    ExportWriter::Deliver(file, text);
+}
+
+void Window1::ExportToCSV(const fw::FolderItemPtr& file, bool header, const std::string& delimiter) {
+  std::string text;
+  if (ExportWriter::BuildDelimited(GridHeadings(*lbItems),
+                                   ExportWriter::Query(stTable->Text(), WhereClause, SortClause), header, delimiter,
+                                   text))
+    ExportWriter::Deliver(file, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+void Window1::PrintTable() {
+  auto chooser = std::make_shared<wPrintFIelds>(*lbItems);
+  chooser->ShowModalWithin(this);
+  if (chooser->result != wPrintFIelds::PrintSelected && chooser->result != wPrintFIelds::PrintAll) return;
+
+  if (!printSetup) printSetup = std::make_shared<fw::PrinterSetup>();
+  fw::PrinterGraphicsPtr g = fw::OpenPrinterDialog(printSetup.get());
+  if (!g) return;
+
+  const std::vector<std::string>& fields = chooser->SelectedFields;
+  int y = 20;
+  PrintHeader(*g, fields, y);
+  for (int row = 0; row <= lbItems->ListCount() - 1; ++row) {
+    int x = 20;
+    for (const std::string& h : fields) {
+      g->DrawString(GetColumnValue(row, h), x, y, GetColumnWidth(h), true);
+      x += GetColumnWidth(h);
+    }
+    y += g->TextHeight();
+    if (y > g->Height()) {
+      g->NextPage();
+      y = 20;
+      PrintHeader(*g, fields, y);
+    }
+    fw::Yield();
+  }
+  chooser->Close();
+  chkbuttons();
+}
+
+int Window1::PrintHeader(fw::Graphics& g, const std::vector<std::string>& headings, int& y) {
+  int w = 0;
+  for (const std::string& h : headings) {
+    const int width = GetColumnWidth(h);
+    g.DrawString(h, 20 + w, y, width, true);
+    w += width;
+    fw::Yield();
+  }
+  y += 5;
+  g.DrawLine(0, y, g.Width(), y);
+  y += g.TextHeight();
+  return 20 + w;
+}
+
+int Window1::GetColumnWidth(const std::string& heading) {
+  for (int i = 0; i <= lbItems->ColumnCount() - 1; ++i)
+    if (lbItems->Heading(i) == heading) return lbItems->Column(i).WidthActual();
+  return -1;
+}
+
+std::string Window1::GetColumnValue(int row, const std::string& heading) {
+  for (int i = 0; i <= lbItems->ColumnCount() - 1; ++i)
+    if (lbItems->Heading(i) == heading) return lbItems->Cell(row, i);
+  return "";
+}

@@ -1,0 +1,173 @@
+#include "transfer/CSVRecordSet.h"
+
+#include "framework/App.h"
+
+namespace {
+constexpr uint8_t kQuote = 34;
+constexpr uint8_t kLF = 10;
+constexpr uint8_t kCR = 13;
+constexpr int64_t kBlock = 64 * 1024;
+}  // namespace
+
+CSVField::CSVField(std::string text) : myValue(std::move(text)) {}
+std::string CSVField::StringValue() const { return myValue; }
+void CSVField::StringValue(const std::string& text) { myValue = text; }
+
+CSVRecordSet::CSVRecordSet(fw::FolderItemPtr file, const std::string& delim) {
+  if (!file) return;
+  myFile = std::move(file);
+  inputFile = fw::BinaryStream::Open(myFile);
+  delimiter = delim;
+  MoveNext();
+}
+
+bool CSVRecordSet::Eof() const {
+  if (!inputFile) return true;
+  return blockPos_ >= block_.size() && inputFile->IsEOF() && currentRow.empty();
+}
+
+void CSVRecordSet::Close() {
+  if (inputFile) inputFile->Close();
+  inputFile.reset();
+  block_.clear();
+  blockPos_ = 0;
+  currentRow.clear();
+  fieldBuffer.clear();
+  state = Closed;
+}
+
+CSVFieldPtr CSVRecordSet::IdxField(int32_t index) const {
+  if (index < 1 || index > FieldCount()) return nullptr;
+  return std::make_shared<CSVField>(currentRow[static_cast<size_t>(index - 1)]);
+}
+
+void CSVRecordSet::MoveFirst() {
+  if (!inputFile) inputFile = fw::BinaryStream::Open(myFile);
+  if (!inputFile) return;
+  inputFile->Position(0);
+  block_.clear();
+  blockPos_ = 0;
+  MoveNext();
+}
+
+void CSVRecordSet::newField(const std::string& text) { currentRow.push_back(text); }
+
+bool CSVRecordSet::AtEnd() {
+  if (blockPos_ < block_.size()) return false;
+  block_ = inputFile->Read(kBlock);
+  blockPos_ = 0;
+  return block_.empty();
+}
+
+// Only called after AtEnd said a byte is there.
+uint8_t CSVRecordSet::ReadByte() { return static_cast<uint8_t>(block_[blockPos_++]); }
+
+void CSVRecordSet::StepBack() {
+  if (blockPos_ > 0) --blockPos_;
+}
+
+void CSVRecordSet::Emit() {
+  newField(fieldBuffer);
+  fieldBuffer.clear();
+}
+
+// A record ends at the line break; a CR takes a directly following LF along with it.
+bool CSVRecordSet::EndOfLine(uint8_t byte) {
+  if (byte == kCR && !AtEnd() && ReadByte() != kLF) StepBack();
+  return true;
+}
+
+// Drops the bad field's bytes and passes over the rest of it, up to the next delimiter or line
+// break; the record goes on after it.
+void CSVRecordSet::SkipBadFieldBytes(bool& endOfInput) {
+  const int delim = delimiter.empty() ? -1 : static_cast<uint8_t>(delimiter[0]);
+  fieldBuffer.clear();
+  state = FieldStart;
+  if (AtEnd()) return;
+  uint8_t byte = ReadByte();
+  while (!AtEnd() && byte != kCR && byte != kLF && byte != delim) {
+    byte = ReadByte();
+    fw::Yield();
+  }
+  if (byte == kCR) {
+    if (AtEnd()) {
+      endOfInput = true;
+      return;
+    }
+    if (ReadByte() != kLF) StepBack();
+  }
+}
+
+void CSVRecordSet::MoveNext() {
+  currentRow.clear();
+  fieldBuffer.clear();
+  state = FieldStart;
+  if (!inputFile) return;
+  const int delim = delimiter.empty() ? -1 : static_cast<uint8_t>(delimiter[0]);
+  bool endOfInput = false;
+  while (!endOfInput && !AtEnd()) {
+    const uint8_t byte = ReadByte();
+    const bool lineBreak = byte == kLF || byte == kCR;
+    switch (state) {
+      case FieldStart:
+        if (byte == delim) {
+          Emit();
+        } else if (byte == kQuote) {
+          state = QuotedField;
+        } else if (lineBreak) {
+          Emit();
+          EndOfLine(byte);
+          return;
+        } else {
+          fieldBuffer.push_back(static_cast<char>(byte));
+          state = UnquotedField;
+        }
+        break;
+      case UnquotedField:
+        if (byte == kQuote) {
+          state = SkipBadField;
+        } else if (byte == delim) {
+          Emit();
+          state = FieldStart;
+        } else if (lineBreak) {
+          Emit();
+          EndOfLine(byte);
+          return;
+        } else {
+          fieldBuffer.push_back(static_cast<char>(byte));
+        }
+        break;
+      case SkipBadField:
+        SkipBadFieldBytes(endOfInput);
+        break;
+      case QuotedField:
+        if (byte == kQuote)
+          state = QuoteInQuotedField;
+        else
+          fieldBuffer.push_back(static_cast<char>(byte));
+        break;
+      case QuoteInQuotedField:
+        if (byte == kQuote) {
+          fieldBuffer.push_back('"');
+          state = QuotedField;
+        } else if (byte == delim) {
+          Emit();
+          state = FieldStart;
+        } else if (lineBreak) {
+          Emit();
+          EndOfLine(byte);
+          return;
+        } else {
+          // Text after a closing quote carries on as quoted text.
+          fieldBuffer.push_back(static_cast<char>(byte));
+          state = QuotedField;
+        }
+        break;
+      default:
+        return;
+    }
+    fw::Yield();
+  }
+  // End of input: an unterminated quoted field is dropped, an empty trailing field is not a field.
+  if (!fieldBuffer.empty() && state != QuotedField) Emit();
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Reads a delimited text file one record at a time, offering the members of a database record set
+// so that the import walks a file the way it walks a query's result. Fields are the bytes the file
+// holds: nothing is trimmed, typed or converted, and malformed input never stops the read.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/BinaryStream.h"
+#include "framework/FolderItem.h"
+
+// One field's text, as IdxField hands it out.
+class CSVField {
+ public:
+  explicit CSVField(std::string text);
+  std::string StringValue() const;
+  void StringValue(const std::string& text);
+
+ protected:
+  std::string myValue;
+};
+using CSVFieldPtr = std::shared_ptr<CSVField>;
+
+class CSVRecordSet {
+ public:
+  // The parser's states (3 is not used).
+  enum State : int32_t {
+    Closed = 0,
+    FieldStart = 1,
+    UnquotedField = 2,
+    SkipBadField = 4,
+    QuotedField = 5,
+    QuoteInQuotedField = 6
+  };
+
+  // Opens the file read-only and reads its first record at once; with no file, or one that cannot
+  // be opened, the reader is at its end.
+  CSVRecordSet(fw::FolderItemPtr file, const std::string& delimiter);
+
+  bool BOF() const { return false; }
+  // True without a stream, or at the stream's end with no current record. (EOF is the C macro.)
+  bool Eof() const;
+  int32_t FieldCount() const { return static_cast<int32_t>(currentRow.size()); }
+  // The reader does not count records in advance.
+  int32_t RecordCount() const { return -1; }
+  void Close();
+  void DeleteRecord() {}
+  void Edit() {}
+  // Fields of a delimited file have no names.
+  CSVFieldPtr Field(const std::string& name) const { return nullptr; }
+  // The current record's field at a 1-based index; nullptr out of range.
+  CSVFieldPtr IdxField(int32_t index) const;
+  void MoveFirst();
+  void MoveLast() {}
+  void MoveNext();
+  void MovePrevious() {}
+  void Update() {}
+
+  std::vector<std::string> currentRow;
+  fw::FolderItemPtr myFile;
+  std::string delimiter;
+
+ protected:
+  void newField(const std::string& text);
+
+  fw::BinaryStreamPtr inputFile;
+  std::string fieldBuffer;
+  int32_t state = FieldStart;
+
+ private:
+  // Bytes come from the stream in blocks; stepping back one byte after a CR stays inside the block.
+  bool AtEnd();
+  uint8_t ReadByte();
+  void StepBack();
+  void Emit();
+  bool EndOfLine(uint8_t byte);
+  void SkipBadFieldBytes(bool& endOfInput);
+  std::string block_;
+  size_t blockPos_ = 0;
+};

@@ -1,0 +1,137 @@
+#include "transfer/ExportWriter.h"
+
+#include "framework/App.h"
+#include "framework/Clipboard.h"
+#include "framework/Text.h"
+#include "framework/TextOutputStream.h"
+#include "framework/db/Database.h"
+#include "store/DBModule.h"
+#include "transfer/StringUtils.h"
+
+namespace ExportWriter {
+
+namespace {
+
+// The query's rows; nullptr after reporting a failed query.
+fw::RecordSetPtr Select(const std::string& query) {
+  fw::RecordSetPtr rs;
+  if (DBModule::db) rs = DBModule::db->SQLSelect(query);
+  if (!DBModule::db || DBModule::db->Error() || !rs) {
+    DBModule::ShowError(DBModule::db ? DBModule::db->ErrorMessage() : "No database is open.", query);
+    return nullptr;
+  }
+  return rs;
+}
+
+bool IsRowId(const fw::DatabaseFieldPtr& f) { return f && f->Name() == "_rowid"; }
+
+}  // namespace
+
+std::string Query(const std::string& table, const std::string& condition, const std::string& sort) {
+  std::string sql = "select * from " + fw::db::QuoteIdentifier(table);
+  if (!condition.empty()) sql += " where " + condition;
+  if (!sort.empty()) sql += " order by " + sort;
+  return sql;
+}
+
+std::string EscapeHTML(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string QuoteValue(const std::string& value) {
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+    fw::Yield();
+  }
+  return out + "\"";
+}
+
+bool BuildHTML(const std::vector<std::string>& headings, const std::string& query, std::string& text) {
+  const std::string eol = fw::EndOfLine;
+  text = "<table border=1>" + eol + "<tr>";
+  for (const auto& h : headings) {
+    text += "<th>" + EscapeHTML(h) + "</th>";
+    fw::Yield();
+  }
+  text += "</tr>" + eol;
+  fw::RecordSetPtr rs = Select(query);
+  if (!rs) return false;
+  rs->MoveFirst();
+  for (; !rs->Eof(); rs->MoveNext()) {
+    text += "<tr>";
+    for (int i = 1; i <= rs->FieldCount(); ++i) {
+      const fw::DatabaseFieldPtr& f = rs->IdxField(i);
+      if (f && !IsRowId(f)) text += "<td>" + EscapeHTML(f->StringValue()) + "</td>";
+      fw::Yield();
+    }
+    text += "</tr>" + eol;
+    fw::Yield();
+  }
+  text += "</table>" + eol;
+  return true;
+}
+
+bool BuildDelimited(const std::vector<std::string>& headings, const std::string& query, bool header,
+                    const std::string& delimiter, std::string& text) {
+  text.clear();
+  if (header) text = StringUtils::JoinQuoted(headings, delimiter) + fw::EndOfLine;
+  fw::RecordSetPtr rs = Select(query);
+  if (!rs) return false;
+  rs->MoveFirst();
+  for (; !rs->Eof(); rs->MoveNext()) {
+    bool first = true;
+    for (int i = 1; i <= rs->FieldCount(); ++i) {
+      const fw::DatabaseFieldPtr& f = rs->IdxField(i);
+      if (f && !IsRowId(f)) {
+        if (!first) text += delimiter;
+        text += QuoteValue(f->StringValue());
+        first = false;
+      }
+      fw::Yield();
+    }
+    text += fw::EndOfLine;
+    fw::Yield();
+  }
+  return true;
+}
+
+bool Deliver(const fw::FolderItemPtr& file, const std::string& text) {
+  if (!file) {
+    fw::Clipboard clip;
+    clip.Text(text);
+    clip.Close();
+    return true;
+  }
+  fw::TextOutputStreamPtr out = fw::TextOutputStream::Create(file);
+  bool ok = false;
+  if (out) {
+    out->Write(text);
+    ok = out->Close();
+  }
+  if (!ok) DBModule::ShowError("Error writing the export file", file->AbsolutePath());
+  return ok;
+}
+
+}  // namespace ExportWriter

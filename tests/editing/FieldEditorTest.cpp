@@ -1,0 +1,202 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editing/frmCalendar.h"
+#include "editing/wEditList.h"
+#include "editing/wTextEdit.h"
+#include "EditingFixture.h"
+#include "framework/FileDialogs.h"
+#include "framework/FolderItem.h"
+
+namespace edittest {
+namespace {
+
+std::vector<std::string> Rows(const fw::PopupMenu& p) {
+  std::vector<std::string> out;
+  for (int i = 0; i < p.ListCount(); ++i) out.push_back(p.List(i) + (i == p.ListIndex() ? "*" : ""));
+  return out;
+}
+
+using FieldEditorTest = EditingTest;
+
+TEST_F(FieldEditorTest, EachFormatShowsItsControls) {
+  struct Case {
+    std::string format;
+    bool box, arrow, list, readOnly;
+  };
+  const Case cases[] = {
+      {"Text", true, true, false, false}, {"Number", true, false, false, false}, {"Date", true, true, false, true},
+      {"URL", true, false, false, false}, {"Link", true, true, false, false},    {"List", false, false, true, false},
+      {"Other", true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    FieldEditor fe("Col", "v", c.format, "T");
+    EXPECT_EQ(fe.stField->Text(), "Col");
+    EXPECT_EQ(fe.Value, "v");
+    EXPECT_EQ(fe.efValue->Visible(), c.box);
+    EXPECT_EQ(fe.PopupArrow1->Visible(), c.arrow);
+    EXPECT_EQ(fe.popList->Visible(), c.list);
+    EXPECT_EQ(fe.efValue->ReadOnly(), c.readOnly);
+    EXPECT_EQ(fe.popList->Top(), c.list ? 1 : 46);
+    EXPECT_EQ(fe.Width(), 432);
+    EXPECT_EQ(fe.Height(), 24);
+  }
+}
+
+TEST_F(FieldEditorTest, NumbersAreFilteredAsTheyAreTyped) {
+  MakeTable("T", {{"N", "Number"}, {"D", "Date"}});
+  RunEditor(nullptr, [](RecordEditor& e) {
+    auto& n = *e.Containers[0];
+    n.efValue->Type("12.5.-e,3 x");
+    EXPECT_EQ(n.efValue->Text(), "12.53");
+    n.efValue->SelectAll();
+    n.efValue->Type(".");  // refused although the "." is selected
+    n.efValue->Type("\b");
+    EXPECT_EQ(n.efValue->Text(), "12.5");
+    EXPECT_EQ(n.Value, "12.5");
+    EXPECT_FALSE(n.efValue_KeyDown(std::string(1, char(28))));  // arrows pass
+    EXPECT_FALSE(n.efValue_KeyDown("\xc3\xa9"));                // beyond ASCII passes
+    // Text that does not come through the keys is not filtered.
+    n.efValue->Text("abc");
+    EXPECT_EQ(n.Value, "abc");
+    // A date cannot be typed into.
+    e.Containers[1]->efValue->Type("2020");
+    EXPECT_EQ(e.Containers[1]->efValue->Text(), "");
+    fw::testing::Push(e, "Cancel");
+  });
+}
+
+TEST_F(FieldEditorTest, ValueListsShowWithoutEmptyValuesAndChooseTheCurrentValue) {
+  MakeTable("T", {{"Color", "List"}}, {{"green"}, {"purple"}});
+  ASSERT_TRUE(DBModule::SetColProp("T", "Color", "List", "red||||green||blue"));
+  FieldEditor fresh("Color", "", "List", "T");
+  EXPECT_EQ(Rows(*fresh.popList), (std::vector<std::string>{"Edit List...", "-", "red", "green", "blue"}));
+  FieldEditor green("Color", "green", "List", "T");
+  EXPECT_EQ(Rows(*green.popList), (std::vector<std::string>{"Edit List...", "-", "red", "green*", "blue"}));
+  // A value outside the list shows no choice and is kept.
+  FieldEditor other("Color", "purple", "List", "T");
+  EXPECT_EQ(other.popList->ListIndex(), -1);
+  EXPECT_EQ(other.Value, "purple");
+  other.popList->ListIndex(4);
+  EXPECT_EQ(other.Value, "blue");
+  FieldEditor none("Color", "", "List", "Missing");
+  EXPECT_EQ(Rows(*none.popList), (std::vector<std::string>{"Edit List...", "-"}));
+}
+
+TEST_F(FieldEditorTest, EditListStoresTheLinesAsTheColumnPropertyAndCancelStoresNothing) {
+  MakeTable("T", {{"Color", "List"}}, {{"green"}});
+  ASSERT_TRUE(DBModule::SetColProp("T", "Color", "List", "red||green"));
+  RunEditor(SelectRow(0), [](RecordEditor& e) {
+    auto& f = *e.Containers[0];
+    // "Cancel" in the value-list editor: nothing stored, rows and value as they were.
+    fw::testing::OnNextModal([](fw::Window& w) {
+      auto& d = dynamic_cast<wEditList&>(w);
+      EXPECT_EQ(d.efList->Text(), "red\ngreen");
+      d.efList->Text("zzz");
+      fw::testing::Push(w, "Cancel");
+    });
+    f.popList->ListIndex(0);
+    EXPECT_EQ(DBModule::GetColProp("T", "Color", "List", "?"), "red||green");
+    EXPECT_EQ(Rows(*f.popList), (std::vector<std::string>{"Edit List...", "-", "red", "green*"}));
+    EXPECT_EQ(f.Value, "green");
+
+    fw::testing::OnNextModal([](fw::Window& w) {
+      auto& d = dynamic_cast<wEditList&>(w);
+      d.efList->Text("red\nblue\na||b\n");
+      fw::testing::Push(w, "OK");
+    });
+    f.popList->ListIndex(0);
+    EXPECT_EQ(DBModule::GetColProp("T", "Color", "List", "?"), "red||blue||a||b||");
+    // The value stays although the list no longer holds it.
+    EXPECT_EQ(Rows(*f.popList), (std::vector<std::string>{"Edit List...", "-", "red", "blue", "a", "b"}));
+    EXPECT_EQ(f.Value, "green");
+    EXPECT_FALSE(f.efValue->Visible());
+
+    fw::testing::OnNextModal([](fw::Window& w) {
+      EXPECT_EQ(dynamic_cast<wEditList&>(w).efList->Text(), "red\nblue\na\nb\n");
+      fw::testing::Push(w, "OK");
+    });
+    f.popList->ListIndex(0);
+    f.popList->ListIndex(3);
+    EXPECT_EQ(f.Value, "blue");
+    fw::testing::Push(e, "Save");
+  });
+  EXPECT_EQ(Committed("T", {"Color"}), (std::vector<std::vector<std::string>>{{"blue"}}));
+  // An emptied list is stored as the empty text.
+  FieldEditor later("Color", "", "List", "T");
+  fw::testing::OnNextModal([](fw::Window& w) {
+    dynamic_cast<wEditList&>(w).efList->Text("");
+    fw::testing::Push(w, "OK");
+  });
+  later.EditList();
+  EXPECT_EQ(DBModule::GetColProp("T", "Color", "List", "?"), "");
+  EXPECT_EQ(Rows(*later.popList), (std::vector<std::string>{"Edit List...", "-"}));
+}
+
+TEST_F(FieldEditorTest, PickersFillDateLinkAndLongText) {
+  MakeTable("T", {{"When", "Date"}, {"File", "Link"}, {"Notes", "Text"}});
+  const std::string file = dir.Path() + "/my file (1).txt";
+  orvtest::WriteFile(file, "x");
+  RunEditor(nullptr, [&](RecordEditor& e) {
+    auto& when = *e.Containers[0];
+    auto& link = *e.Containers[1];
+    auto& notes = *e.Containers[2];
+    // The calendar: a cancelled pick keeps the text, a clicked day fills it.
+    fw::testing::OnNextModal([](fw::Window& w) { fw::testing::Push(w, "Cancel"); });
+    EXPECT_TRUE(when.PopupArrow1_MouseDown(3, 3));
+    EXPECT_EQ(when.Value, "");
+    fw::testing::OnNextModal([](fw::Window& w) {
+      auto& c = dynamic_cast<frmCalendar&>(w);
+      c.ScrollBar1->Value(frmCalendar::PageOf(2024, 2));
+      fw::testing::ProcessEvents(0);
+      fw::testing::Click(*c.Day(32), 10, 10);  // 29 February 2024
+    });
+    fw::testing::Click(*when.PopupArrow1, 5, 5);
+    EXPECT_EQ(when.efValue->Text(), "2024-02-29");
+    EXPECT_EQ(when.Value, "2024-02-29");
+
+    // A link typed is kept as typed; a chosen file replaces it by its shell-form path.
+    link.efValue->Type("typed");
+    EXPECT_EQ(link.Value, "typed");
+    fw::testing::OnNextFileDialog("");
+    link.PopupArrow1_MouseDown(0, 0);
+    EXPECT_EQ(link.Value, "typed");
+    fw::testing::OnNextFileDialog(file);
+    link.PopupArrow1_MouseDown(0, 0);
+    EXPECT_EQ(fw::testing::LastFileDialog().kind, "open");
+    EXPECT_EQ(fw::testing::LastFileDialog().filter, "");
+    EXPECT_EQ(link.Value, fw::FolderItem::FromPath(file)->ShellPath());
+    EXPECT_NE(link.Value, file);
+    auto back = fw::GetFolderItem(link.Value, true);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->Exists());
+
+    // The long text comes back with its line breaks; a cancel keeps the value.
+    notes.efValue->Type("short");
+    fw::testing::OnNextModal([](fw::Window& w) {
+      auto& d = dynamic_cast<wTextEdit&>(w);
+      EXPECT_EQ(d.TextArea1->Text(), "short");
+      d.TextArea1->Text("line one\nline two");
+      fw::testing::Push(w, "OK");
+    });
+    notes.PopupArrow1_MouseDown(0, 0);
+    EXPECT_EQ(notes.Value, "line one\nline two");
+    fw::testing::OnNextModal([](fw::Window& w) {
+      dynamic_cast<wTextEdit&>(w).TextArea1->Text("lost");
+      fw::testing::Push(w, "Cancel");
+    });
+    notes.PopupArrow1_MouseDown(0, 0);
+    EXPECT_EQ(notes.Value, "line one\nline two");
+    fw::testing::Push(e, "Save");
+  });
+  auto rows = Committed("T", {"When", "File", "Notes"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "2024-02-29");
+  EXPECT_EQ(rows[0][1], fw::FolderItem::FromPath(file)->ShellPath());
+  EXPECT_EQ(rows[0][2], "line one\nline two");
+}
+
+}  // namespace
+}  // namespace edittest

@@ -1,0 +1,176 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EditingFixture.h"
+#include "framework/App.h"
+
+namespace edittest {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+using RecordEditorTest = EditingTest;
+
+TEST_F(RecordEditorTest, TheWindowGrowsByOneFieldEditorPerColumn) {
+  struct Case {
+    int columns, height, line, buttons;
+  };
+  for (const Case& c : {Case{1, 121, 61, 81}, Case{2, 145, 85, 105}, Case{10, 337, 277, 297}}) {
+    std::vector<std::pair<std::string, std::string>> cols;
+    for (int i = 0; i < c.columns; ++i) cols.push_back({"C" + std::to_string(i), ""});
+    MakeTable("T" + std::to_string(c.columns), cols);
+    auto e = std::make_shared<RecordEditor>(grid, DBModule::CurrentTable, true, nullptr);
+    SCOPED_TRACE(c.columns);
+    EXPECT_EQ(e->Height(), c.height);
+    EXPECT_EQ(e->Width(), 520);
+    EXPECT_EQ(e->lineCanvas->Top(), c.line);
+    EXPECT_EQ(e->btnCancel->Top(), c.buttons);
+    EXPECT_EQ(e->btnCreate->Top(), c.buttons);
+    ASSERT_EQ(static_cast<int>(e->Containers.size()), c.columns);
+    for (int i = 0; i < c.columns; ++i) {
+      EXPECT_EQ(e->Containers[i]->Top(), 14 + 24 * i);
+      EXPECT_EQ(e->Containers[i]->Left(), 52);
+      EXPECT_EQ(e->Containers[i]->TabIndex(), i);
+      EXPECT_EQ(e->Containers[i]->stField->Text(), "C" + std::to_string(i));
+      EXPECT_EQ(e->Containers[i]->ParentWindow, e.get());
+    }
+    EXPECT_EQ(e->btnCancel->TabIndex(), c.columns + 1);
+    EXPECT_EQ(e->btnCreate->TabIndex(), c.columns + 2);
+    EXPECT_FALSE(e->result);
+  }
+}
+
+TEST_F(RecordEditorTest, TheSeparatorIsAGreyRuleAlongTheTop) {
+  MakeTable("T", {{"A", ""}});
+  RunEditor(nullptr, [](RecordEditor& e) {
+    fw::testing::ProcessEvents(0);
+    auto pic = fw::testing::Snapshot(*e.lineCanvas);
+    ASSERT_TRUE(pic);
+    for (int x : {0, 260, 519}) {
+      fw::Color c = pic->Pixel(x, 0);
+      EXPECT_EQ(c.Red, 127) << x;
+      EXPECT_EQ(c.Green, 127);
+      EXPECT_EQ(c.Blue, 127);
+    }
+    EXPECT_NE(pic->Pixel(260, 4).Red, 127);
+    fw::testing::Push(e, "Cancel");
+  });
+}
+
+TEST_F(RecordEditorTest, ANewRowWithEveryFormatIsInsertedAndCommitted) {
+  MakeTable("T", {{"Name", ""}, {"Qty", "Number"}, {"Born", "Date"}, {"Site", "URL"}, {"Doc", "Link"},
+                  {"Kind", "List"}});
+  ASSERT_TRUE(DBModule::SetColProp("T", "Kind", "List", "a||b"));
+  auto e = RunEditor(nullptr, [](RecordEditor& e) {
+    ASSERT_EQ(e.Containers.size(), 6u);
+    EXPECT_EQ(e.Containers[0]->DataType, "Text");  // no format stored
+    e.Containers[0]->efValue->Type("Ann");
+    e.Containers[1]->efValue->Type("4x2");
+    e.Containers[2]->efValue->Text("2020-01-02");  // as the calendar writes it
+    e.Containers[3]->efValue->Type("http://a.example/");
+    e.Containers[4]->efValue->Type("/tmp/x\\ y");
+    e.Containers[5]->popList->ListIndex(3);
+    fw::testing::Push(e, "Save");
+  });
+  EXPECT_TRUE(e->result);
+  ASSERT_TRUE(e->DBRec);
+  EXPECT_EQ(e->DBRec->Count(), 6u);
+  EXPECT_EQ(Committed("T", {"Name", "Qty", "Born", "Site", "Doc", "Kind"}),
+            (Rows{{"Ann", "42", "2020-01-02", "http://a.example/", "/tmp/x\\ y", "b"}}));
+
+  // Saved without typing: every column gets the empty text, none is left NULL.
+  auto blank = RunEditor(nullptr, [](RecordEditor& e) { fw::testing::Push(e, "Save"); });
+  EXPECT_TRUE(blank->result);
+  EXPECT_EQ(Committed("T", {"Name", "Kind"}).back(), (std::vector<std::string>{"", ""}));
+}
+
+TEST_F(RecordEditorTest, AnExistingRowIsWrittenBackThroughItsRecordSet) {
+  MakeTable("People", {{"Name", ""}, {"Age", "Number"}}, {{"Ann", "30"}, {"Bob", "40"}});
+  auto rs = SelectRow(1);
+  auto e = RunEditor(rs, [](RecordEditor& e) {
+    EXPECT_EQ(e.Containers[0]->Value, "Bob");
+    EXPECT_EQ(e.Containers[1]->efValue->Text(), "40");
+    e.Containers[1]->efValue->Type("1");
+    fw::testing::Push(e, "Save");
+  });
+  EXPECT_TRUE(e->result);
+  EXPECT_EQ(rs->Field("Age")->StringValue(), "401");
+  EXPECT_EQ(Committed("People", {"Name", "Age"}), (Rows{{"Ann", "30"}, {"Bob", "401"}}));
+}
+
+TEST_F(RecordEditorTest, CancelEscapeAndEscapeInAValueBoxWriteNothing) {
+  MakeTable("People", {{"Name", ""}, {"Born", "Date"}}, {{"Ann", "2001-01-01"}});
+  for (int way = 0; way < 4; ++way) {
+    auto rs = SelectRow(0);
+    auto e = RunEditor(rs, [way](RecordEditor& e) {
+      e.Containers[0]->efValue->Type("zzz");
+      if (way == 0) fw::testing::Push(e, "Cancel");
+      if (way == 1) e.Containers[0]->efValue->Type("\x1b");
+      if (way == 2) e.Containers[1]->efValue->Type("\x1b");  // a read-only date box too
+      if (way == 3) {
+        e.lineCanvas->SetFocus();
+        fw::testing::PressKey(e, "\x1b");
+      }
+    });
+    SCOPED_TRACE(way);
+    EXPECT_FALSE(e->result);
+    EXPECT_FALSE(e->Visible());
+    EXPECT_EQ(rs->Field("Name")->StringValue(), "Ann");
+  }
+  auto added = RunEditor(nullptr, [](RecordEditor& e) {
+    e.Containers[0]->efValue->Type("New");
+    fw::testing::Push(e, "Cancel");
+  });
+  EXPECT_FALSE(added->result);
+  EXPECT_EQ(Committed("People", {"Name", "Born"}), (Rows{{"Ann", "2001-01-01"}}));
+}
+
+TEST_F(RecordEditorTest, FailedSavesAreReportedAndLeaveResultFalse) {
+  MakeTable("People", {{"Name", ""}}, {{"Ann"}});
+  DBModule::db->SQLExecute(
+      "create trigger no_update before update on People begin select raise(abort,'rows are frozen'); end");
+  DBModule::db->Commit();
+  auto rs = SelectRow(0);
+  std::string seen;
+  auto e = RunEditor(rs, [&](RecordEditor& e) {
+    e.Containers[0]->efValue->Type("x");
+    AnswerMessage(&seen);
+    fw::testing::Push(e, "Save");
+  });
+  EXPECT_FALSE(e->result);
+  EXPECT_EQ(seen, "Error updating record: rows are frozen|");
+  // The record set keeps showing what the table holds.
+  EXPECT_EQ(rs->Field("Name")->StringValue(), "Ann");
+  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Ann"}}));
+
+  // A grid column the table lacks makes the insert fail: the store's error, no row.
+  grid->ColumnCount(2);
+  grid->Heading(1, "Ghost");
+  auto added = RunEditor(nullptr, [&](RecordEditor& e) {
+    e.Containers[0]->efValue->Type("Bob");
+    AnswerMessage(&seen);
+    fw::testing::Push(e, "Save");
+  });
+  EXPECT_FALSE(added->result);
+  EXPECT_EQ(seen.rfind("Error saving record: ", 0), 0u) << seen;
+  EXPECT_NE(seen.find("Ghost"), std::string::npos) << seen;
+  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Ann"}}));
+}
+
+TEST_F(RecordEditorTest, OddTableAndColumnNamesAreWrittenSafely) {
+  MakeTable("it's \"odd\"", {{"a b", ""}, {"x\"y", ""}}, {{"1", "2"}});
+  auto rs = SelectRow(0);
+  ASSERT_TRUE(rs) << DBModule::db->ErrorMessage();
+  RunEditor(rs, [](RecordEditor& e) {
+    e.Containers[1]->efValue->Type("'; drop table x; --");
+    fw::testing::Push(e, "Save");
+  });
+  RunEditor(nullptr, [](RecordEditor& e) {
+    e.Containers[0]->efValue->Type("3");
+    fw::testing::Push(e, "Save");
+  });
+  EXPECT_EQ(Committed("it's \"odd\"", {"a b", "x\"y"}), (Rows{{"1", "2'; drop table x; --"}, {"3", ""}}));
+}
+
+}  // namespace
+}  // namespace edittest

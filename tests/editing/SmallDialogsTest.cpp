@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "editing/wEditList.h"
+#include "editing/wTextEdit.h"
+#include "framework/Testing.h"
+
+namespace {
+
+TEST(ValueListEditorTest, OkHandsBackTheTextAsTypedAndCancelPathsReportFalse) {
+  {
+    auto dlg = std::make_shared<wEditList>("red\ngreen");
+    EXPECT_EQ(dlg->efList->Text(), "red\ngreen");
+    EXPECT_EQ(dlg->StaticText1->Text(), "Edit List");
+    fw::testing::OnNextModal([&](fw::Window& w) {
+      dlg->efList->SetFocus();
+      dlg->efList->SelStart(static_cast<int>(dlg->efList->Text().size()));
+      fw::testing::SendKey(w, "\r");  // Return enters a line break, it does not press "OK"
+      EXPECT_TRUE(w.Visible());
+      dlg->efList->Type("blue");
+      EXPECT_TRUE(fw::testing::Push(w, "OK"));
+    });
+    dlg->ShowModalWithin(nullptr);
+    EXPECT_TRUE(dlg->result);
+    EXPECT_EQ(dlg->efList->Text(), "red\ngreen\nblue");
+  }
+  {
+    auto dlg = std::make_shared<wEditList>("");
+    fw::testing::OnNextModal([](fw::Window& w) { EXPECT_TRUE(fw::testing::Push(w, "OK")); });
+    dlg->ShowModalWithin(nullptr);
+    EXPECT_TRUE(dlg->result);
+    EXPECT_EQ(dlg->efList->Text(), "");
+  }
+  // Escape typed in the text area, Escape at window level and "Cancel" all end with False.
+  for (int way = 0; way < 3; ++way) {
+    auto dlg = std::make_shared<wEditList>("a");
+    fw::testing::OnNextModal([&](fw::Window& w) {
+      dlg->efList->Type("xyz");
+      if (way == 0) dlg->efList->Type("\x1b");
+      if (way == 1) EXPECT_TRUE(dlg->Event_KeyDown("\x1b"));
+      if (way == 2) fw::testing::Push(w, "Cancel");
+    });
+    dlg->ShowModalWithin(nullptr);
+    EXPECT_FALSE(dlg->result) << way;
+    EXPECT_FALSE(dlg->Visible());
+    EXPECT_EQ(dlg->efList->Text().find('\x1b'), std::string::npos);
+  }
+  auto dlg = std::make_shared<wEditList>("a");
+  EXPECT_FALSE(dlg->Event_KeyDown("q"));
+}
+
+TEST(LongTextEditorTest, OkKeepsLineBreaksAndEscapeCancels) {
+  {
+    auto dlg = std::make_shared<wTextEdit>();
+    dlg->TextArea1->Text("first");
+    fw::testing::OnNextModal([&](fw::Window& w) {
+      dlg->TextArea1->SetFocus();
+      dlg->TextArea1->SelStart(5);
+      fw::testing::SendKey(w, "\r");
+      dlg->TextArea1->Type("second\t");  // Tab moves the focus; it enters no tab
+      EXPECT_TRUE(w.Visible());
+      EXPECT_TRUE(fw::testing::Push(w, "OK"));
+    });
+    dlg->ShowModalWithin(nullptr);
+    EXPECT_TRUE(dlg->result);
+    EXPECT_EQ(dlg->TextArea1->Text(), "first\nsecond");
+  }
+  {
+    auto dlg = std::make_shared<wTextEdit>();
+    dlg->TextArea1->Text("keep");
+    fw::testing::OnNextModal([&](fw::Window&) { dlg->TextArea1->Type("\x1b"); });
+    dlg->ShowModalWithin(nullptr);
+    EXPECT_FALSE(dlg->result);
+    EXPECT_EQ(dlg->TextArea1->Text(), "keep");
+  }
+  {
+    auto dlg = std::make_shared<wTextEdit>();
+    fw::testing::OnNextModal([](fw::Window& w) { EXPECT_TRUE(fw::testing::Push(w, "Cancel")); });
+    dlg->ShowModalWithin(nullptr);
+    EXPECT_FALSE(dlg->result);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// Adding, editing and deleting rows from the main window, through the real record editor.
+#include "editing/RecordEditor.h"
+#include "framework/Listbox.h"
+#include "mainwindow/MainWindowFixture.h"
+
+using mwtest::MainWindowTest;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Answers the next record editor: types one text per field editor (appended to what it holds;
+// nullptr leaves a field alone), then presses "Save" or "Cancel".
+void AnswerEditor(std::vector<const char*> typed, bool save, int* opened = nullptr) {
+  fw::testing::OnNextModal([=](fw::Window& win) {
+    auto* e = dynamic_cast<RecordEditor*>(&win);
+    ASSERT_NE(e, nullptr) << "expected the record editor";
+    if (opened) ++*opened;
+    for (size_t i = 0; i < typed.size() && i < e->Containers.size(); ++i)
+      if (typed[i]) e->Containers[i]->efValue->Type(typed[i]);
+    EXPECT_TRUE(fw::testing::Push(win, save ? "Save" : "Cancel"));
+  });
+}
+
+class RowCommandsTest : public MainWindowTest {
+ protected:
+  // The committed rows, read through a second connection.
+  Rows Committed(const std::string& table, const std::vector<std::string>& columns) {
+    fw::SQLDatabase other;
+    other.DatabaseFile(fw::FolderItem::FromPath(DataFile()));
+    EXPECT_TRUE(other.Connect()) << other.ErrorMessage();
+    std::string sql = "select ";
+    for (size_t i = 0; i < columns.size(); ++i) sql += (i ? "," : "") + fw::db::QuoteIdentifier(columns[i]);
+    Rows out;
+    auto rs = other.SQLSelect(sql + " from " + fw::db::QuoteIdentifier(table) + " order by _rowid");
+    for (; rs && !rs->Eof(); rs->MoveNext()) {
+      std::vector<std::string> row;
+      for (int i = 1; i <= rs->FieldCount(); ++i) row.push_back(rs->IdxField(i)->StringValue());
+      out.push_back(row);
+    }
+    if (rs) rs->Close();
+    other.Close();
+    return out;
+  }
+  Rows Grid() const {
+    Rows out;
+    for (int r = 0; r < w->lbItems->ListCount(); ++r) {
+      std::vector<std::string> row;
+      for (int c = 0; c < w->lbItems->ColumnCount(); ++c) row.push_back(w->lbItems->Cell(r, c));
+      out.push_back(row);
+    }
+    return out;
+  }
+  void OpenPeople() {
+    MakeDatabase({{"People", {{"Name", ""}, {"Age", "Number"}}, {{"Ann", "30"}, {"Bob", "40"}}}});
+    Open();
+    Choose("People");
+  }
+};
+
+TEST_F(RowCommandsTest, ANewRowIsAppendedWithItsRowIdEvenOutsideTheSearch) {
+  OpenPeople();
+  w->PerformSearch("Ann");
+  ASSERT_EQ(Grid(), (Rows{{"Ann", "30"}}));
+  AnswerEditor({"Zed", "5x1"}, true);
+  w->Toolbar11->tiNewRow->Push();
+  EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Zed", "51"}}));
+  EXPECT_EQ(w->lbItems->RowTag(1), "3");
+  EXPECT_EQ(w->lbItems->ListIndex(), -1);
+  EXPECT_EQ(w->stCount->Text(), "2 Records");
+  EXPECT_EQ(Committed("People", {"Name", "Age"}), (Rows{{"Ann", "30"}, {"Bob", "40"}, {"Zed", "51"}}));
+
+  // The new row can be edited at once through the row id it was given.
+  AnswerEditor({"a"}, true);
+  w->EditRow(1);
+  EXPECT_EQ(Committed("People", {"Name"}).back(), (std::vector<std::string>{"Zeda"}));
+  EXPECT_EQ(w->lbItems->Cell(1, 0), "Zeda");
+}
+
+TEST_F(RowCommandsTest, ACancelledNewRowAddsNothing) {
+  OpenPeople();
+  AnswerEditor({"Zed"}, false);
+  EXPECT_TRUE(ChooseMenu(w->DatabaseNewRow()));
+  EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bob", "40"}}));
+  EXPECT_EQ(w->stCount->Text(), "2 Records");
+  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Ann"}, {"Bob"}}));
+}
+
+TEST_F(RowCommandsTest, ATableWithoutColumnsOpensNoEditor) {
+  MakeDatabase({{"Empty", {}, {}}});
+  Open();
+  Choose("Empty");
+  std::string seen;
+  AnswerMessage("OK", &seen);
+  w->NewRow();
+  EXPECT_EQ(seen, "No columns in table.|You need to add at least one column before you can enter any data.");
+  EXPECT_EQ(w->lbItems->ListCount(), 0);
+}
+
+TEST_F(RowCommandsTest, EditingRefreshesTheRowAndCancelShowsTheStoredValues) {
+  OpenPeople();
+  w->lbItems->ListIndex(1);
+  AnswerEditor({"by", "1"}, true);
+  w->Toolbar11->tiEditRow->Push();
+  EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bobby", "401"}}));
+  EXPECT_EQ(Committed("People", {"Name", "Age"}), (Rows{{"Ann", "30"}, {"Bobby", "401"}}));
+
+  // A cell changed on screen only is put back from the table when the edit is cancelled.
+  w->lbItems->Cell(0, 0, "stale");
+  AnswerEditor({"zzz"}, false);
+  w->EditRow(0);
+  EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bobby", "401"}}));
+  EXPECT_EQ(Committed("People", {"Name", "Age"}), (Rows{{"Ann", "30"}, {"Bobby", "401"}}));
+}
+
+TEST_F(RowCommandsTest, EditRowWithoutARowOrWithAFailingSelectOpensNoEditor) {
+  OpenPeople();
+  w->EditRow(-1);
+  w->EditRow(99);
+  EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
+  // The table went away behind the grid's back: the select fails.
+  DBModule::db->SQLExecute("drop table People");
+  ASSERT_FALSE(DBModule::db->Error()) << DBModule::db->ErrorMessage();
+  std::string seen;
+  AnswerMessage("OK", &seen);
+  w->EditRow(0);
+  EXPECT_EQ(seen.rfind("Error: select \"Name\",\"Age\",_rowid from \"People\" where _rowid=?|", 0), 0u) << seen;
+  EXPECT_NE(seen.find("no such table"), std::string::npos) << seen;
+  EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bob", "40"}}));
+  DBModule::db->Rollback();
+}
+
+TEST_F(RowCommandsTest, DeleteRowAsksFirstAndCommitsTheDeletion) {
+  OpenPeople();
+  w->lbItems->ListIndex(0);
+  std::string seen;
+  AnswerMessage("Do not delete", &seen);
+  w->Toolbar11->tiDeleteRow->Push();
+  EXPECT_EQ(seen, "Ok to delete this row?|All data in the row will be lost.");
+  EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bob", "40"}}));
+  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Ann"}, {"Bob"}}));
+
+  AnswerMessage("Delete");
+  EXPECT_TRUE(ChooseMenu(w->DatabaseDeleteRow()));
+  EXPECT_EQ(Grid(), (Rows{{"Bob", "40"}}));
+  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Bob"}}));
+  EXPECT_EQ(w->stCount->Text(), "1 Records");
+
+  // The last row: an empty grid, and nothing left to edit or delete.
+  w->lbItems->ListIndex(0);
+  EXPECT_TRUE(w->Toolbar11->tiDeleteRow->Enabled());
+  AnswerMessage("Delete");
+  w->DeleteRow();
+  EXPECT_EQ(w->lbItems->ListCount(), 0);
+  EXPECT_EQ(w->stCount->Text(), "0 Records");
+  EXPECT_FALSE(w->Toolbar11->tiEditRow->Enabled());
+  EXPECT_FALSE(w->Toolbar11->tiDeleteRow->Enabled());
+  EXPECT_TRUE(Committed("People", {"Name"}).empty());
+}
+
+TEST_F(RowCommandsTest, AFailedDeletionKeepsTheRowAndSaysWhy) {
+  OpenPeople();
+  DBModule::db->SQLExecute(
+      "create trigger keep before delete on People begin select raise(abort,'rows are kept'); end");
+  DBModule::db->Commit();
+  w->lbItems->ListIndex(1);
+  AnswerMessage("Delete");
+  std::string seen;
+  AnswerMessage("OK", &seen);
+  w->DeleteRow();
+  EXPECT_EQ(seen, "Unable to delete selected row|rows are kept");
+  EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bob", "40"}}));
+  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Ann"}, {"Bob"}}));
+}
+
+TEST_F(RowCommandsTest, RowGesturesOpenTheEditorOnTheirRow) {
+  OpenPeople();
+  int opened = 0;
+  auto expectEditorOn = [&](const char* name) {
+    fw::testing::OnNextModal([&opened, name](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr);
+      ++opened;
+      EXPECT_EQ(e->Containers[0]->Value, name);
+      fw::testing::Push(win, "Cancel");
+    });
+  };
+  expectEditorOn("Bob");
+  EXPECT_TRUE(w->lbItems_CellClick(1, 0, 16, 5));
+  EXPECT_FALSE(w->lbItems_CellClick(1, 0, 17, 5));
+  EXPECT_FALSE(w->lbItems_KeyDown("\r"));  // no row selected: nothing
+  w->lbItems->ListIndex(0);
+  expectEditorOn("Ann");
+  EXPECT_FALSE(w->lbItems_KeyDown("\r"));
+  EXPECT_FALSE(w->lbItems_KeyDown(std::string(1, char(3))));  // Enter is not Return
+  expectEditorOn("Ann");
+  w->Toolbar11->tiEditRow->Push();
+  expectEditorOn("Ann");
+  EXPECT_TRUE(ChooseMenu(w->DatabaseEditRow()));
+  EXPECT_EQ(opened, 4);
+  // A double click below the last row opens nothing.
+  w->lbItems_MouseMove(5, w->lbItems->Height() - 2);
+  w->lbItems_DoubleClick();
+  EXPECT_EQ(opened, 4);
+}
+
+TEST_F(RowCommandsTest, OddNamesAreQuotedAndValuesBound) {
+  MakeDatabase({{"it's \"odd\"", {{"a b", ""}, {"x\"y", ""}}, {{"1", "2"}}}});
+  Open();
+  Choose("it's \"odd\"");
+  AnswerEditor({"3", "'; drop table _prefs; --"}, true);
+  w->NewRow();
+  w->lbItems->ListIndex(0);
+  AnswerEditor({nullptr, "0"}, true);
+  w->EditRow(0);
+  EXPECT_EQ(Committed("it's \"odd\"", {"a b", "x\"y"}), (Rows{{"1", "20"}, {"3", "'; drop table _prefs; --"}}));
+  AnswerMessage("Delete");
+  w->DeleteRow();
+  EXPECT_EQ(Committed("it's \"odd\"", {"a b"}), (Rows{{"3"}}));
+  EXPECT_EQ(Grid(), (Rows{{"3", "'; drop table _prefs; --"}}));
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// The import, export and print commands of the main window, on a real data file, driven through
+// the file, modal and print dialog hooks.
+#include <cstdio>
+#include <regex>
+
+#include "app/FileTypes1.h"
+#include "framework/Clipboard.h"
+#include "framework/FileDialogs.h"
+#include "framework/Picture.h"
+#include "framework/PrinterSetup.h"
+#include "mainwindow/MainWindowFixture.h"
+#include "transfer/wExport.h"
+#include "transfer/wImport.h"
+#include "transfer/wPrintFIelds.h"
+
+using mwtest::MainWindowTest;
+
+namespace {
+
+const std::string kEscape(1, char(27));
+
+std::vector<std::string> Select(const std::string& path, const std::string& sql) {
+  fw::SQLDatabase db;
+  db.DatabaseFile(fw::FolderItem::FromPath(path));
+  EXPECT_TRUE(db.Connect()) << db.ErrorMessage();
+  std::vector<std::string> out;
+  auto rs = db.SQLSelect(sql);
+  if (!rs) return {"<error: " + db.ErrorMessage() + ">"};
+  for (; !rs->Eof(); rs->MoveNext()) {
+    std::string line;
+    for (int i = 1; i <= rs->FieldCount(); ++i) line += (i > 1 ? "|" : "") + rs->IdxField(i)->StringValue();
+    out.push_back(line);
+  }
+  return out;
+}
+
+int CountPages(const std::string& pdf) {
+  std::regex page("/Type\\s*/Page[^s]");
+  return static_cast<int>(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+}
+
+// The PDF's text when poppler's pdftotext is installed; "" otherwise.
+std::string PdfText(const std::string& pdf) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return "";
+  std::string txt = pdf + ".txt";
+  if (std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()) != 0) return "";
+  return orvtest::ReadFile(txt);
+}
+
+class TransferTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    FileTypes1::_Initialize();
+  }
+
+  // Answers the import sheet: `delimiter` typed ("\t" chooses the tab button), or Escape.
+  void AnswerImport(const std::string& delimiter, bool accept = true) {
+    fw::testing::OnNextModal([delimiter, accept](fw::Window& win) {
+      auto* d = dynamic_cast<wImport*>(&win);
+      ASSERT_NE(d, nullptr) << "expected the import sheet";
+      if (!accept) {
+        fw::testing::PressKey(win, kEscape);
+        return;
+      }
+      if (delimiter == "\t")
+        d->rbTabs->Push();
+      else
+        d->txtDelimiter->Text(delimiter);
+      EXPECT_TRUE(fw::testing::Push(win, "Import"));
+    });
+  }
+
+  // Answers the export dialog: the kind, the delimiter, and the button.
+  void AnswerExport(int kind, const std::string& delimiter, const std::string& button) {
+    fw::testing::OnNextModal([=](fw::Window& win) {
+      auto* d = dynamic_cast<wExport*>(&win);
+      ASSERT_NE(d, nullptr) << "expected the export dialog";
+      d->popExport->ListIndex(kind);
+      d->txtDelimiter->Text(delimiter);
+      EXPECT_TRUE(fw::testing::Push(win, button));
+    });
+  }
+
+  void AnswerPrintFields(std::vector<int> ticked, const std::string& button) {
+    fw::testing::OnNextModal([=](fw::Window& win) {
+      auto* d = dynamic_cast<wPrintFIelds*>(&win);
+      ASSERT_NE(d, nullptr) << "expected the print-field chooser";
+      for (int row : ticked) d->lbFields->CellState(row, 0, fw::Listbox::Checked);
+      EXPECT_TRUE(fw::testing::Push(win, button));
+    });
+  }
+
+  std::vector<std::string> Rows(const std::string& sql) { return Select(DataFile(), sql); }
+};
+
+}  // namespace
+
+TEST_F(TransferTest, ImportInsertsEveryRecordAndReloadsTheGrid) {
+  MakeDatabase({{"People", {{"Name", ""}, {"City", ""}}, {}}});
+  Open();
+  Choose("People");
+  EXPECT_FALSE(w->Toolbar11->tiPrint->Enabled());
+  const std::string file = dir.File("people.txt");
+  orvtest::WriteFile(file, "Ann;Oslo\n\"Smith; Bob\";\"Rome\"\"s\"\r\n\nCyd\xC3\xA9 ;\n");
+  fw::testing::OnNextFileDialog(file);
+  AnswerImport(";");
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+
+  auto shown = fw::testing::LastFileDialog();
+  EXPECT_EQ(shown.kind, "open");
+  EXPECT_EQ(shown.filter, FileTypes1::Text()->Filter());
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Ann", "Smith; Bob", "", "Cyd\xC3\xA9 "}));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"Oslo", "Rome\"s", "", ""}));
+  // Missing fields leave their columns without a value; a trailing delimiter adds an empty text.
+  EXPECT_EQ(Rows("select Name, City is null, City from People order by _rowid"),
+            (std::vector<std::string>{"Ann|0|Oslo", "Smith; Bob|0|Rome\"s", "|1|", "Cyd\xC3\xA9 |0|"}));
+  EXPECT_TRUE(w->Toolbar11->tiPrint->Enabled());
+  EXPECT_EQ(w->stCount->Text(), "4 Records");
+}
+
+TEST_F(TransferTest, ImportOfWiderRecordsAsksOnceAndKeepsTheGridsColumns) {
+  MakeDatabase({{"T", {{"A", ""}, {"B", ""}}, {{"old", "row"}}}});
+  Open();
+  Choose("T");
+  const std::string file = dir.File("wide.txt");
+  orvtest::WriteFile(file, "1\t2\t3\n4\t5\t6\t7\n8\n");
+
+  // Cancel: nothing is inserted.
+  fw::testing::OnNextFileDialog(file);
+  AnswerImport("\t");
+  std::string seen;
+  AnswerMessage("Cancel", &seen);
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+  EXPECT_EQ(seen, "The number of columns in the file is greater than the target table|Not all data will be imported");
+  EXPECT_EQ(Rows("select A, B from T"), (std::vector<std::string>{"old|row"}));
+
+  fw::testing::OnNextFileDialog(file);
+  AnswerImport("\t");
+  AnswerMessage("Continue");
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+  EXPECT_EQ(Rows("select A, B from T order by _rowid"), (std::vector<std::string>{"old|row", "1|2", "4|5", "8|"}));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"old", "1", "4", "8"}));
+}
+
+TEST_F(TransferTest, AFailedInsertRollsBackTheWholeFile) {
+  MakeDatabase({{"Empty", {}, {}}});
+  {
+    fw::SQLDatabase db;
+    db.DatabaseFile(fw::FolderItem::FromPath(DataFile()));
+    ASSERT_TRUE(db.Connect());
+    db.SQLExecute("create table Codes (_rowid integer primary key, Code unique)");
+    db.SQLExecute("insert into Codes (Code) values ('x')");
+    db.Commit();
+    ASSERT_FALSE(db.Error()) << db.ErrorMessage();
+  }
+  Open();
+  Choose("Codes");
+  const std::string file = dir.File("codes.csv");
+  orvtest::WriteFile(file, "a\nb\na\nc\n");  // the second "a" breaks the unique column
+  fw::testing::OnNextFileDialog(file);
+  AnswerImport(",");
+  std::string seen;
+  AnswerMessage("OK", &seen);
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+  EXPECT_EQ(seen.substr(0, seen.find('|')), "Error importing file");
+  EXPECT_NE(seen.find("UNIQUE"), std::string::npos) << seen;
+  EXPECT_EQ(Rows("select Code from Codes"), (std::vector<std::string>{"x"}));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"x"})) << "the grid is not reloaded";
+
+  // A table without columns shows the blank heading, which names no column.
+  Choose("Empty");
+  fw::testing::OnNextFileDialog(file);
+  AnswerImport(",");
+  AnswerMessage("OK", &seen);
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+  EXPECT_EQ(seen.substr(0, seen.find('|')), "Error importing file");
+  EXPECT_EQ(Rows("select count(*) from Empty"), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(TransferTest, CancellingTheFileOrTheSheetImportsNothing) {
+  MakeDatabase({{"T", {{"A", ""}}, {}}});
+  Open();
+  Choose("T");
+  const std::string file = dir.File("t.csv");
+  orvtest::WriteFile(file, "1\n2\n");
+  fw::testing::OnNextFileDialog("");
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+  fw::testing::OnNextFileDialog(file);
+  AnswerImport(",", false);
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+  EXPECT_EQ(Rows("select count(*) from T"), (std::vector<std::string>{"0"}));
+  EXPECT_TRUE(Column(0).empty());
+
+  // An empty file imports nothing but still reloads.
+  orvtest::WriteFile(file, "");
+  fw::testing::OnNextFileDialog(file);
+  AnswerImport(",");
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+  EXPECT_EQ(Rows("select count(*) from T"), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(TransferTest, HTMLExportToAFileEscapesMarkup) {
+  MakeDatabase({{"Web", {{"Name", ""}, {"<b>", ""}}, {{"Tom & Jerry", "<i>\"x\"</i>"}, {"", "plain"}}}});
+  Open();
+  Choose("Web");
+  const std::string out = dir.File("web.html");
+  orvtest::WriteFile(out, "previous");
+  fw::testing::OnNextFileDialog(out);
+  AnswerExport(0, ",", "Save To File");
+  EXPECT_TRUE(ChooseMenu(w->FileExport()));
+  EXPECT_EQ(fw::testing::LastFileDialog().suggestedName, "Web.html");
+  EXPECT_EQ(orvtest::ReadFile(out),
+            "<table border=1>\n"
+            "<tr><th>Name</th><th>&lt;b&gt;</th></tr>\n"
+            "<tr><td>Tom &amp; Jerry</td><td>&lt;i&gt;&quot;x&quot;&lt;/i&gt;</td></tr>\n"
+            "<tr><td></td><td>plain</td></tr>\n"
+            "</table>\n");
+}
+
+TEST_F(TransferTest, DelimitedExportFollowsTheSearchAndSort) {
+  MakeDatabase({{"Books",
+                 {{"Title", ""}, {"Au,thor", ""}},
+                 {{"Dune", "Herbert"}, {"Emma", "Austen"}, {"Ulysses", "Joyce"}, {"Zen", "Pirsig \"R\""}}}});
+  Open();
+  Choose("Books");
+  w->lbItems_HeaderPressed(0);
+  w->lbItems_HeaderPressed(0);  // descending by Title
+  w->PerformSearch("e");        // every column; Emma, Dune, Ulysses, Zen (Herbert) match
+  w->PerformSearch("u");        // Dune, Ulysses, Emma (Austen)
+  ASSERT_EQ(Column(0), (std::vector<std::string>{"Ulysses", "Emma", "Dune"}));
+
+  const std::string out = dir.File("books.csv");
+  fw::testing::OnNextFileDialog(out);
+  AnswerExport(1, "/t", "Save To File");
+  EXPECT_TRUE(ChooseMenu(w->FileExport()));
+  EXPECT_EQ(fw::testing::LastFileDialog().suggestedName, "Books.csv");
+  EXPECT_EQ(orvtest::ReadFile(out),
+            "Title\tAu,thor\n\"Ulysses\"\t\"Joyce\"\n\"Emma\"\t\"Austen\"\n\"Dune\"\t\"Herbert\"\n");
+
+  // Without names, to the clipboard, with a delimiter that the header would have to quote.
+  w->PerformSearch("");
+  AnswerExport(2, ",", "Save To Clipboard");
+  EXPECT_TRUE(ChooseMenu(w->FileExport()));
+  EXPECT_EQ(fw::Clipboard().Text(),
+            "\"Zen\",\"Pirsig \"\"R\"\"\"\n\"Ulysses\",\"Joyce\"\n\"Emma\",\"Austen\"\n\"Dune\",\"Herbert\"\n");
+  AnswerExport(1, ",", "Save To Clipboard");
+  EXPECT_TRUE(ChooseMenu(w->FileExport()));
+  EXPECT_EQ(fw::Clipboard().Text().substr(0, 18), "Title,\"Au,thor\"\n\"Z");
+
+  // Cancelled: the clipboard keeps its text, nothing is written.
+  fw::Clipboard before;
+  fw::testing::OnNextFileDialog("");
+  AnswerExport(0, ",", "Save To File");
+  EXPECT_TRUE(ChooseMenu(w->FileExport()));
+  EXPECT_EQ(fw::Clipboard().Text(), before.Text());
+  EXPECT_EQ(Column(0).size(), 4u) << "the export changes nothing in the window";
+}
+
+TEST_F(TransferTest, PrintsTheChosenColumnsPageByPage) {
+  mwtest::TableSpec t{"Stock", {{"Item", ""}, {"Secret", ""}, {"Qty", ""}}, {}};
+  for (int i = 0; i < 150; ++i)
+    t.rows.push_back({"item" + std::to_string(i), "hidden" + std::to_string(i), std::to_string(i * 7)});
+  MakeDatabase({t});
+  Open();
+  Choose("Stock");
+  const std::string pdf = dir.File("stock.pdf");
+  AnswerPrintFields({2, 0}, "Print Selected");
+  fw::testing::OnNextPrintDialog(pdf);
+  EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+  EXPECT_EQ(fw::testing::PendingPrintHooks(), 0);
+
+  fw::PrinterSetup setup;  // the window's set-up has the platform's default settings too
+  std::string bytes = orvtest::ReadFile(pdf);
+  ASSERT_EQ(bytes.rfind("%PDF", 0), 0u);
+  const int pages = CountPages(bytes);
+  // A new page starts after every full page of rows, each under its own heading line.
+  fw::Picture probe(10, 10);
+  const int perPage = (setup.Height() - 25) / probe.Graphics().TextHeight();
+  ASSERT_GT(perPage, 10);
+  EXPECT_EQ(pages, 150 / perPage + 1);
+  EXPECT_GE(pages, 3);
+
+  std::string text = PdfText(pdf);
+  if (!text.empty()) {
+    EXPECT_NE(text.find("Item"), std::string::npos);
+    EXPECT_NE(text.find("item149"), std::string::npos);
+    EXPECT_NE(text.find("1043"), std::string::npos);
+    EXPECT_EQ(text.find("Secret"), std::string::npos);
+    EXPECT_EQ(text.find("hidden"), std::string::npos);
+    EXPECT_LT(text.find("Item"), text.find("Qty")) << "grid order, not ticking order";
+  }
+}
+
+TEST_F(TransferTest, CancellingTheChooserOrThePrintDialogPrintsNothing) {
+  MakeDatabase({{"T", {{"A", ""}}, {{"1"}}}});
+  Open();
+  Choose("T");
+  AnswerPrintFields({}, "Do Not Print");
+  const std::string pdf = dir.File("never.pdf");
+  fw::testing::OnNextPrintDialog(pdf);
+  EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+  EXPECT_EQ(fw::testing::PendingPrintHooks(), 1) << "no print dialog after Do Not Print";
+  fw::testing::ClearPrintHooks();
+
+  AnswerPrintFields({}, "Print All");
+  fw::testing::OnNextPrintDialog("");
+  w->Toolbar11_Action(w->Toolbar11->tiPrint.get());
+  EXPECT_EQ(fw::testing::PendingPrintHooks(), 0);
+  EXPECT_FALSE(fw::FolderItem(pdf).Exists());
+}
+
+TEST_F(TransferTest, HeadingLineWidthsAndValuesComeFromTheGrid) {
+  MakeDatabase({{"T", {{"A", ""}, {"B", ""}}, {{"a1", "b1"}, {"a2", "b2"}}}});
+  Open();
+  Choose("T");
+  w->lbItems->Column(0).WidthActual(60);
+  w->lbItems->Column(1).WidthActual(90);
+  EXPECT_EQ(w->GetColumnWidth("A"), 60);
+  EXPECT_EQ(w->GetColumnWidth("B"), 90);
+  EXPECT_EQ(w->GetColumnWidth("C"), -1);
+  EXPECT_EQ(w->GetColumnValue(1, "B"), "b2");
+  EXPECT_EQ(w->GetColumnValue(0, "C"), "");
+
+  fw::Picture page(300, 100);
+  fw::Graphics& g = page.Graphics();
+  g.ForeColor(fw::Colors::White);
+  g.FillRect(0, 0, 300, 100);
+  g.ForeColor(fw::Colors::Black);
+  int y = 20;
+  EXPECT_EQ(w->PrintHeader(g, {"B", "A"}, y), 20 + 90 + 60);
+  EXPECT_EQ(y, 25 + g.TextHeight());
+  EXPECT_EQ(page.Graphics().Pixel(5, 25), fw::Colors::Black) << "the rule under the heading";
+  EXPECT_EQ(page.Graphics().Pixel(295, 25), fw::Colors::Black);
+  y = 20;
+  EXPECT_EQ(w->PrintHeader(g, {}, y), 20);
+}

@@ -1,0 +1,145 @@
+// The delimited-file reader on real files: quoting, line breaks, bad fields, bytes kept as given.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/FolderItem.h"
+#include "support/TestSupport.h"
+#include "transfer/CSVRecordSet.h"
+
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+// Every record of the file, walked as the import walks it.
+Records ReadAll(CSVRecordSet& r) {
+  Records out;
+  for (int guard = 0; !r.Eof() && guard < 1000000; ++guard) {
+    out.push_back(r.currentRow);
+    r.MoveNext();
+  }
+  return out;
+}
+
+Records ReadFile(const std::string& path, const std::string& content, const std::string& delimiter = ",") {
+  orvtest::WriteFile(path, content);
+  CSVRecordSet r(fw::FolderItem::FromPath(path), delimiter);
+  return ReadAll(r);
+}
+
+struct Case {
+  const char* name;
+  std::string input;
+  Records expected;
+  std::string delimiter = ",";
+};
+
+const std::string Q = "\"";
+
+}  // namespace
+
+TEST(CSVRecordSet, ParsesTheFileFormat) {
+  const std::vector<Case> cases = {
+      {"plain record, LF consumed", "a,b,c\nd\n", {{"a", "b", "c"}, {"d"}}},
+      {"empty fields", "a,,b\n,a\n", {{"a", "", "b"}, {"", "a"}}},
+      {"trailing delimiter then LF", "a,b,\n", {{"a", "b", ""}}},
+      {"trailing delimiter then CR LF", "a,b,\r\nx\r\n", {{"a", "b", ""}, {"x"}}},
+      {"trailing delimiter at end of file", "a,b,", {{"a", "b"}}},
+      {"no final newline", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}},
+      {"empty lines by LF, CR and CR LF", "\n\r\r\nz", {{""}, {""}, {""}, {"z"}}},
+      {"lone CRs end records", "a\rb\r", {{"a"}, {"b"}}},
+      {"empty file", "", {}},
+      {"quoted delimiter", Q + "x,y" + Q + ",z\n", {{"x,y", "z"}}},
+      {"doubled quote", Q + "a" + Q + Q + "b" + Q + "\n", {{"a\"b"}}},
+      {"line break inside quotes", Q + "a\nb" + Q + ",c\n", {{"a\nb", "c"}}},
+      {"CR LF inside quotes", Q + "a\r\nb" + Q + "\r\n", {{"a\r\nb"}}},
+      {"empty quoted field", Q + Q + ",a\n", {{"", "a"}}},
+      {"empty quoted field at end of file", "a," + Q + Q, {{"a"}}},
+      {"unterminated quote dropped", "a," + Q + "bc", {{"a"}}},
+      {"text after closing quote stays quoted", Q + "ab" + Q + "cd,e" + Q + "\n", {{"abcd,e"}}},
+      {"bad field dropped", "x,ab" + Q + "c,d\n", {{"x", "d"}}},
+      {"byte after stray quote not examined", "x,ab" + Q + ",c,d\n", {{"x", "d"}}},
+      {"skip runs over a line break", "x,ab" + Q + "\nc,d\n", {{"x", "d"}}},
+      {"stray quote as last byte keeps the field", "x,ab" + Q, {{"x", "ab"}}},
+      {"stray quote then one byte at end", "x,ab" + Q + "z", {{"x"}}},
+      {"blank before quote makes a bad field", "a, " + Q + "b" + Q + ",c,d\n", {{"a", "c", "d"}}},
+      {"tab delimiter keeps commas", "a,b\tc\n", {{"a,b", "c"}}, "\t"},
+      {"tab delimiter: skip stops at tab, not comma", "x\tab" + Q + "c,d\te\n", {{"x", "e"}}, "\t"},
+      {"only the first byte of the delimiter counts", "a;;b\n", {{"a", "", "b"}}, ";;"},
+      {"bytes kept: no trimming, no conversion",
+       " a \t\xC3\xA9\xFF\x01,\xE2\x82\xAC\n",
+       {{" a \t\xC3\xA9\xFF\x01", "\xE2\x82\xAC"}}},
+  };
+  orvtest::TempDir dir;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadFile(dir.File("case" + std::to_string(n++) + ".csv"), c.input, c.delimiter), c.expected);
+  }
+}
+
+TEST(CSVRecordSet, LongFieldsAcrossBlockBoundaries) {
+  // Fields and CR LF pairs straddle the reader's internal blocks.
+  orvtest::TempDir dir;
+  std::string content;
+  Records expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string big(i % 97 + 1, static_cast<char>('a' + i % 26));
+    content += Q + big + Q + Q + Q + "," + std::to_string(i) + "\r\n";
+    expected.push_back({big + "\"", std::to_string(i)});
+  }
+  EXPECT_EQ(ReadFile(dir.File("big.csv"), content), expected);
+}
+
+TEST(CSVRecordSet, RecordSetMembers) {
+  orvtest::TempDir dir;
+  orvtest::WriteFile(dir.File("f.csv"), "a,b\nc\n");
+  CSVRecordSet r(fw::FolderItem::FromPath(dir.File("f.csv")), ",");
+  EXPECT_FALSE(r.Eof());
+  EXPECT_FALSE(r.BOF());
+  EXPECT_EQ(r.RecordCount(), -1);
+  EXPECT_EQ(r.FieldCount(), 2);
+  EXPECT_EQ(r.IdxField(0), nullptr);
+  EXPECT_EQ(r.IdxField(3), nullptr);
+  ASSERT_NE(r.IdxField(1), nullptr);
+  EXPECT_EQ(r.IdxField(1)->StringValue(), "a");
+  EXPECT_EQ(r.IdxField(2)->StringValue(), "b");
+  EXPECT_EQ(r.Field("a"), nullptr);
+  // A field handed out is the caller's own copy.
+  CSVFieldPtr f = r.IdxField(1);
+  f->StringValue("changed");
+  EXPECT_EQ(r.currentRow[0], "a");
+
+  r.MoveNext();
+  EXPECT_EQ(r.currentRow, (std::vector<std::string>{"c"}));
+  r.MoveNext();
+  EXPECT_TRUE(r.Eof());
+  EXPECT_EQ(r.FieldCount(), 0);
+
+  r.MoveFirst();
+  EXPECT_EQ(r.currentRow, (std::vector<std::string>{"a", "b"}));
+  r.Close();
+  EXPECT_TRUE(r.Eof());
+  r.MoveNext();
+  EXPECT_TRUE(r.currentRow.empty());
+  r.MoveFirst();
+  EXPECT_FALSE(r.Eof());
+  EXPECT_EQ(r.currentRow, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(CSVRecordSet, NoFileOrAMissingFileIsAnEmptyReader) {
+  CSVRecordSet none(nullptr, ",");
+  EXPECT_TRUE(none.Eof());
+  EXPECT_EQ(none.FieldCount(), 0);
+  none.MoveNext();
+  none.MoveFirst();
+  EXPECT_TRUE(none.Eof());
+
+  orvtest::TempDir dir;
+  CSVRecordSet missing(fw::FolderItem::FromPath(dir.File("nope.csv")), ",");
+  EXPECT_TRUE(missing.Eof());
+  missing.MoveFirst();
+  EXPECT_TRUE(missing.Eof());
+  EXPECT_EQ(missing.FieldCount(), 0);
+}

@@ -1,0 +1,127 @@
+// The export formats on a real data file: HTML escaping, delimited quoting, header lines, the
+// query's condition and sort, failures, and delivery to a file or the clipboard.
+#include <gtest/gtest.h>
+
+#include "framework/Clipboard.h"
+#include "framework/TextOutputStream.h"
+#include "store/StoreFixture.h"
+#include "transfer/ExportWriter.h"
+#include "transfer/StringUtils.h"
+
+using storetest::StoreTest;
+
+TEST(StringUtils, JoinQuotedQuotesOnlyItemsHoldingTheDelimiter) {
+  struct Case {
+    std::vector<std::string> items;
+    std::string delimiter, expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, ",", ""},
+      {{"a"}, ",", "a"},
+      {{"a", "b,c", "d"}, ",", "a,\"b,c\",d"},
+      {{"say \"hi\"", "x"}, ",", "say \"hi\",x"},  // a quote alone is left as it is
+      {{"a,\"b\"", "c"}, ",", "\"a,\"b\"\",c"},    // quoted, inner quotes single
+      {{"a", "b;;c"}, ";;", "a;;\"b;;c\""},        // the delimiter used whole
+      {{"a", "b"}, "", "ab"},                      // an empty delimiter quotes nothing
+      {{"a\tb", "c"}, "\t", "\"a\tb\"\tc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StringUtils::JoinQuoted(c.items, c.delimiter), c.expected) << c.expected;
+}
+
+TEST(ExportWriter, QueryQuotesTheTableAndAddsConditionAndSort) {
+  EXPECT_EQ(ExportWriter::Query("Books", "", ""), "select * from \"Books\"");
+  EXPECT_EQ(ExportWriter::Query("My \"List\"", "", "\"a\" asc"),
+            "select * from \"My \"\"List\"\"\" order by \"a\" asc");
+  EXPECT_EQ(ExportWriter::Query("T", "\"a\" like '%x%'", "\"b\" desc"),
+            "select * from \"T\" where \"a\" like '%x%' order by \"b\" desc");
+}
+
+TEST(ExportWriter, ValueQuotingAndHTMLEscapes) {
+  EXPECT_EQ(ExportWriter::QuoteValue(""), "\"\"");
+  EXPECT_EQ(ExportWriter::QuoteValue("\""), "\"\"\"\"");
+  EXPECT_EQ(ExportWriter::QuoteValue("a,b\nc"), "\"a,b\nc\"");
+  EXPECT_EQ(ExportWriter::EscapeHTML("<b>Tom & \"Jerry\"</b>"), "&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt;");
+  EXPECT_EQ(ExportWriter::EscapeHTML("plain 'text'"), "plain 'text'");
+}
+
+class ExportWriterDb : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    OpenFresh();
+    MakeList("Books", {"Title", "Note"}, {{"Zeta", "a<b & c"}, {"Alpha", "say \"hi\""}, {"Mid", ""}});
+  }
+  std::vector<std::string> headings{"Title", "Note"};
+};
+
+TEST_F(ExportWriterDb, HTMLTableEscapesHeadingsAndValuesAndSkipsTheRowId) {
+  std::string text;
+  ASSERT_TRUE(ExportWriter::BuildHTML({"Title", "<Note>"}, ExportWriter::Query("Books", "", "\"Title\" asc"), text));
+  EXPECT_EQ(text,
+            "<table border=1>\n"
+            "<tr><th>Title</th><th>&lt;Note&gt;</th></tr>\n"
+            "<tr><td>Alpha</td><td>say &quot;hi&quot;</td></tr>\n"
+            "<tr><td>Mid</td><td></td></tr>\n"
+            "<tr><td>Zeta</td><td>a&lt;b &amp; c</td></tr>\n"
+            "</table>\n");
+}
+
+TEST_F(ExportWriterDb, DelimitedWithAndWithoutHeaderFollowsConditionAndSort) {
+  std::string text;
+  const std::string query = ExportWriter::Query("Books", "\"Title\" like '%a%'", "\"Title\" desc");
+  ASSERT_TRUE(ExportWriter::BuildDelimited(headings, query, true, ";", text));
+  EXPECT_EQ(text, "Title;Note\n\"Zeta\";\"a<b & c\"\n\"Alpha\";\"say \"\"hi\"\"\"\n");
+  ASSERT_TRUE(ExportWriter::BuildDelimited(headings, query, false, "", text));
+  EXPECT_EQ(text, "\"Zeta\"\"a<b & c\"\n\"Alpha\"\"say \"\"hi\"\"\"\n");
+
+  // No matching row: the header alone, or nothing; HTML keeps its frame.
+  const std::string none = ExportWriter::Query("Books", "\"Title\" = 'nothing'", "");
+  ASSERT_TRUE(ExportWriter::BuildDelimited(headings, none, true, ",", text));
+  EXPECT_EQ(text, "Title,Note\n");
+  ASSERT_TRUE(ExportWriter::BuildDelimited(headings, none, false, ",", text));
+  EXPECT_EQ(text, "");
+  ASSERT_TRUE(ExportWriter::BuildHTML(headings, none, text));
+  EXPECT_EQ(text, "<table border=1>\n<tr><th>Title</th><th>Note</th></tr>\n</table>\n");
+}
+
+TEST_F(ExportWriterDb, AFailedQueryIsReportedWithTheQuery) {
+  std::string text;
+  const std::string query = ExportWriter::Query("Books", "Nope like 'x'", "");
+  bool ok = true;
+  auto msgs = Run([&] { ok = ExportWriter::BuildDelimited(headings, query, true, ",", text); });
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_NE(msgs[0].message.find("Nope"), std::string::npos) << msgs[0].message;
+  EXPECT_EQ(msgs[0].explanation, query);
+  msgs = Run([&] { ok = ExportWriter::BuildHTML(headings, query, text); });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(msgs.size(), 1u);
+}
+
+TEST_F(ExportWriterDb, DeliverReplacesTheFileWholeOrNotAtAll) {
+  const std::string path = home.File("out.csv");
+  orvtest::WriteFile(path, "old content");
+  auto file = fw::FolderItem::FromPath(path);
+  EXPECT_TRUE(ExportWriter::Deliver(file, "new,text\n"));
+  EXPECT_EQ(orvtest::ReadFile(path), "new,text\n");
+
+  // A write that fails midway leaves the previous file as it was, and says so.
+  fw::testing::FailNextStreamAfter(3);
+  bool ok = true;
+  auto msgs = Run([&] { ok = ExportWriter::Deliver(file, "a much longer replacement text"); });
+  fw::testing::FailNextStreamAfter(-1);
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].explanation, path);
+  EXPECT_EQ(orvtest::ReadFile(path), "new,text\n");
+
+  // A folder that does not exist cannot take the file.
+  msgs = Run([&] { ok = ExportWriter::Deliver(fw::FolderItem::FromPath(home.File("no/such/dir/x.csv")), "x"); });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(msgs.size(), 1u);
+}
+
+TEST_F(ExportWriterDb, DeliverWithoutAFileSetsTheClipboard) {
+  EXPECT_TRUE(ExportWriter::Deliver(nullptr, "clip\ttext\n"));
+  EXPECT_EQ(fw::Clipboard().Text(), "clip\ttext\n");
+}

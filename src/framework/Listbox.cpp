@@ -19,12 +19,68 @@ namespace fw {
 
 // Per-row data that most rows never need: kept apart so a plain row stays small.
 struct Listbox::Extra {
-  std::vector<std::string> cellTags;
   std::vector<int> cellTypes;
   std::vector<int> cellStates;
 };
 
 namespace {
+
+// Texts packed one after another, each as its length (base 128, low bits first) and its bytes. A
+// missing entry reads as "".
+std::string_view PackedAt(const std::string& packed, int index) {
+  size_t pos = 0;
+  const size_t end = packed.size();
+  for (int i = 0; pos < end; ++i) {
+    size_t length = 0;
+    for (int shift = 0; pos < end; shift += 7) {
+      auto byte = static_cast<unsigned char>(packed[pos++]);
+      length |= static_cast<size_t>(byte & 0x7F) << shift;
+      if (!(byte & 0x80)) break;
+    }
+    length = std::min(length, end - pos);
+    if (i == index) return std::string_view(packed).substr(pos, length);
+    pos += length;
+  }
+  return {};
+}
+
+void PackedAppend(std::string& packed, std::string_view text) {
+  size_t length = text.size();
+  do {
+    auto byte = static_cast<unsigned char>(length & 0x7F);
+    length >>= 7;
+    packed.push_back(static_cast<char>(length ? byte | 0x80 : byte));
+  } while (length);
+  packed.append(text);
+}
+
+void PackedSet(std::string& packed, int index, std::string_view text) {
+  std::string out;
+  out.reserve(packed.size() + text.size() + 4);
+  const std::string& in = packed;
+  int count = 0;
+  size_t pos = 0;
+  while (pos < in.size()) {
+    ++count;
+    PackedAppend(out, count - 1 == index ? text : PackedAt(in, count - 1));
+    // Skip the entry just copied.
+    size_t length = 0;
+    for (int shift = 0; pos < in.size(); shift += 7) {
+      auto byte = static_cast<unsigned char>(in[pos++]);
+      length |= static_cast<size_t>(byte & 0x7F) << shift;
+      if (!(byte & 0x80)) break;
+    }
+    pos += std::min(length, in.size() - pos);
+  }
+  for (; count <= index; ++count) PackedAppend(out, count == index ? text : std::string_view());
+  packed = std::move(out);
+}
+
+std::string PackedOne(std::string_view text) {
+  std::string packed;
+  PackedAppend(packed, text);
+  return packed;
+}
 
 constexpr int kCheckSize = 12;
 constexpr int kTextInset = 3;
@@ -170,10 +226,10 @@ Listbox::Extra& Listbox::ExtraOf(Row& r) {
   return *r.extra;
 }
 
-void Listbox::Insert(int at, const std::string& text, int depth, bool folder) {
+void Listbox::Insert(int at, std::string packedCells, int depth, bool folder) {
   at = std::clamp(at, 0, ListCount());
   Row r;
-  r.cells.push_back(text);
+  r.cells = std::move(packedCells);
   r.depth = depth;
   r.folder = folder && hierarchical_;
   if (at == ListCount())
@@ -202,35 +258,37 @@ void Listbox::ScheduleSync() {
   });
 }
 
-void Listbox::Add(const std::string& text, bool folder) {
+void Listbox::Add(std::string packedCells, bool folder) {
   // While a line expands, new lines go under it, after the lines it has received so far.
   if (!expanding_.empty() && expanding_.back().parent >= 0 && ValidRow(expanding_.back().parent)) {
     const Expansion& e = expanding_.back();
-    Insert(e.next, text, rows_[e.parent].depth + 1, folder);
+    Insert(e.next, std::move(packedCells), rows_[e.parent].depth + 1, folder);
     return;
   }
-  Insert(ListCount(), text, 0, folder);
+  Insert(ListCount(), std::move(packedCells), 0, folder);
 }
 
-void Listbox::AddRow(const std::string& text) { Add(text, false); }
+void Listbox::AddRow(const std::string& text) { Add(PackedOne(text), false); }
 
 void Listbox::AddRow(const std::vector<std::string>& cells) {
-  Add(cells.empty() ? std::string() : cells[0], false);
-  Row& r = rows_[lastIndex_];
-  for (size_t i = 1; i < cells.size() && static_cast<int>(i) < columnCount_; ++i) {
-    r.cells.resize(i + 1);
-    r.cells[i] = cells[i];
-  }
+  std::string packed;
+  size_t bytes = 0;
+  for (const auto& c : cells) bytes += c.size() + 1;
+  packed.reserve(bytes);
+  const size_t n = std::min(cells.size(), static_cast<size_t>(columnCount_));
+  for (size_t i = 0; i < n; ++i) PackedAppend(packed, cells[i]);
+  if (n == 0) PackedAppend(packed, "");
+  Add(std::move(packed), false);
 }
 
-void Listbox::AddFolder(const std::string& text) { Add(text, true); }
+void Listbox::AddFolder(const std::string& text) { Add(PackedOne(text), true); }
 
 void Listbox::InsertRow(int row, const std::string& text, int indent) {
-  Insert(row, text, std::max(0, hierarchical_ ? indent : 0), false);
+  Insert(row, PackedOne(text), std::max(0, hierarchical_ ? indent : 0), false);
 }
 
 void Listbox::InsertFolder(int row, const std::string& text, int indent) {
-  Insert(row, text, std::max(0, hierarchical_ ? indent : 0), true);
+  Insert(row, PackedOne(text), std::max(0, hierarchical_ ? indent : 0), true);
 }
 
 void Listbox::RemoveRow(int row) {
@@ -430,10 +488,7 @@ void Listbox::Sort() {
   int col = sortedColumn_;
   int dir = sortDirections_[col];
   if (dir == SortNone) return;
-  auto key = [col](const Row& r) -> const std::string& {
-    static const std::string empty;
-    return col < static_cast<int>(r.cells.size()) ? r.cells[col] : empty;
-  };
+  auto key = [col](const Row& r) { return PackedAt(r.cells, col); };
   std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
     int c = FoldCase(key(a)).compare(FoldCase(key(b)));
     return dir > 0 ? c < 0 : c > 0;
@@ -500,35 +555,29 @@ std::vector<int> Listbox::ColumnLefts(int avail) const {
 
 std::string Listbox::Cell(int row, int column) const {
   if (!ValidCell(row, column)) return "";
-  const Row& r = rows_[row];
-  return column < static_cast<int>(r.cells.size()) ? r.cells[column] : "";
+  return std::string(PackedAt(rows_[row].cells, column));
 }
 
 void Listbox::Cell(int row, int column, const std::string& text) {
   if (!ValidCell(row, column)) return;
-  Row& r = rows_[row];
-  if (static_cast<int>(r.cells.size()) <= column) r.cells.resize(column + 1);
-  r.cells[column] = text;
+  PackedSet(rows_[row].cells, column, text);
   InvalidateCell(row, column);
 }
 
-std::string Listbox::RowTag(int row) const { return ValidRow(row) ? rows_[row].tag : ""; }
+std::string Listbox::RowTag(int row) const { return ValidRow(row) ? std::string(PackedAt(rows_[row].tags, 0)) : ""; }
 
 void Listbox::RowTag(int row, const std::string& tag) {
-  if (ValidRow(row)) rows_[row].tag = tag;
+  if (ValidRow(row)) PackedSet(rows_[row].tags, 0, tag);
 }
 
 std::string Listbox::CellTag(int row, int column) const {
-  if (!ValidCell(row, column) || !rows_[row].extra) return "";
-  const auto& t = rows_[row].extra->cellTags;
-  return column < static_cast<int>(t.size()) ? t[column] : "";
+  if (!ValidCell(row, column)) return "";
+  return std::string(PackedAt(rows_[row].tags, column + 1));
 }
 
 void Listbox::CellTag(int row, int column, const std::string& tag) {
   if (!ValidCell(row, column)) return;
-  auto& t = ExtraOf(rows_[row]).cellTags;
-  if (static_cast<int>(t.size()) <= column) t.resize(column + 1);
-  t[column] = tag;
+  PackedSet(rows_[row].tags, column + 1, tag);
 }
 
 int Listbox::CellType(int row, int column) const {

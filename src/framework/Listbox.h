@@ -193,9 +193,11 @@ class Listbox : public Control {
 
  private:
   struct Extra;
+  // A grid may hold a million rows: a row keeps its texts packed (see PackedAt in Listbox.cpp), so
+  // short cells and tags cost no heap block of their own.
   struct Row {
-    std::vector<std::string> cells;
-    std::string tag;
+    std::string cells;  // the cell texts from column 0
+    std::string tags;   // the row tag, then the cell tags from column 0
     std::unique_ptr<Extra> extra;
     int depth = 0;
     bool folder = false;
@@ -209,8 +211,8 @@ class Listbox : public Control {
 
   bool ValidRow(int row) const { return row >= 0 && row < ListCount(); }
   bool ValidCell(int row, int column) const { return ValidRow(row) && column >= 0 && column < columnCount_; }
-  void Insert(int at, const std::string& text, int depth, bool folder);
-  void Add(const std::string& text, bool folder);
+  void Insert(int at, std::string packedCells, int depth, bool folder);
+  void Add(std::string packedCells, bool folder);
   Extra& ExtraOf(Row& r);
   void SetSelection(int row, bool v, bool raise);
   void ClearSelection(bool raise);

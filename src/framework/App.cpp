@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFont>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QCursor>
 
+#include "framework/Graphics.h"
 #include "framework/Window.h"
 
 #ifndef ORV_VERSION
@@ -29,6 +31,12 @@ App::App(int& argc, char** argv) {
     qapp_ = std::make_unique<QApplication>(argc, argv);
   }
   QApplication::setQuitOnLastWindowClosed(false);
+  // Every control shows the program's system face, the one its drawing uses.
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    QFont font(QString::fromStdString(Graphics::SystemFontFamily()));
+    font.setPixelSize(static_cast<int>(Graphics::kSystemTextSize));
+    QApplication::setFont(font);
+  }
   QCoreApplication::setApplicationName("Orvanta");
   QCoreApplication::setOrganizationName("Orvanta");
   QCoreApplication::setApplicationVersion(ORV_VERSION);

@@ -25,6 +25,10 @@ Graphics::~Graphics() = default;
 
 std::string Graphics::SystemFontFamily() {
   static std::string family = [] {
+    // The windows are laid out for a compact sans-serif face; a wide desktop default would cut off
+    // captions, so a face with the classic compact metrics comes first when it is installed.
+    for (const char* compact : {"Liberation Sans", "Nimbus Sans", "Arial"})
+      if (QFontDatabase::hasFamily(QString::fromLatin1(compact))) return std::string(compact);
     QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     return f.family().toStdString();
   }();

@@ -254,13 +254,19 @@ int main(int argc, char** argv) {
       theirs();
     }
   }
-  kept.clear();
-  kept.shrink_to_fit();
   if (loadedRows != rows || rawRows != rows || foundRows != rawFound)
     Fail("mismatch: loaded " + std::to_string(loadedRows) + "/" + std::to_string(rawRows) + ", found " +
          std::to_string(foundRows) + "/" + std::to_string(rawFound));
-  // Both sides must hold the same text.
-  if (grid->Cell(0, 0).empty()) Fail("grid empty");
+  // Both sides hold the same texts: the grid has the search result, `kept` the raw one.
+  if (foundRows == 0) Fail("the search finds nothing");
+  for (long r = 0; r < foundRows; ++r) {
+    const auto& row = kept[static_cast<size_t>(r)];
+    for (size_t c = 0; c < columns.size(); ++c)
+      if (grid->Cell(static_cast<int>(r), static_cast<int>(c)) != row[c]) Fail("cell mismatch");
+    if (grid->RowTag(static_cast<int>(r)) != row[columns.size()]) Fail("row id mismatch");
+  }
+  kept.clear();
+  kept.shrink_to_fit();
 
   std::printf("SQLCipher %s, list of %ld rows x %zu text columns in %s; fill (store + db layer, one "
               "transaction) %.2f s; best of %d rounds\n",

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "framework/App.h"
 #include "framework/Text.h"
@@ -27,20 +28,25 @@ namespace {
 
 // Texts packed one after another, each as its length (base 128, low bits first) and its bytes. A
 // missing entry reads as "".
+bool NextPacked(const std::string& packed, size_t& pos, std::string_view& text) {
+  if (pos >= packed.size()) return false;
+  size_t length = 0;
+  for (int shift = 0; pos < packed.size(); shift += 7) {
+    auto byte = static_cast<unsigned char>(packed[pos++]);
+    length |= static_cast<size_t>(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) break;
+  }
+  length = std::min(length, packed.size() - pos);
+  text = std::string_view(packed).substr(pos, length);
+  pos += length;
+  return true;
+}
+
 std::string_view PackedAt(const std::string& packed, int index) {
   size_t pos = 0;
-  const size_t end = packed.size();
-  for (int i = 0; pos < end; ++i) {
-    size_t length = 0;
-    for (int shift = 0; pos < end; shift += 7) {
-      auto byte = static_cast<unsigned char>(packed[pos++]);
-      length |= static_cast<size_t>(byte & 0x7F) << shift;
-      if (!(byte & 0x80)) break;
-    }
-    length = std::min(length, end - pos);
-    if (i == index) return std::string_view(packed).substr(pos, length);
-    pos += length;
-  }
+  std::string_view text;
+  for (int i = 0; NextPacked(packed, pos, text); ++i)
+    if (i == index) return text;
   return {};
 }
 
@@ -57,21 +63,10 @@ void PackedAppend(std::string& packed, std::string_view text) {
 void PackedSet(std::string& packed, int index, std::string_view text) {
   std::string out;
   out.reserve(packed.size() + text.size() + 4);
-  const std::string& in = packed;
-  int count = 0;
   size_t pos = 0;
-  while (pos < in.size()) {
-    ++count;
-    PackedAppend(out, count - 1 == index ? text : PackedAt(in, count - 1));
-    // Skip the entry just copied.
-    size_t length = 0;
-    for (int shift = 0; pos < in.size(); shift += 7) {
-      auto byte = static_cast<unsigned char>(in[pos++]);
-      length |= static_cast<size_t>(byte & 0x7F) << shift;
-      if (!(byte & 0x80)) break;
-    }
-    pos += std::min(length, in.size() - pos);
-  }
+  std::string_view entry;
+  int count = 0;
+  for (; NextPacked(packed, pos, entry); ++count) PackedAppend(out, count == index ? text : entry);
   for (; count <= index; ++count) PackedAppend(out, count == index ? text : std::string_view());
   packed = std::move(out);
 }

@@ -1,0 +1,30 @@
+#pragma once
+// For tests and benchmarks: counts the statements the engine runs, on every connection opened while a
+// counter lives, whose SQL text contains a given fragment. One counter at a time.
+#include <string>
+#include <vector>
+
+namespace fw::db::testing {
+
+class StatementCounter {
+ public:
+  explicit StatementCounter(std::string fragment);
+  ~StatementCounter();
+  StatementCounter(const StatementCounter&) = delete;
+  StatementCounter& operator=(const StatementCounter&) = delete;
+
+  // Statements started since the counter was made or last reset.
+  int Count() const { return static_cast<int>(seen_.size()); }
+  // Their SQL texts with the bound values filled in, in the order they ran.
+  const std::vector<std::string>& Seen() const { return seen_; }
+  void Reset() { seen_.clear(); }
+
+  // Engine use.
+  void Record(const char* expandedSql);
+
+ private:
+  std::string fragment_;
+  std::vector<std::string> seen_;
+};
+
+}  // namespace fw::db::testing

@@ -12,6 +12,7 @@ class App : public fw::App {
 };
 
 // The maker's web address: the Help menu's home-page item and the About box both open it.
-inline constexpr const char* kHomePageURL = "https://www.hollenby.example.com/orvanta/";
+// Short enough to be read whole in the About box's one-line link label.
+inline constexpr const char* kHomePageURL = "https://hollenby.example/";
 // Names the preferences file ("<identifier>.plist" in the Preferences folder).
 inline constexpr const char* kAppIdentifier = "com.hollenby.orvanta";

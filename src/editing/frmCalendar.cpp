@@ -13,6 +13,7 @@ frmCalendar::frmCalendar() {
   Title("Transaction");
   Frame(FrameType::Sheet);
   Resizeable(false);
+  MaximizeButton(false);
   SetBounds(200, 200, 203, 257);
 
   PushButton2 = Add<fw::PushButton>("PushButton2", 123, 217, 60, 20);

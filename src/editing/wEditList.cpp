@@ -6,6 +6,7 @@ wEditList::wEditList(const std::string& text) {
   Resizeable(true);
   MinWidth(64);
   MinHeight(64);
+  MaximizeButton(false);
   SetBounds(200, 200, 239, 248);
 
   StaticText1 = Add<fw::StaticText>("StaticText1", 20, 14, 199, 20);

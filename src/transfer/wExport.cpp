@@ -11,6 +11,7 @@ wExport::wExport(const std::string& tableName) {
   SetBounds(200, 200, 372, 142);
   MinWidth(64);
   MinHeight(64);
+  MaximizeButton(false);
 
   StaticText1 = Add<fw::StaticText>("StaticText1", 20, 14, 67, 20);
   StaticText1->Text("Export To");

@@ -100,6 +100,12 @@ TEST(CalendarTest, AClickOnARenderedDayPicksItAndEmptyCellsAreIgnored) {
 
 TEST(CalendarTest, CancelAndTheCloseBoxReportNothing) {
   auto cal = std::make_shared<frmCalendar>();
+  // A fixed-size window with a close box and a minimise box, but no zoom box.
+  EXPECT_EQ(cal->Title(), "Transaction");
+  EXPECT_FALSE(cal->Resizeable());
+  EXPECT_TRUE(cal->CloseButton());
+  EXPECT_TRUE(cal->MinimizeButton());
+  EXPECT_FALSE(cal->MaximizeButton());
   fw::testing::OnNextModal([](fw::Window& w) { EXPECT_TRUE(fw::testing::Push(w, "Cancel")); });
   cal->ShowModal();
   EXPECT_FALSE(cal->result);

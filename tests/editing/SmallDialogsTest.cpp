@@ -14,6 +14,10 @@ TEST(ValueListEditorTest, OkHandsBackTheTextAsTypedAndCancelPathsReportFalse) {
     auto dlg = std::make_shared<wEditList>("red\ngreen");
     EXPECT_EQ(dlg->efList->Text(), "red\ngreen");
     EXPECT_EQ(dlg->StaticText1->Text(), "Edit List");
+    // A close box and a minimise box, but no zoom box.
+    EXPECT_TRUE(dlg->CloseButton());
+    EXPECT_TRUE(dlg->MinimizeButton());
+    EXPECT_FALSE(dlg->MaximizeButton());
     fw::testing::OnNextModal([&](fw::Window& w) {
       dlg->efList->SetFocus();
       dlg->efList->SelStart(static_cast<int>(dlg->efList->Text().size()));

@@ -73,6 +73,12 @@ TEST_F(MainWindowTest, TheAboutBoxHasOnlyACloseButtonAndAnUnderlinedLink) {
   EXPECT_TRUE(f.close);
   EXPECT_TRUE(box->StaticText4->Underline());
   EXPECT_FALSE(box->StaticText1->Underline());
+  // The label is a single line of fixed width: the whole address has to fit in it to be read.
+  fw::Graphics probe(static_cast<QPainter*>(nullptr), 0, 0);
+  probe.TextFont("System");
+  probe.TextSize(10);
+  probe.Underline(true);
+  EXPECT_LE(probe.StringWidth(box->StaticText4->Text()), box->StaticText4->Width()) << box->StaticText4->Text();
   box->Show();
   fw::testing::ProcessEvents(20);
   fw::PicturePtr link = fw::testing::Snapshot(*box->StaticText4);

@@ -81,6 +81,11 @@ TEST(wExport, EnablingFollowsTheKindAndTheDelimiter) {
   RunModal<wExport>(d, [](wExport& d) {
     EXPECT_EQ(d.Width(), 372);
     EXPECT_EQ(d.Height(), 142);
+    EXPECT_EQ(d.Title(), "Untitled");
+    // Close and minimise boxes, no zoom box.
+    EXPECT_TRUE(d.CloseButton());
+    EXPECT_TRUE(d.MinimizeButton());
+    EXPECT_FALSE(d.MaximizeButton());
     ASSERT_EQ(d.popExport->ListCount(), 3);
     EXPECT_EQ(d.popExport->List(1), "Delimited With Column Names");
     EXPECT_EQ(d.popExport->ListIndex(), 0);

@@ -8,24 +8,12 @@
 #include <ctime>
 #include <string>
 
+#include "BenchClock.h"
 #include "framework/FolderItem.h"
 #include "framework/db/Database.h"
 #include "store/DBModule.h"
 
-namespace {
-
-double Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-double Cpu() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-}  // namespace
+using namespace bench;
 
 int main(int argc, char** argv) {
   const long calls = argc > 1 ? std::atol(argv[1]) : 10000;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "framework/App.h"
 #include "framework/FolderItem.h"
 #include "framework/db/Database.h"
@@ -20,14 +21,11 @@
 
 namespace {
 
+using namespace bench;
+
 constexpr int kColumns = 5;
 const char* const kNames[kColumns] = {"c1", "c2", "c3", "c4", "c5"};
 const char* const kCreate = "create table t (_rowid integer primary key, c1, c2, c3, c4, c5)";
-
-double Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Plain fields (no quotes), so that the raw side's simple split reads them exactly as the reader does.
 void WriteFile(const std::string& path, long rows) {

@@ -12,51 +12,17 @@
 #include <fstream>
 #include <string>
 
+#include "BenchClock.h"
 #include "framework/FolderItem.h"
 #include "framework/db/Database.h"
 
 namespace {
 
+using namespace bench;
+
 constexpr int kColumns = 5;
 const char* const kNames[kColumns] = {"c1", "c2", "c3", "c4", "c5"};
 const char* const kCreate = "create table t (_rowid integer primary key, c1, c2, c3, c4, c5)";
-
-double Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Processor time of this thread: unlike the wall clock, not inflated by other work on the machine.
-double Cpu() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-struct Time {
-  double wall = 1e30, cpu = 1e30;
-  void Keep(const Time& t) { wall = std::min(wall, t.wall), cpu = std::min(cpu, t.cpu); }
-};
-
-struct Clock {
-  double wall0 = Now(), cpu0 = Cpu();
-  Time Stop() const { return {Now() - wall0, Cpu() - cpu0}; }
-};
-
-long PeakRssKb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
-long RssKb() {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
-}
 
 // The same text for a row and column on both sides: ~20 bytes, varying.
 void Value(std::string& out, long row, int col) {

@@ -433,8 +433,8 @@ void Listbox::ColumnCount(int n) {
   Repaint();
 }
 
-void Listbox::ColumnWidths(const std::string& spec) {
-  columnWidths_ = spec;
+void Listbox::ColumnWidths(const std::string& widths) {
+  columnWidths_ = widths;
   Repaint();
 }
 

@@ -72,7 +72,7 @@ class Listbox : public Control {
   int ColumnCount() const { return columnCount_; }
   void ColumnCount(int n);
   std::string ColumnWidths() const { return columnWidths_; }
-  void ColumnWidths(const std::string& spec);
+  void ColumnWidths(const std::string& widths);
   ListColumn Column(int i) { return ListColumn(this, i); }
   bool ColumnsResizable() const { return columnsResizable_; }
   void ColumnsResizable(bool v) { columnsResizable_ = v; }

@@ -138,9 +138,9 @@ class HandlerChain : public ::testing::Test {
   }
   void TearDown() override { ReleaseMenu(menu); }
   EventHandlerRef Install(EventHandlerUPP p, const char* name, UInt32 kind = kEventMenuEnableItems) {
-    EventTypeSpec spec{kEventClassMenu, kind};
+    EventTypeSpec eventType{kEventClassMenu, kind};
     EventHandlerRef ref = 0;
-    EXPECT_EQ(InstallEventHandler(target, p, 1, &spec, const_cast<char*>(name), &ref), noErr);
+    EXPECT_EQ(InstallEventHandler(target, p, 1, &eventType, const_cast<char*>(name), &ref), noErr);
     return ref;
   }
   OSStatus Send(UInt32 kind = kEventMenuEnableItems) {
@@ -198,8 +198,8 @@ OSStatus Reenter(EventHandlerCallRef, EventRef, void*) {
   g_calls.push_back("depth" + std::to_string(g_depth));
   if (g_depth++ < 2) {
     // A handler that sends an event to its own target, and installs another handler meanwhile.
-    EventTypeSpec spec{kEventClassMenu, kEventMenuEnableItems};
-    InstallEventHandler(g_target, Take, 1, &spec, const_cast<char*>("late"), nullptr);
+    EventTypeSpec eventType{kEventClassMenu, kEventMenuEnableItems};
+    InstallEventHandler(g_target, Take, 1, &eventType, const_cast<char*>("late"), nullptr);
     EventRef e = 0;
     CreateEvent(kCFAllocatorDefault, kEventClassMenu, kEventMenuEnableItems, 0, 0, &e);
     SendEventToEventTarget(e, g_target);

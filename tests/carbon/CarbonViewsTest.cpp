@@ -187,8 +187,8 @@ OSStatus AnswerSizes(EventHandlerCallRef, EventRef e, void*) {
 }
 
 TEST_F(Views, SizeConstraintsAreReportedButNeverApplied) {
-  EventTypeSpec spec{kEventClassControl, kEventControlGetSizeConstraints};
-  ASSERT_EQ(InstallEventHandler(GetControlEventTarget(field), AnswerSizes, 1, &spec, nullptr, nullptr), noErr);
+  EventTypeSpec eventType{kEventClassControl, kEventControlGetSizeConstraints};
+  ASSERT_EQ(InstallEventHandler(GetControlEventTarget(field), AnswerSizes, 1, &eventType, nullptr, nullptr), noErr);
   HISize mn{}, mx{};
   ASSERT_EQ(HIViewGetSizeConstraints(field, &mn, &mx), noErr);
   EXPECT_EQ(mn.width, 100);

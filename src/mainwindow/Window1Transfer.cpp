@@ -5,6 +5,7 @@
 #include "framework/App.h"
 #include "framework/FileDialogs.h"
 #include "framework/PrinterSetup.h"
+#include "framework/Text.h"
 #include "framework/db/Database.h"
 #include "mainwindow/Window1.h"
 #include "store/DBModule.h"
@@ -20,6 +21,24 @@ std::vector<std::string> GridHeadings(const fw::Listbox& grid) {
   std::vector<std::string> headings;
   for (int i = 0; i < grid.ColumnCount(); ++i) headings.push_back(grid.Heading(i));
   return headings;
+}
+
+// What an import tells the user when the reader had to drop part of the file: how many records
+// came in, where the first dropped piece is, and how many more there were.
+void ShowDroppedInput(const CSVRecordSet& reader, int64_t imported) {
+  if (reader.DroppedCount() == 0 || reader.Dropped().empty()) return;
+  const CSVRecordSet::DroppedInput& first = reader.Dropped().front();
+  const std::string line = fw::Str(first.line);
+  std::string explanation =
+      first.kind == CSVRecordSet::DroppedInput::UnclosedQuote
+          ? "A quote opened on line " + line + " is never closed, so the file was read no further."
+          : "A field on line " + line + " has a stray quote in it and was left out.";
+  const int64_t more = reader.DroppedCount() - 1;
+  if (more == 1) explanation += " One more place in the file could not be read either.";
+  if (more > 1) explanation += " " + fw::Str(more) + " more places in the file could not be read either.";
+  DBModule::ShowError("Imported " + fw::Str(imported) + (imported == 1 ? " record" : " records") +
+                          ". Some of the file could not be read.",
+                      explanation);
 }
 
 }  // namespace
@@ -50,6 +69,7 @@ bool Window1::_FileImport_Action() {
   // Whatever was pending belongs to another command: it must not fall with a failed import.
   db.Commit();
   fw::DatabaseRecord record;
+  int64_t imported = 0;
   while (!reader.Eof()) {
     record.Clear();
     const int fields = std::min(reader.FieldCount(), lbItems->ColumnCount());
@@ -64,6 +84,7 @@ bool Window1::_FileImport_Action() {
       DBModule::ShowError("Error importing file", message);
       return true;
     }
+    ++imported;
     reader.MoveNext();
     fw::Yield();
   }
@@ -77,6 +98,7 @@ bool Window1::_FileImport_Action() {
   }
   DBModule::LoadTable(table, *lbItems, WhereClause, SortClause);
   chkbuttons();
+  ShowDroppedInput(reader, imported);
   return true;
 }
 

@@ -1,4 +1,6 @@
 // Removing a column: the engine cannot drop one, so the list is rebuilt through a scratch copy.
+#include <algorithm>
+
 #include "framework/MsgBox.h"
 #include "store/DBModule.h"
 
@@ -30,17 +32,26 @@ bool Step(const std::string& sql, const fw::db::SQLParams& params, const char* f
 bool DeleteField(const std::string& table, const std::string& column) {
   std::vector<std::string> all;
   FieldList(table, all, true);
+  // The column as the list spells it: the name the user gave matches it as the engine matches names.
+  auto found =
+      std::find_if(all.begin(), all.end(), [&](const std::string& name) { return fw::db::SameName(name, column); });
+  if (found == all.end()) {
+    // Rebuilding the list unchanged and calling that a removal would show a failure as success.
+    fw::MsgBox("Error deleting column: no such column: " + column);
+    return false;
+  }
+  const std::string removed = *found;
 
   std::string list, definitions;
   for (const std::string& name : all) {
-    if (name == column) continue;
+    if (name == removed) continue;
     if (!list.empty()) {
       list += ",";
       definitions += ",";
     }
     list += Q(name);
     definitions += Q(name);
-    if (name == "_rowid") definitions += " integer primary key";
+    if (fw::db::SameName(name, "_rowid")) definitions += " integer primary key";
   }
 
   db->SQLExecute("begin transaction");
@@ -56,7 +67,7 @@ bool DeleteField(const std::string& table, const std::string& column) {
             "Error reinserting data: "))
     return false;
   if (!Step("drop table " + scratch, {}, "Error dropping temp table: ")) return false;
-  if (!Step("delete from _col_props where list_id=? and col_id=?", {table, column}, "Error delete column props: "))
+  if (!Step("delete from _col_props where list_id=? and col_id=?", {table, removed}, "Error delete column props: "))
     return false;
 
   db->Commit();

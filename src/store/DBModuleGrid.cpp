@@ -1,8 +1,18 @@
 // Loading a list into the records grid, and inserting a new row.
 #include "framework/Listbox.h"
+#include "framework/Text.h"
 #include "store/DBModule.h"
 
 namespace DBModule {
+
+namespace {
+void ShowUnreadRows(const std::string& engineText, int rowsRead) {
+  std::string explanation = rowsRead == 0   ? std::string("No record could be read.")
+                            : rowsRead == 1 ? std::string("Only the first record could be read.")
+                                            : "Only the first " + fw::Str(rowsRead) + " records could be read.";
+  ShowError("Error reading list: " + engineText, explanation);
+}
+}  // namespace
 
 void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& condition, const std::string& sort) {
   std::vector<std::string> names;
@@ -31,7 +41,11 @@ void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& c
 
   if (!db) return;
   fw::RecordSetPtr rs = db->SQLSelect(sql);
-  if (db->Error() || !rs) return;
+  if (db->Error() || !rs) {
+    // A condition the engine refuses leaves the headed, empty grid; a file it cannot read is said.
+    if (db && fw::db::IsUnreadableFile(db->ErrorCode())) ShowUnreadRows(db->ErrorMessage(), 0);
+    return;
+  }
   std::vector<std::string> cells(columns);
   for (; !rs->Eof(); rs->MoveNext()) {
     for (int c = 0; c < columns; ++c) {
@@ -45,6 +59,9 @@ void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& c
     grid.RowTag(row, rowid);
     grid.CellTag(row, 0, rowid);
   }
+  // A row the engine could not read ends the walk early: the rows read so far stay, and the user
+  // is told the list is not whole.
+  if (rs->Error()) ShowUnreadRows(rs->ErrorMessage(), grid.ListCount());
   rs->Close();
 }
 

@@ -1,7 +1,6 @@
 // Lists (tables) and their columns.
 #include "framework/App.h"
 #include "framework/MsgBox.h"
-#include "framework/Text.h"
 #include "store/DBModule.h"
 
 namespace DBModule {
@@ -18,10 +17,11 @@ bool TableExists(const std::string& name) {
   if (!db) return false;
   fw::RecordSetPtr rs = db->TableSchema();
   if (!rs) return false;
-  // Compared as the engine compares names, so a name it would refuse as taken is found here.
+  // Compared as the engine compares names, so a name it would refuse as taken is found here, and
+  // one it would take is not.
   for (; !rs->Eof(); rs->MoveNext()) {
     fw::DatabaseFieldPtr f = rs->Field("TableName");
-    if (f && fw::TextEqual(f->StringValue(), name)) return true;
+    if (f && fw::db::SameName(f->StringValue(), name)) return true;
   }
   return false;
 }
@@ -83,7 +83,7 @@ bool FieldExists(const std::string& table, const std::string& column) {
   if (!rs) return false;
   for (; !rs->Eof(); rs->MoveNext()) {
     fw::DatabaseFieldPtr f = rs->Field("ColumnName");
-    if (f && fw::TextEqual(f->StringValue(), column)) return true;
+    if (f && fw::db::SameName(f->StringValue(), column)) return true;
   }
   return false;
 }

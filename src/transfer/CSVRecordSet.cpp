@@ -45,9 +45,22 @@ void CSVRecordSet::MoveFirst() {
   if (!inputFile) inputFile = fw::BinaryStream::Open(myFile);
   if (!inputFile) return;
   inputFile->Position(0);
+  ResetPosition();
+  MoveNext();
+}
+
+void CSVRecordSet::ResetPosition() {
   block_.clear();
   blockPos_ = 0;
-  MoveNext();
+  line_ = byteLine_ = fieldLine_ = lineBeforeRead_ = 1;
+  afterCR_ = afterCRBeforeRead_ = false;
+  dropped_.clear();
+  droppedCount_ = 0;
+}
+
+void CSVRecordSet::Drop(DroppedInput::Kind kind) {
+  ++droppedCount_;
+  if (dropped_.size() < kDroppedKept) dropped_.push_back({kind, fieldLine_});
 }
 
 void CSVRecordSet::newField(const std::string& text) { currentRow.push_back(text); }
@@ -60,10 +73,21 @@ bool CSVRecordSet::AtEnd() {
 }
 
 // Only called after AtEnd said a byte is there.
-uint8_t CSVRecordSet::ReadByte() { return static_cast<uint8_t>(block_[blockPos_++]); }
+uint8_t CSVRecordSet::ReadByte() {
+  const uint8_t byte = static_cast<uint8_t>(block_[blockPos_++]);
+  lineBeforeRead_ = line_;
+  afterCRBeforeRead_ = afterCR_;
+  byteLine_ = line_;
+  if (byte == kCR || (byte == kLF && !afterCR_)) ++line_;
+  afterCR_ = byte == kCR;
+  return byte;
+}
 
 void CSVRecordSet::StepBack() {
-  if (blockPos_ > 0) --blockPos_;
+  if (blockPos_ == 0) return;
+  --blockPos_;
+  line_ = lineBeforeRead_;
+  afterCR_ = afterCRBeforeRead_;
 }
 
 void CSVRecordSet::Emit() {
@@ -110,6 +134,7 @@ void CSVRecordSet::MoveNext() {
     const bool lineBreak = byte == kLF || byte == kCR;
     switch (state) {
       case FieldStart:
+        fieldLine_ = byteLine_;
         if (byte == delim) {
           Emit();
         } else if (byte == kQuote) {
@@ -125,6 +150,7 @@ void CSVRecordSet::MoveNext() {
         break;
       case UnquotedField:
         if (byte == kQuote) {
+          Drop(DroppedInput::BadField);
           state = SkipBadField;
         } else if (byte == delim) {
           Emit();
@@ -169,5 +195,6 @@ void CSVRecordSet::MoveNext() {
     fw::Yield();
   }
   // End of input: an unterminated quoted field is dropped, an empty trailing field is not a field.
+  if (state == QuotedField) Drop(DroppedInput::UnclosedQuote);
   if (!fieldBuffer.empty() && state != QuotedField) Emit();
 }

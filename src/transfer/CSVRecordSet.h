@@ -61,6 +61,20 @@ class CSVRecordSet {
   fw::FolderItemPtr myFile;
   std::string delimiter;
 
+  // Input the reading rules dropped, so that a caller can tell the user: a field with a stray quote
+  // (skipped), or a quote never closed (the rest of the file is not read). `line` is the file's
+  // line, from 1, where the dropped piece began.
+  struct DroppedInput {
+    enum Kind { BadField, UnclosedQuote } kind;
+    int64_t line;
+  };
+  // The first pieces dropped since the file was opened (or MoveFirst), in file order; a hostile
+  // file cannot make this list grow without bound, so only the first few are kept.
+  const std::vector<DroppedInput>& Dropped() const { return dropped_; }
+  // How many pieces were dropped in all.
+  int64_t DroppedCount() const { return droppedCount_; }
+  static constexpr size_t kDroppedKept = 100;
+
  protected:
   void newField(const std::string& text);
 
@@ -76,6 +90,18 @@ class CSVRecordSet {
   void Emit();
   bool EndOfLine(uint8_t byte);
   void SkipBadFieldBytes(bool& endOfInput);
+  void Drop(DroppedInput::Kind kind);
+  void ResetPosition();
   std::string block_;
   size_t blockPos_ = 0;
+  // Line counting: the line of the next byte, the line of the byte just read, where the current
+  // field began, and what a StepBack restores. A CR LF pair is one line break.
+  int64_t line_ = 1;
+  int64_t byteLine_ = 1;
+  int64_t fieldLine_ = 1;
+  bool afterCR_ = false;
+  int64_t lineBeforeRead_ = 1;
+  bool afterCRBeforeRead_ = false;
+  std::vector<DroppedInput> dropped_;
+  int64_t droppedCount_ = 0;
 };

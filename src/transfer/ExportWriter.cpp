@@ -25,6 +25,14 @@ fw::RecordSetPtr Select(const std::string& query) {
 
 bool IsRowId(const fw::DatabaseFieldPtr& f) { return f && f->Name() == "_rowid"; }
 
+// A walk that ended at a row the engine could not read (a damaged file) is reported as a failed
+// query is, and nothing is delivered: part of a list must not pass for the whole of it.
+bool WalkFailed(const fw::RecordSet& rs, const std::string& query) {
+  if (!rs.Error()) return false;
+  DBModule::ShowError(rs.ErrorMessage(), query);
+  return true;
+}
+
 }  // namespace
 
 std::string Query(const std::string& table, const std::string& condition, const std::string& sort) {
@@ -89,6 +97,7 @@ bool BuildHTML(const std::vector<std::string>& headings, const std::string& quer
     text += "</tr>" + eol;
     fw::Yield();
   }
+  if (WalkFailed(*rs, query)) return false;
   text += "</table>" + eol;
   return true;
 }
@@ -114,7 +123,7 @@ bool BuildDelimited(const std::vector<std::string>& headings, const std::string&
     text += fw::EndOfLine;
     fw::Yield();
   }
-  return true;
+  return !WalkFailed(*rs, query);
 }
 
 bool Deliver(const fw::FolderItemPtr& file, const std::string& text) {

@@ -59,10 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RemoveCase{"Title", {"_rowid", "Author", "Year"}, {"1|Herbert|1965", "3|Austen|1817", "7||"}},
         RemoveCase{"Author", {"_rowid", "Title", "Year"}, {"1|Dune|1965", "3|Persuasion|1817", "7|Ulysses|"}},
-        RemoveCase{"Year", {"_rowid", "Title", "Author"}, {"1|Dune|Herbert", "3|Persuasion|Austen", "7|Ulysses|"}},
-        RemoveCase{"NotAColumn",
-                   {"_rowid", "Title", "Author", "Year"},
-                   {"1|Dune|Herbert|1965", "3|Persuasion|Austen|1817", "7|Ulysses||"}}),
+        RemoveCase{"Year", {"_rowid", "Title", "Author"}, {"1|Dune|Herbert", "3|Persuasion|Austen", "7|Ulysses|"}}),
     [](const ::testing::TestParamInfo<RemoveCase>& i) { return std::string(i.param.column); });
 
 TEST_F(StoreTest, RemovingTheOnlyColumnOfAnAwkwardlyNamedListLeavesTheRowIds) {
@@ -91,10 +88,44 @@ TEST_F(StoreTest, AFailedColumnRemovalRollsEverythingBack) {
   EXPECT_EQ(Columns("Books"), (std::vector<std::string>{"_rowid", "Title", "Author"}));
   EXPECT_EQ(Rows("select * from \"Books\""), std::vector<std::string>{"1|Dune|Herbert"});
   EXPECT_EQ(Tables().size(), 4u);
+}
 
-  // A list that does not exist fails at the first step.
-  msgs = Run([&] { ok = DBModule::DeleteField("Missing", "x"); });
-  EXPECT_FALSE(ok);
-  ASSERT_EQ(msgs.size(), 1u);
-  EXPECT_EQ(msgs[0].message.rfind("Error creating temp table: ", 0), 0u) << msgs[0].message;
+// The column is found as the engine finds names (ASCII letters without regard to case); a name
+// that finds none is a failure, never a rebuild of the list reported as a removal.
+TEST_F(StoreTest, ColumnRemovalFindsTheColumnAsTheEngineDoesOrFails) {
+  OpenFresh();
+  MakeList("Books", {"Title", "Author", "\xC3\xA9t\xC3\xA9"}, {{"Dune", "Herbert", "1965"}});
+  ASSERT_TRUE(Run([] { ASSERT_TRUE(DBModule::SetColProp("Books", "Author", "List", "a||b")); }).empty());
+
+  bool ok = false;
+  auto msgs = Run([&] { ok = DBModule::DeleteField("Books", "aUTHOR"); });
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(msgs.empty()) << msgs[0].message;
+  EXPECT_EQ(Columns("Books"), (std::vector<std::string>{"_rowid", "Title", "\xC3\xA9t\xC3\xA9"}));
+  EXPECT_EQ(DBModule::GetColProp("Books", "Author", "List", "gone"), "gone");
+  EXPECT_EQ(DBModule::GetColProp("Books", "Author", "format", "gone"), "gone");
+
+  struct Case {
+    const char* table;
+    const char* column;
+  };
+  const Case missing[] = {
+      {"Books", "NotAColumn"},
+      {"Books", "Title "},
+      {"Books", "\xC3\x89T\xC3\x89"},  // "ÉTÉ" is another name than "été" to the engine
+      {"Books", "Author"},                // already removed
+      {"Missing", "x"},
+  };
+  for (const Case& c : missing) {
+    SCOPED_TRACE(std::string(c.table) + "." + c.column);
+    ok = true;
+    msgs = Run([&] { ok = DBModule::DeleteField(c.table, c.column); });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_TRUE(msgs[0].plain);
+    EXPECT_EQ(msgs[0].message, std::string("Error deleting column: no such column: ") + c.column);
+    EXPECT_EQ(Columns("Books"), (std::vector<std::string>{"_rowid", "Title", "\xC3\xA9t\xC3\xA9"}));
+    EXPECT_EQ(Rows("select * from \"Books\""), std::vector<std::string>{"1|Dune|1965"});
+    EXPECT_EQ(DBModule::GetColProp("Books", "Title", "format", "gone"), "Text");
+  }
 }

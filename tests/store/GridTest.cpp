@@ -100,3 +100,41 @@ TEST_F(GridTest, InsertCommitsTheRowOrReportsTheEngineError) {
   EXPECT_NE(msgs[0].message.find("nope"), std::string::npos) << msgs[0].message;
   EXPECT_EQ(msgs[0].explanation, "");
 }
+
+TEST_F(GridTest, ADamagedListShowsTheRowsReadAndSaysOnceThatItIsNotWhole) {
+  MakeList("Big", {"Text"});
+  for (int i = 1; i <= 3000; ++i)
+    DBModule::db->SQLExecute("insert into \"Big\" (\"Text\") values (?)",
+                             {"row " + std::to_string(i) + std::string(40, '.')});
+  DBModule::db->Commit();
+  ASSERT_FALSE(DBModule::db->Error()) << DBModule::db->ErrorMessage();
+  DBModule::db->Close();
+  ASSERT_GT(orvtest::DamageMiddlePage(DataPath()), 2);
+  ASSERT_TRUE(DBModule::db->Connect()) << DBModule::db->ErrorMessage();
+
+  auto msgs = Run([&] { DBModule::LoadTable("Big", *grid, "", ""); });
+  const int rows = grid->ListCount();
+  EXPECT_GT(rows, 1);
+  EXPECT_LT(rows, 3000);
+  ASSERT_EQ(msgs.size(), 1u) << "the list shows " << rows << " of 3000 rows as if it were whole";
+  EXPECT_FALSE(msgs[0].plain);
+  EXPECT_EQ(msgs[0].message, "Error reading list: database disk image is malformed");
+  EXPECT_EQ(msgs[0].explanation, "Only the first " + std::to_string(rows) + " records could be read.");
+  // The rows that were read stay, in order, with their ids.
+  EXPECT_EQ(Headings(*grid), std::vector<std::string>{"Text"});
+  EXPECT_EQ(grid->Cell(0, 0), "row 1" + std::string(40, '.'));
+  EXPECT_EQ(grid->Cell(rows - 1, 0), "row " + std::to_string(rows) + std::string(40, '.'));
+  EXPECT_EQ(grid->RowTag(rows - 1), std::to_string(rows));
+
+  // A sort must read every row before the first: nothing can be shown, and that is said too.
+  msgs = Run([&] { DBModule::LoadTable("Big", *grid, "", "\"Text\" desc"); });
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].message, "Error reading list: database disk image is malformed");
+  EXPECT_EQ(msgs[0].explanation, "No record could be read.");
+  EXPECT_EQ(grid->ListCount(), 0);
+
+  // A search that reads no damaged page loads quietly.
+  msgs = Run([&] { DBModule::LoadTable("Big", *grid, "_rowid <= 2", ""); });
+  EXPECT_TRUE(msgs.empty()) << msgs[0].message;
+  EXPECT_EQ(grid->ListCount(), 2);
+}

@@ -52,6 +52,49 @@ TEST_F(StoreTest, ExistingListNamesAreRefusedWithThePlainAlert) {
   }
 }
 
+// Names match as the engine matches them: ASCII letters without regard to case, every other
+// letter exactly. A name the engine takes as new is not refused as taken, and the other way round.
+TEST_F(StoreTest, ListAndColumnNamesMatchAsTheEngineMatchesThem) {
+  OpenFresh();
+  MakeList("\xC3\xA9t\xC3\xA9 Books", {"\xC3\xA9t\xC3\xA9"});  // "été Books", column "été"
+  struct Case {
+    const char* name;
+    bool taken;
+  };
+  const Case lists[] = {
+      {"\xC3\x89T\xC3\x89 BOOKS", false},  // "ÉTÉ BOOKS": only its ASCII letters fold
+      {"\xC3\xA9T\xC3\xA9 bOOKS", true},
+      {"\xC3\xA9t\xC3\xA9 Books ", false},
+  };
+  for (const Case& c : lists) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DBModule::TableExists(c.name), c.taken);
+  }
+  const Case columns[] = {
+      {"\xC3\x89T\xC3\x89", false},  // "ÉTÉ"
+      {"\xC3\xA9T\xC3\xA9", true},
+      {"\xC3\xA9t\xC3\xA9\xC3\xA9", false},
+      {"_ROWID", true},
+  };
+  for (const Case& c : columns) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DBModule::FieldExists("\xC3\xA9t\xC3\xA9 Books", c.name), c.taken);
+  }
+  // What the engine takes is made; what it would refuse is refused before it is asked.
+  bool ok = false;
+  auto msgs = Run([&] { ok = DBModule::NewList("\xC3\x89T\xC3\x89 BOOKS"); });
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(msgs.empty()) << msgs[0].message;
+  msgs = Run([&] { ok = DBModule::CreateField("\xC3\xA9t\xC3\xA9 Books", "\xC3\x89T\xC3\x89", "Text"); });
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(msgs.empty()) << msgs[0].message;
+  EXPECT_EQ(Visible("\xC3\xA9t\xC3\xA9 Books"), (std::vector<std::string>{"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"}));
+  msgs = Run([&] { ok = DBModule::NewList("\xC3\xA9T\xC3\xA9 bOOKS"); });
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].message, "A list with that name already exists");
+}
+
 TEST_F(StoreTest, EngineFailuresOfTablesAndColumnsAreReported) {
   OpenFresh();
   MakeList("Books", {"Title"});

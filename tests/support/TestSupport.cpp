@@ -30,4 +30,18 @@ std::string ReadFile(const std::string& path) {
   return f.readAll().toStdString();
 }
 
+int DamageMiddlePage(const std::string& path) {
+  std::string bytes = ReadFile(path);
+  if (bytes.size() < 100) return 0;
+  // The page size is the big-endian 16-bit number at offset 16 of the header (1 stands for 65536).
+  size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+  if (pageSize == 1) pageSize = 65536;
+  if (pageSize < 512 || bytes.size() < 3 * pageSize) return 0;
+  const size_t pages = bytes.size() / pageSize;
+  const size_t page = pages / 2 + 1;
+  for (size_t i = 0; i < pageSize; ++i) bytes[(page - 1) * pageSize + i] = static_cast<char>(0xA5 ^ (i * 7));
+  WriteFile(path, bytes);
+  return static_cast<int>(page);
+}
+
 }  // namespace orvtest

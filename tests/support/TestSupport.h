@@ -22,4 +22,8 @@ class TempDir {
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 
+// Overwrites the page halfway through an unprotected database file with garbage, as a damaged
+// disk would leave it. Returns the page's number (1-based), or 0 when the file is no database.
+int DamageMiddlePage(const std::string& path);
+
 }  // namespace orvtest

@@ -25,12 +25,17 @@ void Connection::Fail(int errorCode, std::string text) {
   message = std::move(text);
 }
 
-void Connection::FailEngine(int rc, const std::string& context) {
+std::pair<int, std::string> Connection::EngineFailure(int rc) const {
   std::string text = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
   int ext = handle ? sqlite3_errcode(handle) : rc;
   // The handle's code can be stale when the failure came from our own checks.
   if (ext == SQLITE_OK || ext == SQLITE_ROW || ext == SQLITE_DONE) ext = rc, text = sqlite3_errstr(rc);
-  Fail(ext & 0xff, context + text);
+  return {ext & 0xff, text};
+}
+
+void Connection::FailEngine(int rc, const std::string& context) {
+  auto [code, text] = EngineFailure(rc);
+  Fail(code, context + text);
 }
 
 sqlite3_stmt* Connection::Prepare(const std::string& sql) {
@@ -196,6 +201,29 @@ std::string QuoteLiteral(const std::string& text) {
   std::string out = quoted ? quoted : "''";
   sqlite3_free(quoted);
   return out;
+}
+
+bool IsUnreadableFile(int errorCode) {
+  switch (errorCode & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + ('a' - 'A'));
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + ('a' - 'A'));
+    if (x != y) return false;
+  }
+  return true;
 }
 
 }  // namespace fw::db

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/db/Database.h"
@@ -39,6 +40,8 @@ struct Connection {
   void Fail(int errorCode, std::string text);
   // Takes the code and text of the engine's last failure on this handle.
   void FailEngine(int rc, const std::string& context = "");
+  // The code and text FailEngine would take, without recording them.
+  std::pair<int, std::string> EngineFailure(int rc) const;
 
   // A prepared statement for exactly one SQL statement, from the cache when it was prepared before.
   sqlite3_stmt* Prepare(const std::string& sql);
@@ -72,6 +75,12 @@ struct RecordSet::Impl {
   bool pending = false;  // the statement holds the next row, not yet fetched
   int64_t count = -1;
   bool readOnly = true;
+  // A step that failed while reading ahead: kept until the walk reaches it, then the record set's
+  // error (`failed`), so the rows before it are still read and the end is never taken for the last row.
+  bool stepFailed = false;
+  bool failed = false;
+  int failCode = 0;
+  std::string failMessage;
 
   // A result built in memory (schemas); otherwise rows stream from `stmt`.
   bool inMemory = false;
@@ -90,6 +99,7 @@ struct RecordSet::Impl {
   void Fetch();
   void Advance();
   void Step();
+  void ClearFailure();
   void DropStatement();
 };
 

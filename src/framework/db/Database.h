@@ -27,6 +27,12 @@ namespace db {
 std::string QuoteIdentifier(const std::string& name);
 // A text as an SQL string literal, quoted by the engine itself ('' doubled; never pasted raw).
 std::string QuoteLiteral(const std::string& text);
+// True for an error code that says the file itself could not be read (a damaged page, no database,
+// a read failure), as against a statement the engine refused.
+bool IsUnreadableFile(int errorCode);
+// The one rule for table and column names: equal as the engine matches them, ASCII letters
+// without regard to case and every other byte exactly ("Title" is "TITLE"; "été" is not "ÉTÉ").
+bool SameName(std::string_view a, std::string_view b);
 
 // A value bound to a "?" of a statement. Text is the usual case: every value is stored as text.
 class SQLParam {
@@ -88,15 +94,21 @@ class RecordSet {
   RecordSet(const RecordSet&) = delete;
   RecordSet& operator=(const RecordSet&) = delete;
 
-  // True past the last row. (Spelled Eof: EOF is the C library's macro.)
+  // True past the last row. (Spelled Eof: EOF is the C library's macro.) Also True once a row
+  // could not be read (a damaged file): the walk ends there and Error says so.
   bool Eof() const { return !*onRow_; }
+  // The walk ended at a row the engine could not read, not at the last row; the engine's code and
+  // text. MoveFirst starts afresh.
+  bool Error() const;
+  int ErrorCode() const;
+  std::string ErrorMessage() const;
   bool BOF() const { return false; }
   void MoveFirst();
   void MoveNext();
   int FieldCount() const { return static_cast<int>(fields_->size()); }
   // The exact number of rows of the result (counted once, on first use).
   int64_t RecordCount();
-  // The current row's field by column name (ignoring case), nullptr when there is none.
+  // The current row's field by column name (db::SameName), nullptr when there is none.
   const DatabaseFieldPtr& Field(const std::string& name) const;
   // The current row's field by 1-based position in the select's column list, nullptr out of range.
   const DatabaseFieldPtr& IdxField(int index) const {
@@ -122,7 +134,7 @@ class RecordSet {
 // A row to insert: column name and text pairs, in the order set.
 class DatabaseRecord {
  public:
-  // Sets the text of a column (a second set of the same name, ignoring case, replaces the first).
+  // Sets the text of a column (a second set of the same name, by db::SameName, replaces the first).
   void Column(std::string_view name, std::string_view text);
   std::string Column(std::string_view name) const;  // "" when not set
   void Clear();

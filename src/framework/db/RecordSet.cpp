@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 #include "framework/db/Connection.h"
 
@@ -66,7 +67,7 @@ int RecordSet::Impl::KeyColumn() {
     }
   }
   for (size_t i = 0; i < origins.size() && !rowidName.empty(); ++i) {
-    if (!origins[i].empty() && strcasecmp(origins[i].c_str(), rowidName.c_str()) == 0) {
+    if (!origins[i].empty() && db::SameName(origins[i], rowidName)) {
       rowidColumn = static_cast<int>(i);
       break;
     }
@@ -102,11 +103,15 @@ void RecordSet::Impl::Fetch() {
 
 // The statement always runs one row ahead of the record set: a result whose last row is current has
 // already finished its statement, so it holds no read lock on the file.
+// A failed step (a damaged page, a read error) is remembered, not taken for the end of the rows.
 void RecordSet::Impl::Advance() {
   int rc = sqlite3_step(stmt);
   pending = rc == SQLITE_ROW;
   if (pending) return;
-  if (rc != SQLITE_DONE) conn->FailEngine(rc);
+  if (rc != SQLITE_DONE) {
+    stepFailed = true;
+    std::tie(failCode, failMessage) = conn->EngineFailure(rc);
+  }
   sqlite3_reset(stmt);
 }
 
@@ -117,9 +122,21 @@ void RecordSet::Impl::Step() {
     return;
   }
   onRow = stmt && pending;
-  if (!onRow) return;
-  Fetch();
-  Advance();
+  if (onRow) {
+    Fetch();
+    Advance();
+  } else if (stepFailed && !failed) {
+    // The walk has reached the row that could not be read: it ends here, as an error that the
+    // record set and its database both report.
+    failed = true;
+    conn->Fail(failCode, failMessage);
+  }
+}
+
+void RecordSet::Impl::ClearFailure() {
+  stepFailed = failed = false;
+  failCode = 0;
+  failMessage.clear();
 }
 
 void RecordSet::Impl::DropStatement() {
@@ -137,6 +154,7 @@ RecordSet::~RecordSet() = default;
 
 
 void RecordSet::MoveFirst() {
+  impl_->ClearFailure();
   if (impl_->inMemory) {
     impl_->rowIndex = 0;
   } else if (impl_->stmt) {
@@ -182,12 +200,16 @@ const DatabaseFieldPtr kNoField;
 
 const DatabaseFieldPtr& RecordSet::Field(const std::string& name) const {
   for (const auto& f : impl_->fields) {
-    if (strcasecmp(f->Name().c_str(), name.c_str()) == 0) return f;
+    if (db::SameName(f->Name(), name)) return f;
   }
   return kNoField;
 }
 
 const DatabaseFieldPtr& RecordSet::NoField() { return kNoField; }
+
+bool RecordSet::Error() const { return impl_->failed; }
+int RecordSet::ErrorCode() const { return impl_->failed ? impl_->failCode : 0; }
+std::string RecordSet::ErrorMessage() const { return impl_->failed ? impl_->failMessage : std::string(); }
 
 void RecordSet::Edit() {
   db::Connection& c = *impl_->conn;
@@ -229,7 +251,7 @@ void RecordSet::Update() {
   }
   params.emplace_back(static_cast<int64_t>(std::strtoll(id.StringValue().c_str(), nullptr, 10)));
   std::string sql = "update " + db::QuoteIdentifier(d.schema) + "." + db::QuoteIdentifier(d.table) + " set " + sets +
-                    " where " + (strcasecmp(d.rowidName.c_str(), "rowid") == 0 ? std::string("rowid")
+                    " where " + (db::SameName(d.rowidName, "rowid") ? std::string("rowid")
                                                                                  : db::QuoteIdentifier(d.rowidName)) +
                     "=?";
   if (!c.Execute(sql, params)) return;

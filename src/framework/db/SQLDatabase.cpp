@@ -11,27 +11,12 @@
 
 namespace fw {
 
-namespace {
-// Column names compare as the engine compares them: ASCII letters without regard to case.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-}  // namespace
-
 void DatabaseRecord::Column(std::string_view name, std::string_view text) {
   if (texts_.empty()) texts_.reserve(256);
   size_t offset = texts_.size();
   texts_.append(text);
   for (auto& entry : entries_) {
-    if (SameName(entry.name, name)) {
+    if (db::SameName(entry.name, name)) {
       entry.offset = offset, entry.length = text.size();
       return;
     }
@@ -42,7 +27,7 @@ void DatabaseRecord::Column(std::string_view name, std::string_view text) {
 
 std::string DatabaseRecord::Column(std::string_view name) const {
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (SameName(entries_[i].name, name)) return std::string(Value(i));
+    if (db::SameName(entries_[i].name, name)) return std::string(Value(i));
   }
   return "";
 }
@@ -86,8 +71,11 @@ RecordSetPtr MakeRecordSet(const std::shared_ptr<db::Connection>& conn, const st
   }
   impl->Describe();
   impl->Advance();
+  if (impl->stepFailed) {
+    c.Fail(impl->failCode, impl->failMessage);  // not even the first row: the select as a whole failed
+    return nullptr;
+  }
   impl->Step();
-  if (c.error) return nullptr;  // the first steps failed: the select as a whole did
   return std::make_shared<RecordSet>(std::move(impl));
 }
 

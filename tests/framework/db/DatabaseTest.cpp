@@ -570,4 +570,48 @@ TEST_F(DatabaseTest, RecordSetKeepsItsRowWhenTheFileIsRewritten) {
   EXPECT_EQ(rs->IdxField(1)->StringValue(), "1");
 }
 
+TEST_F(DatabaseTest, AWalkThatMeetsADamagedPageEndsWithAnErrorNotAsTheLastRow) {
+  {
+    auto db = Open();
+    db->SQLExecute("create table t (_rowid integer primary key, a)");
+    for (int i = 1; i <= 3000; ++i) {
+      DatabaseRecord rec;
+      rec.Column("a", "row " + std::to_string(i) + std::string(40, 'x'));
+      db->InsertRecord("t", rec);
+    }
+    db->Commit();
+    ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  }
+  ASSERT_GT(orvtest::DamageMiddlePage(path()), 2);
+  auto db = Open();
+  RecordSetPtr rs = db->SQLSelect("select a from t");
+  ASSERT_TRUE(rs) << db->ErrorMessage();
+  for (int pass = 0; pass < 2; ++pass) {
+    int read = 0;
+    for (; !rs->Eof(); rs->MoveNext()) {
+      ASSERT_FALSE(rs->Error()) << "row " << read;
+      ++read;
+    }
+    EXPECT_GT(read, 1);
+    EXPECT_LT(read, 3000);
+    EXPECT_TRUE(rs->Error()) << "the walk stopped at row " << read << " as if it were the last";
+    EXPECT_EQ(rs->ErrorCode(), 11);
+    EXPECT_NE(rs->ErrorMessage().find("malformed"), std::string::npos) << rs->ErrorMessage();
+    EXPECT_TRUE(db->Error());
+    EXPECT_EQ(db->ErrorMessage(), rs->ErrorMessage());
+    rs->MoveNext();  // stays at the failure
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_TRUE(rs->Error());
+    rs->MoveFirst();  // a fresh walk meets the same page again
+    EXPECT_FALSE(rs->Error());
+  }
+  // A walk that reads every row ends without an error.
+  RecordSetPtr few = db->SQLSelect("select a from t where _rowid <= 3");
+  ASSERT_TRUE(few);
+  while (!few->Eof()) few->MoveNext();
+  EXPECT_FALSE(few->Error());
+  EXPECT_EQ(few->ErrorCode(), 0);
+  EXPECT_EQ(few->ErrorMessage(), "");
+}
+
 }  // namespace

@@ -200,6 +200,111 @@ TEST_F(TransferTest, CancellingTheFileOrTheSheetImportsNothing) {
   EXPECT_EQ(Rows("select count(*) from T"), (std::vector<std::string>{"0"}));
 }
 
+// The reader's rules still drop a field with a stray quote and everything after a quote that is
+// never closed; the import then says, once, how many records came in and where the loss began.
+TEST_F(TransferTest, AnImportThatDroppedPartOfTheFileSaysSoOnce) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> rows;  // Name|City of the imported rows
+    std::string message;            // "" when nothing was dropped
+  };
+  const std::vector<Case> cases = {
+      {"a quote never closed", "Ann,Oslo\r\nBob,\"Rome\nCyd,Paris\nDee,Nice\n", {"Ann|Oslo", "Bob|"},
+       "Imported 2 records. Some of the file could not be read.|"
+       "A quote opened on line 2 is never closed, so the file was read no further."},
+      {"a field with a stray quote", "Ann,Oslo\n\"Bob\nJr\",Ro\"me\nCyd,Paris\n",
+       {"Ann|Oslo", "Bob\nJr|Cyd"},  // the skip passes the line break: the next line joins the record
+       "Imported 2 records. Some of the file could not be read.|"
+       "A field on line 3 has a stray quote in it and was left out."},
+      {"several pieces", "A\"nn,Oslo\nBob,R\"ome\nCyd,\"Paris\n",
+       {"Oslo|", "Bob|Cyd"},
+       "Imported 2 records. Some of the file could not be read.|"
+       "A field on line 1 has a stray quote in it and was left out. 2 more places in the file could not be read "
+       "either."},
+      {"one field, then the rest lost", "\"Ann\",\"Oslo\nBob,Rome\n", {"Ann|"},
+       "Imported 1 record. Some of the file could not be read.|"
+       "A quote opened on line 1 is never closed, so the file was read no further."},
+      {"the whole file lost", "\"Ann,Oslo\nBob,Rome\n", {},
+       "Imported 0 records. Some of the file could not be read.|"
+       "A quote opened on line 1 is never closed, so the file was read no further."},
+      {"nothing dropped", "Ann,\"Os\"\"lo\"\n", {"Ann|Os\"lo"}, ""},
+  };
+  MakeDatabase({{"People", {{"Name", ""}, {"City", ""}}, {}}});
+  Open();
+  Choose("People");
+  const std::string file = dir.File("people.csv");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      fw::SQLDatabase& db = *DBModule::db;
+      db.SQLExecute("delete from \"People\"");
+      db.Commit();
+    }
+    orvtest::WriteFile(file, c.content);
+    fw::testing::OnNextFileDialog(file);
+    AnswerImport(",");
+    std::string seen;
+    if (c.message.empty()) {
+      fw::testing::OnNextModal([](fw::Window& win) {
+        ADD_FAILURE() << "a message after an import that dropped nothing";
+        win.Hide();
+      });
+    } else {
+      AnswerMessage("OK", &seen);
+    }
+    fw::testing::ClearShownMessages();
+    EXPECT_TRUE(ChooseMenu(w->FileImport()));
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(seen, c.message);
+    EXPECT_EQ(fw::testing::ShownMessages().size(), c.message.empty() ? 0u : 1u);
+    EXPECT_EQ(Rows("select Name || '|' || ifnull(City, '') from People order by _rowid"), c.rows);
+    EXPECT_EQ(w->stCount->Text(), std::to_string(c.rows.size()) + " Records");
+  }
+}
+
+// A list whose file is damaged halfway: the grid keeps the rows it could read and says once that
+// the list is not whole; an export never delivers part of the list as if it were all of it.
+TEST_F(TransferTest, ADamagedListIsReportedOnceByTheLoadAndTheExportDeliversNothing) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 1; i <= 3000; ++i) rows.push_back({"row " + std::to_string(i) + std::string(40, '.')});
+  MakeDatabase({{"Big", {{"Text", ""}}, rows}});
+  ASSERT_GT(orvtest::DamageMiddlePage(DataFile()), 2);
+  Open();
+
+  std::string seen;
+  AnswerMessage("OK", &seen);
+  fw::testing::ClearShownMessages();
+  Choose("Big");
+  const int shown = w->lbItems->ListCount();
+  EXPECT_GT(shown, 1);
+  EXPECT_LT(shown, 3000);
+  EXPECT_EQ(seen, "Error reading list: database disk image is malformed|Only the first " + std::to_string(shown) +
+                      " records could be read.");
+  EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(w->stCount->Text(), std::to_string(shown) + " Records");
+
+  const std::string out = dir.File("big.html");
+  orvtest::WriteFile(out, "previous");
+  fw::Clipboard before;
+  before.Text("before");
+  before.Close();
+  for (int kind : {0, 1, 2}) {
+    SCOPED_TRACE(kind);
+    fw::testing::ClearShownMessages();
+    seen.clear();
+    if (kind == 0) fw::testing::OnNextFileDialog(out);
+    AnswerExport(kind, ",", kind == 0 ? "Save To File" : "Save To Clipboard");
+    AnswerMessage("OK", &seen);
+    EXPECT_TRUE(ChooseMenu(w->FileExport()));
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(seen, "database disk image is malformed|select * from \"Big\"");
+    EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+    EXPECT_EQ(orvtest::ReadFile(out), "previous");
+    EXPECT_EQ(fw::Clipboard().Text(), "before");
+  }
+}
+
 TEST_F(TransferTest, HTMLExportToAFileEscapesMarkup) {
   MakeDatabase({{"Web", {{"Name", ""}, {"<b>", ""}}, {{"Tom & Jerry", "<i>\"x\"</i>"}, {"", "plain"}}}});
   Open();

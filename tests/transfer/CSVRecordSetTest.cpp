@@ -147,3 +147,67 @@ TEST(CSVRecordSet, NoFileOrAMissingFileIsAnEmptyReader) {
   EXPECT_TRUE(missing.Eof());
   EXPECT_EQ(missing.FieldCount(), 0);
 }
+
+namespace {
+using Drop = CSVRecordSet::DroppedInput;
+std::string Describe(const std::vector<Drop>& drops) {
+  std::string out;
+  for (const Drop& d : drops)
+    out += (out.empty() ? "" : " ") + std::string(d.kind == Drop::BadField ? "bad@" : "open@") + std::to_string(d.line);
+  return out;
+}
+}  // namespace
+
+// The rules still drop what they always dropped; the reader now notes each piece and the line of
+// the file where it began.
+TEST(CSVRecordSet, NotesWhatItDropsWithTheLineWhereEachBegan) {
+  struct DropCase {
+    const char* name;
+    std::string input;
+    Records expected;
+    std::string drops;
+  };
+  const std::vector<DropCase> cases = {
+      {"nothing dropped", "a," + Q + "b" + Q + Q + "c" + Q + "\n,\n" + Q + Q, {{"a", "b\"c"}, {"", ""}}, ""},
+      {"an unterminated quote takes the rest", "a,b\r\nc," + Q + "open\r\nmore\nlines", {{"a", "b"}, {"c"}},
+       "open@2"},
+      {"a bad field", "x\ny,ab" + Q + "c,d\nz\n", {{"x"}, {"y", "d"}, {"z"}}, "bad@2"},
+      {"lines inside a quoted field count", Q + "a\nb\r\nc" + Q + ",1\nq,w" + Q + "e\n", {{"a\nb\r\nc", "1"}, {"q"}},
+       "bad@4"},
+      {"lone CRs count", "a\rb\r" + Q + "c", {{"a"}, {"b"}}, "open@3"},
+      {"a CR whose next byte is read again counts once", "a\r\r\nb,x" + Q + "y\n", {{"a"}, {""}, {"b"}}, "bad@3"},
+      {"a skip over a line break, then another bad field", "x,ab" + Q + "\nc,d\ne,f" + Q + "g\n",
+       {{"x", "d"}, {"e"}}, "bad@1 bad@3"},
+      {"a stray quote as the last byte", "x,ab" + Q, {{"x", "ab"}}, "bad@1"},
+      {"a bad field, then a quote left open", "a" + Q + "b,c\n\n" + Q + "d\n", {{"c"}, {""}}, "bad@1 open@3"},
+  };
+  orvtest::TempDir dir;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("drop" + std::to_string(n++) + ".csv");
+    orvtest::WriteFile(path, c.input);
+    CSVRecordSet r(fw::FolderItem::FromPath(path), ",");
+    EXPECT_EQ(ReadAll(r), c.expected);
+    EXPECT_EQ(Describe(r.Dropped()), c.drops);
+    EXPECT_EQ(r.DroppedCount(), static_cast<int64_t>(r.Dropped().size()));
+    // Reading the file again notes the same pieces, not twice as many.
+    r.MoveFirst();
+    EXPECT_EQ(ReadAll(r), c.expected);
+    EXPECT_EQ(Describe(r.Dropped()), c.drops);
+  }
+}
+
+TEST(CSVRecordSet, AFileOfBadFieldsIsCountedWholeButOnlyItsFirstPiecesAreKept) {
+  orvtest::TempDir dir;
+  std::string content;
+  for (int i = 0; i < 250; ++i) content += "a" + Q + "b\n";
+  orvtest::WriteFile(dir.File("bad.csv"), content);
+  CSVRecordSet r(fw::FolderItem::FromPath(dir.File("bad.csv")), ",");
+  ReadAll(r);
+  EXPECT_EQ(r.DroppedCount(), 250);
+  ASSERT_EQ(r.Dropped().size(), CSVRecordSet::kDroppedKept);
+  EXPECT_EQ(r.Dropped().front().line, 1);
+  // Each skip passes the line break, so every bad field begins on a line of its own.
+  EXPECT_EQ(r.Dropped().back().line, static_cast<int64_t>(CSVRecordSet::kDroppedKept));
+}

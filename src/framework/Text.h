@@ -7,7 +7,8 @@
 
 namespace fw {
 
-// The one text-equality rule: letter case does not matter (as for the engine's names).
+// The one text-equality rule: letter case does not matter. (Table and column names follow the
+// engine's own rule instead: fw::db::SameName.)
 bool TextEqual(std::string_view a, std::string_view b);
 std::string Lowercase(std::string_view s);
 std::string Uppercase(std::string_view s);

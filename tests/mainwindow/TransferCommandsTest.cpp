@@ -300,8 +300,9 @@ TEST_F(TransferTest, ADamagedListIsReportedOnceByTheLoadAndTheExportDeliversNoth
     fw::testing::ClearModalHooks();
     EXPECT_EQ(seen, "database disk image is malformed|select * from \"Big\"");
     EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
-    EXPECT_EQ(orvtest::ReadFile(out), "previous");
-    EXPECT_EQ(fw::Clipboard().Text(), "before");
+    // Compared whole but not printed: a part delivered would be thousands of lines.
+    EXPECT_TRUE(orvtest::ReadFile(out) == "previous") << "part of the list was written to the file";
+    EXPECT_TRUE(fw::Clipboard().Text() == "before") << "part of the list was put on the clipboard";
   }
 }
 

@@ -251,8 +251,8 @@ void RecordSet::Update() {
   }
   params.emplace_back(static_cast<int64_t>(std::strtoll(id.StringValue().c_str(), nullptr, 10)));
   std::string sql = "update " + db::QuoteIdentifier(d.schema) + "." + db::QuoteIdentifier(d.table) + " set " + sets +
-                    " where " + (db::SameName(d.rowidName, "rowid") ? std::string("rowid")
-                                                                                 : db::QuoteIdentifier(d.rowidName)) +
+                    " where " +
+                    (db::SameName(d.rowidName, "rowid") ? std::string("rowid") : db::QuoteIdentifier(d.rowidName)) +
                     "=?";
   if (!c.Execute(sql, params)) return;
   if (sqlite3_changes(c.handle) != 1) {

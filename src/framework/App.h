@@ -34,7 +34,8 @@ class App {
   FolderItemPtr BinFolder() const;
   std::string ShortVersion() const;
 
-  // Quit when the last window closes.
+  // Quit when the last window closes. Off until the program turns it on (once its main window
+  // has opened), so a window closed during start-up does not end the run.
   bool AutoQuit() const { return autoQuit_; }
   void AutoQuit(bool v) { autoQuit_ = v; }
 
@@ -85,7 +86,7 @@ class App {
   void ReleaseClosedKeptWindows();
   std::vector<std::pair<std::string, std::function<bool()>>> menuHandlers_;
   fw::MouseCursor cursor_ = fw::MouseCursor::Standard;
-  bool autoQuit_ = true;
+  bool autoQuit_ = false;
   bool quitRequested_ = false;
   bool running_ = false;
   int exitCode_ = 0;

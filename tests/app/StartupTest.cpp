@@ -129,6 +129,8 @@ void StartWithNoData(const std::string& home) {
   static char arg0[] = "orvanta";
   static char* argv[] = {arg0, nullptr};
   App app(argc, argv);
+  // The application does not quit with its last window until the main window has opened.
+  if (app.AutoQuit()) _exit(6);
   app.Run([&] {
     orvanta::_Startup();
     auto w = Window1::SharedInstance();

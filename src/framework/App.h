@@ -34,8 +34,8 @@ class App {
   FolderItemPtr BinFolder() const;
   std::string ShortVersion() const;
 
-  // Quit when the last window closes. Off until the program turns it on (once its main window
-  // has opened), so a window closed during start-up does not end the run.
+  // Quit when the last window closes. Off until the program turns it on: its main window does,
+  // at the end of its opening.
   bool AutoQuit() const { return autoQuit_; }
   void AutoQuit(bool v) { autoQuit_ = v; }
 

@@ -33,6 +33,9 @@ int _Startup() {
 }
 
 void _Finalize() {
+  // Windows first, while the toolkit they live in still exists: the boxes nobody holds, then
+  // the main window.
+  if (auto* app = fw::App::Current()) app->ReleaseKeptWindows();
   Window1::ReleaseSharedInstance();
   FileTypes1::_Finalize();
   if (auto* app = fw::App::Current()) app->MenuBar(nullptr);

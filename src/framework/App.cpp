@@ -1,5 +1,7 @@
 #include "framework/App.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,6 +45,8 @@ App::App(int& argc, char** argv) {
 }
 
 App::~App() {
+  // Kept windows go before the toolkit does: their widgets need it to be destroyed.
+  ReleaseKeptWindows();
   if (g_app == this) g_app = nullptr;
 }
 
@@ -156,9 +160,49 @@ int App::Run(const std::function<void()>& start) {
 
 void App::WindowCreated(Window* w) { windows_.push_back(w); }
 
-void App::WindowDestroyed(Window* w) { std::erase(windows_, w); }
+void App::WindowDestroyed(Window* w) {
+  std::erase(windows_, w);
+  std::erase(closedKept_, w);
+}
+
+void App::KeepUntilClosed(std::shared_ptr<Window> w) {
+  if (!w || std::find(kept_.begin(), kept_.end(), w) != kept_.end()) return;
+  kept_.push_back(std::move(w));
+}
+
+void App::ReleaseKeptWindows() {
+  closedKept_.clear();
+  // Moved out first: a window's destructor may reach this object again.
+  std::vector<std::shared_ptr<Window>> kept;
+  kept.swap(kept_);
+  kept.clear();
+}
+
+void App::ReleaseClosedKeptWindows() {
+  std::vector<Window*> closed;
+  closed.swap(closedKept_);
+  std::vector<std::shared_ptr<Window>> released;
+  for (Window* w : closed)
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      // A window shown again since it closed is in use once more.
+      if (it->get() == w && !w->Visible()) {
+        released.push_back(std::move(*it));
+        kept_.erase(it);
+        break;
+      }
+}
 
 void App::WindowClosed(Window* w) {
+  // A kept window is let go after its Close has run to the end, never from inside it.
+  for (auto& k : kept_)
+    if (k.get() == w) {
+      if (std::find(closedKept_.begin(), closedKept_.end(), w) == closedKept_.end()) closedKept_.push_back(w);
+      if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+          if (App* app = App::Current()) app->ReleaseClosedKeptWindows();
+        });
+      break;
+    }
   if (!autoQuit_ || !running_) return;
   for (Window* other : windows_)
     if (other != w && other->Visible()) return;

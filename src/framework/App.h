@@ -34,7 +34,8 @@ class App {
   FolderItemPtr BinFolder() const;
   std::string ShortVersion() const;
 
-  // Quit when the last window closes.
+  // Quit when the last window closes. Off until the program turns it on: its main window does,
+  // at the end of its opening.
   bool AutoQuit() const { return autoQuit_; }
   void AutoQuit(bool v) { autoQuit_ = v; }
 
@@ -61,6 +62,13 @@ class App {
   // Runs `start` once, then the event loop (unless start asked to quit). Returns the exit code.
   int Run(const std::function<void()>& start);
 
+  // A window that nobody holds (an About box): the application keeps it until it is closed and
+  // lets it go once control is back in the event loop. A window only hidden stays kept.
+  void KeepUntilClosed(std::shared_ptr<Window> w);
+  // Lets go of every kept window, open or not. The program's finalisation calls it after the
+  // event loop; the application object does it at the latest, while the toolkit still exists.
+  void ReleaseKeptWindows();
+
   // Windows that exist, oldest first (framework bookkeeping).
   const std::vector<Window*>& Windows() const { return windows_; }
   void WindowCreated(Window* w);
@@ -73,9 +81,12 @@ class App {
   std::unique_ptr<QApplication> qapp_;
   std::shared_ptr<fw::MenuBar> menuBar_;
   std::vector<Window*> windows_;
+  std::vector<std::shared_ptr<Window>> kept_;
+  std::vector<Window*> closedKept_;
+  void ReleaseClosedKeptWindows();
   std::vector<std::pair<std::string, std::function<bool()>>> menuHandlers_;
   fw::MouseCursor cursor_ = fw::MouseCursor::Standard;
-  bool autoQuit_ = true;
+  bool autoQuit_ = false;
   bool quitRequested_ = false;
   bool running_ = false;
   int exitCode_ = 0;

@@ -1,7 +1,5 @@
 #include "mainwindow/wAbout.h"
 
-#include <vector>
-
 #include "app/App.h"
 #include "controls/sourcelist/Artwork.h"
 #include "framework/App.h"
@@ -13,11 +11,6 @@
 #endif
 
 namespace {
-std::vector<std::shared_ptr<wAbout>>& OpenBoxes() {
-  static std::vector<std::shared_ptr<wAbout>> boxes;
-  return boxes;
-}
-
 // Half pixels of the centring go toward zero.
 int Centre(int screen, int window) { return static_cast<int>(static_cast<double>(screen - window) / 2.0); }
 }  // namespace
@@ -72,12 +65,6 @@ bool wAbout::Event_KeyDown(const std::string& key) {
   return false;
 }
 
-void wAbout::Event_Close() {
-  // Closed boxes are let go at the next Keep, never from inside their own handler.
-  closed_ = true;
-  fw::Window::Event_Close();
-}
-
 void wAbout::StaticText4_MouseEnter() {}
 
 void wAbout::StaticText4_MouseMove(int x, int y) { StaticText4->MouseCursor(fw::MouseCursor::PointingHand); }
@@ -90,14 +77,15 @@ bool wAbout::StaticText4_MouseDown(int x, int y) {
 void wAbout::StaticText4_MouseExit() { StaticText4->MouseCursor(fw::MouseCursor::Standard); }
 
 void wAbout::Keep(const std::shared_ptr<wAbout>& box) {
-  auto& boxes = OpenBoxes();
-  std::erase_if(boxes, [](const std::shared_ptr<wAbout>& b) { return !b || b->closed_; });
-  boxes.push_back(box);
+  // The application holds it: released once closed, or in the program's finalisation, always
+  // while the toolkit's windows can still be destroyed.
+  if (auto* app = fw::App::Current()) app->KeepUntilClosed(box);
 }
 
 int wAbout::OpenCount() {
   int n = 0;
-  for (auto& b : OpenBoxes())
-    if (b && b->Visible()) ++n;
+  if (auto* app = fw::App::Current())
+    for (fw::Window* w : app->Windows())
+      if (auto* b = dynamic_cast<wAbout*>(w); b && b->Visible()) ++n;
   return n;
 }

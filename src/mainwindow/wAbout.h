@@ -18,7 +18,6 @@ class wAbout : public fw::Window {
 
   void Event_Open() override;
   bool Event_KeyDown(const std::string& key) override;
-  void Event_Close() override;
   void StaticText4_MouseEnter();
   void StaticText4_MouseMove(int x, int y);
   bool StaticText4_MouseDown(int x, int y);
@@ -27,7 +26,4 @@ class wAbout : public fw::Window {
   // The box lives on by itself until it is closed: nobody holds it for it.
   static void Keep(const std::shared_ptr<wAbout>& box);
   static int OpenCount();
-
- private:
-  bool closed_ = false;
 };

@@ -19,6 +19,7 @@
 #include "mainwindow/MenuBar1.h"
 #include "mainwindow/Toolbar1.h"
 #include "mainwindow/Window1.h"
+#include "mainwindow/wAbout.h"
 #include "store/DBModule.h"
 #include "support/TestSupport.h"
 
@@ -128,6 +129,8 @@ void StartWithNoData(const std::string& home) {
   static char arg0[] = "orvanta";
   static char* argv[] = {arg0, nullptr};
   App app(argc, argv);
+  // The application does not quit with its last window until the main window has opened.
+  if (app.AutoQuit()) _exit(6);
   app.Run([&] {
     orvanta::_Startup();
     auto w = Window1::SharedInstance();
@@ -162,4 +165,31 @@ TEST(Startup, AFirstStartOpensTheMainWindowWithTheSharedMenuBar) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   orvtest::TempDir dir;
   EXPECT_EXIT(StartWithNoData(dir.Path()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Finalisation, ReleasesEveryAboutBoxWhileTheApplicationStillExists) {
+  orvtest::TempDir dir;
+  fw::testing::SetHomeForSpecialFolders(dir.Path());
+  orvanta::_Startup();
+  auto w = Window1::SharedInstance();
+  ASSERT_TRUE(w->Visible());
+  ASSERT_TRUE(w->ChooseMenuItem(*w->MenuAbout()));
+  ASSERT_TRUE(w->ChooseMenuItem(*w->MenuAbout()));
+  std::vector<std::weak_ptr<fw::Window>> boxes;
+  for (fw::Window* win : fw::App::Current()->Windows())
+    if (auto* box = dynamic_cast<wAbout*>(win)) boxes.push_back(box->weak_from_this());
+  ASSERT_EQ(boxes.size(), 2u);
+  // One box hidden with Escape, one still on the screen: neither is closed.
+  fw::testing::PressKey(*boxes[0].lock(), std::string(1, char(27)));
+  ASSERT_FALSE(boxes[0].lock()->Visible());
+  ASSERT_TRUE(boxes[1].lock()->Visible());
+  w.reset();
+
+  orvanta::_Finalize();
+  // Released now, with the toolkit still there, not by the exit handlers after it has gone.
+  for (auto& box : boxes) EXPECT_TRUE(box.expired());
+  for (fw::Window* win : fw::App::Current()->Windows()) EXPECT_EQ(dynamic_cast<wAbout*>(win), nullptr);
+  EXPECT_EQ(fw::App::Current()->Windows().size(), 0u) << "the main window is released too";
+  fw::App::Current()->AutoQuit(false);
+  fw::testing::SetHomeForSpecialFolders("");
 }

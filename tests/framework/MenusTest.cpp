@@ -253,12 +253,13 @@ TEST_F(Menus, QuitItemClosesWindowsAndACancelStopsTheQuit) {
   int closes = 0;
   w->CancelClose = [&] { return cancel; };
   w->Close_ = [&] { ++closes; };
+  bool autoQuit = App::Current()->AutoQuit();
   App::Current()->AutoQuit(false);
   EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "FileQuit"));
   EXPECT_FALSE(App::Current()->QuitRequested());
   EXPECT_TRUE(w->Visible());
   EXPECT_EQ(closes, 0);
-  App::Current()->AutoQuit(true);
+  App::Current()->AutoQuit(autoQuit);
 }
 
 class Tools : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/App.h"
 #include "framework/Canvas.h"
 #include "framework/PushButton.h"
 #include "framework/TextField.h"
@@ -172,3 +173,29 @@ TEST(Canvas, MouseDownThatReturnsTrueGetsDragAndUp) {
 }
 
 }  // namespace
+
+TEST(Window, AKeptWindowLivesUntilItClosesThenTheApplicationLetsItGo) {
+  App* app = App::Current();
+  std::weak_ptr<Window> closed, hidden;
+  {
+    auto a = std::make_shared<Window>();
+    auto b = std::make_shared<Window>();
+    a->Show();
+    b->Show();
+    app->KeepUntilClosed(a);
+    app->KeepUntilClosed(b);
+    closed = a;
+    hidden = b;
+  }
+  fw::testing::ProcessEvents(0);
+  ASSERT_FALSE(closed.expired()) << "nobody else holds it, yet it lives while open";
+  // A close box: the window outlives its own Close and is let go by the event loop afterwards.
+  fw::testing::CloseBox(*closed.lock());
+  EXPECT_FALSE(closed.expired());
+  hidden.lock()->Hide();
+  fw::testing::ProcessEvents(0);
+  EXPECT_TRUE(closed.expired());
+  EXPECT_FALSE(hidden.expired()) << "a window only hidden stays kept";
+  app->ReleaseKeptWindows();
+  EXPECT_TRUE(hidden.expired());
+}

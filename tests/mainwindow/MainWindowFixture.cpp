@@ -117,7 +117,12 @@ std::vector<std::string> MainWindowTest::SearchMenu() const {
 void MainWindowTest::AnswerMessage(const std::string& caption, std::string* seenMessage) {
   fw::testing::OnNextModal([caption, seenMessage](fw::Window& win) {
     fw::MessageDialog* dlg = fw::MessageDialog::FromWindow(win);
-    ASSERT_NE(dlg, nullptr) << "expected a message dialog";
+    if (!dlg) {
+      // Closed, so that a wrong window fails the test instead of waiting for ever.
+      ADD_FAILURE() << "expected a message dialog, not the window \"" << win.Title() << "\"";
+      win.Hide();
+      return;
+    }
     if (seenMessage) *seenMessage = dlg->Message() + "|" + dlg->Explanation();
     for (const auto& b : {dlg->ActionButton(), dlg->CancelButton(), dlg->AlternateActionButton()})
       if (b && b->Visible() && b->Caption() == caption) {

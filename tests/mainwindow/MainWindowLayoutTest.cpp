@@ -68,6 +68,8 @@ TEST_F(MainWindowTest, DesignedLayoutAndResize) {
 
 TEST_F(MainWindowTest, OpenShowsTheTablesAndTitle) {
   MakeDatabase({{"People", {{"Name", ""}}, {}}, {"Books", {}, {}}, {"_hidden", {}, {}}});
+  // Whatever an earlier test left: only the open handler may turn quitting with the last window on.
+  fw::App::Current()->AutoQuit(false);
   Open();
   EXPECT_TRUE(w->Visible());
   EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People", "Books"}));

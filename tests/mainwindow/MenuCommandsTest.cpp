@@ -3,6 +3,7 @@
 #include "framework/App.h"
 #include "framework/MenuItem.h"
 #include "framework/PrinterSetup.h"
+#include "framework/StaticText.h"
 #include "framework/TextField.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/wAbout.h"
@@ -24,7 +25,36 @@ TEST_F(MainWindowTest, HelpItemsOpenTheManualAndTheHomePage) {
 
   EXPECT_TRUE(ChooseMenu(w->HelpHomePage()));
   EXPECT_EQ(fw::testing::TakeOpened(), (std::vector<std::string>{kHomePageURL}));
-  EXPECT_NE(std::string(kHomePageURL).find(".example"), std::string::npos);
+
+  // The About box's link shows that same address, whatever it is: drawn as a label of the link's
+  // style holding the address is drawn.
+  EXPECT_TRUE(ChooseMenu(w->MenuAbout()));
+  wAbout* box = nullptr;
+  for (fw::Window* win : fw::App::Current()->Windows())
+    if (auto* a = dynamic_cast<wAbout*>(win); a && a->Visible()) box = a;
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->StaticText4->Text(), kHomePageURL);
+  auto page = std::make_shared<fw::Window>();
+  page->SetBounds(box->Left(), box->Top(), box->Width(), box->Height());
+  auto label = page->Add<fw::StaticText>("label", 195, 80, 120, 20);
+  label->TextFont("System");
+  label->TextSize(10);
+  label->TextColor(fw::RGB(0x00, 0x00, 0xFF));
+  label->Underline(true);
+  label->Text(kHomePageURL);
+  page->Show();
+  fw::testing::ProcessEvents(20);
+  fw::PicturePtr shown = fw::testing::Snapshot(*box->StaticText4);
+  fw::PicturePtr expected = fw::testing::Snapshot(*label);
+  ASSERT_TRUE(shown && expected);
+  ASSERT_EQ(shown->Width(), expected->Width());
+  ASSERT_EQ(shown->Height(), expected->Height());
+  int differing = 0;
+  for (int y = 0; y < shown->Height(); ++y)
+    for (int x = 0; x < shown->Width(); ++x) differing += !(shown->Pixel(x, y) == expected->Pixel(x, y));
+  EXPECT_EQ(differing, 0);
+  page->Close();
+  box->Close();
 }
 
 TEST_F(MainWindowTest, AboutBoxesOpenWithoutWaitingAndEscapeHidesThem) {

@@ -22,6 +22,16 @@ void AnswerEditor(std::vector<const char*> typed, bool save, int* opened = nullp
   });
 }
 
+// Stands in for a window that must not open: one that does is recorded, reported and closed,
+// so the test fails instead of waiting on it for ever.
+void FailIfAnythingOpens(std::vector<std::string>* opened) {
+  fw::testing::OnNextModal([opened](fw::Window& win) {
+    opened->push_back(win.Title());
+    ADD_FAILURE() << "a window opened: " << win.Title();
+    win.Hide();
+  });
+}
+
 class RowCommandsTest : public MainWindowTest {
  protected:
   // The committed rows, read through a second connection.
@@ -92,8 +102,13 @@ TEST_F(RowCommandsTest, ATableWithoutColumnsOpensNoEditor) {
   Choose("Empty");
   std::string seen;
   AnswerMessage("OK", &seen);
+  std::vector<std::string> opened;
+  FailIfAnythingOpens(&opened);  // after the message: the editor
   w->NewRow();
   EXPECT_EQ(seen, "No columns in table.|You need to add at least one column before you can enter any data.");
+  EXPECT_EQ(opened, std::vector<std::string>{});
+  EXPECT_EQ(fw::testing::PendingModalHooks(), 1);
+  fw::testing::ClearModalHooks();
   EXPECT_EQ(w->lbItems->ListCount(), 0);
 }
 
@@ -115,9 +130,14 @@ TEST_F(RowCommandsTest, EditingRefreshesTheRowAndCancelShowsTheStoredValues) {
 
 TEST_F(RowCommandsTest, EditRowWithoutARowOrWithAFailingSelectOpensNoEditor) {
   OpenPeople();
-  w->EditRow(-1);
-  w->EditRow(99);
-  EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
+  std::vector<std::string> opened;
+  for (int row : {-1, 99}) {
+    FailIfAnythingOpens(&opened);
+    w->EditRow(row);
+    EXPECT_EQ(fw::testing::PendingModalHooks(), 1) << "row " << row << ": the stand-in was used";
+    fw::testing::ClearModalHooks();
+  }
+  EXPECT_EQ(opened, std::vector<std::string>{});
   // The table went away behind the grid's back: the select fails.
   DBModule::db->SQLExecute("drop table People");
   ASSERT_FALSE(DBModule::db->Error()) << DBModule::db->ErrorMessage();

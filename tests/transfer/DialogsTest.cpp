@@ -102,7 +102,8 @@ TEST(wExport, EnablingFollowsTheKindAndTheDelimiter) {
     d.txtDelimiter->Text("");
     EXPECT_FALSE(d.btnExport->Enabled());
     EXPECT_TRUE(d.btnExportFile->Enabled());
-    d.txtDelimiter->Type(";\t;");
+    // Keys as typed on the keyboard, through the box's own widget: a Tab is not entered.
+    for (const std::string key : {";", "\t", ";"}) fw::testing::SendKey(*d.txtDelimiter, key);
     EXPECT_EQ(d.txtDelimiter->Text(), ";;") << "the box takes no tab";
     EXPECT_TRUE(d.btnExport->Enabled());
     fw::testing::Push(d, "Save To Clipboard");

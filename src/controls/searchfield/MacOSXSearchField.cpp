@@ -164,6 +164,9 @@ bool MacOSXSearchField::AddToView(int32_t parentView) {
 }
 
 void MacOSXSearchField::Destroy() {
+  // The registry may hold the last reference (and so may whoever drops the field from Close):
+  // the object stays alive until Destroy has finished with it.
+  std::shared_ptr<MacOSXSearchField> self = weak_from_this().lock();
   if (Close) Close();
   UnregisterSearchField(this);
   pHandle = 0;

@@ -82,6 +82,28 @@ TEST(SearchFieldCreate, WithNoWindowTheViewIsRegisteredButPlacedNowhere) {
   EXPECT_EQ(events, std::vector<std::string>({"Open", "Close"}));
 }
 
+TEST(SearchFieldDestroy, AFieldHeldOnlyByTheRegistryOutlivesItsOwnDestroy) {
+  std::vector<std::string> events;
+  std::weak_ptr<MacOSXSearchField> watch;
+  MacOSXSearchField* field = nullptr;
+  int32_t view = 0;
+  {
+    auto f = std::make_shared<MacOSXSearchField>();
+    Record(*f, events);
+    ASSERT_TRUE(f->Create(nullptr));
+    watch = f;
+    field = f.get();
+    view = f->Handle();
+  }
+  // The registry's reference is the last one: leaving the registry ends the object, and Destroy
+  // still has to finish its own work on it (AddressSanitizer reports any write after the end).
+  ASSERT_FALSE(watch.expired());
+  field->Destroy();
+  EXPECT_TRUE(watch.expired()) << "the field is released once Destroy returns";
+  EXPECT_EQ(MacOSXSearchField::FindSearchField(view), nullptr);
+  EXPECT_EQ(events, std::vector<std::string>({"Open", "Close"}));
+}
+
 TEST_F(FieldInWindow, PlacedInTheContentViewAtItsFrame) {
   EXPECT_EQ(std::vector<int>({f->Left(), f->Top(), f->Width(), f->Height()}), std::vector<int>({482, 13, 158, 22}));
   int x, y, wd, h;

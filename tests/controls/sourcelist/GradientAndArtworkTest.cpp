@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 #include "controls/sourcelist/Artwork.h"
 #include "controls/sourcelist/GradientCanvas.h"
@@ -96,18 +98,60 @@ TEST(Artwork, EveryAccessorLoadsItsFileOnceFromTheResourcesFolder) {
 }
 
 TEST(Artwork, FileNamesAndMasksAsTheProgramAsksForThem) {
+  struct Case {
+    const char* accessor;
+    const char* file;
+    const char* mask;  // the accessor whose picture masks it ("" for none)
+  };
+  const Case cases[] = {
+      {"button_eject_mask", "button_eject_mask.png", ""},
+      {"button_eject_rounded_mask", "button_eject_rounded_mask.png", ""},
+      {"button_eject_rounded_selected", "button_eject_rounded#1CE6E6.png", "button_eject_rounded_selected_mask"},
+      {"button_eject_rounded_selected_mask", "button_eject_rounded#1CE6E7.png", ""},
+      {"button_eject_rounded_unselected", "button_eject_rounded#1CE6E8.png", "button_eject_rounded_mask"},
+      {"button_eject_selected", "button_eject_selected.png", "button_eject_mask"},
+      {"button_eject_unselected", "button_eject_unselected.png", "button_eject_mask"},
+      {"button_link", "button_link.png", "button_link_mask"},
+      {"button_link_mask", "button_link_mask.png", ""},
+      {"button_update_mask", "button_update_mask.png", ""},
+      {"button_update_selected", "button_update_selected.png", "button_update_mask"},
+      {"button_update_unselected", "button_update_unselected.png", "button_update_mask"},
+      {"print1", "print.png", ""},
+      {"row_add_32", "row_add_32.png", ""},
+      {"row_delete_32", "row_delete_32.png", ""},
+      {"column_add_32", "column_add_32.png", ""},
+      {"column_delete_32", "column_delete_32.png", ""},
+      {"table_delete_32", "table_delete_32.png", ""},
+      {"table_16", "table_16.png", ""},
+      {"EditRow", "13.png", ""},
+      {"table_add_32", "table_add_32.png", ""},
+      {"orvanta_128", "orvanta_128.png", "orvanta_128Mask"},
+      {"orvanta_128Mask", "orvanta_128Mask.png", ""},
+  };
   int n = 0;
   const Artwork::Entry* e = Artwork::Entries(n);
-  auto file = [&](const std::string& name) {
+  ASSERT_EQ(n, static_cast<int>(std::size(cases)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.accessor);
+    const Artwork::Entry* entry = nullptr;
     for (int i = 0; i < n; ++i)
-      if (name == e[i].accessor) return e[i].picture->FileName();
-    return std::string();
-  };
-  EXPECT_EQ(file("EditRow"), "13.png");
-  EXPECT_EQ(file("print1"), "print.png");
-  EXPECT_EQ(file("button_eject_rounded_selected"), "button_eject_rounded#1CE6E6.png");
-  EXPECT_EQ(file("button_eject_rounded_selected_mask"), "button_eject_rounded#1CE6E7.png");
-  EXPECT_EQ(file("button_eject_rounded_unselected"), "button_eject_rounded#1CE6E8.png");
+      if (std::string(e[i].accessor) == c.accessor) entry = &e[i];
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->picture->FileName(), c.file);
+    // Which mask a picture takes shows in what loading it reads: with every cache forgotten, the
+    // accessor reads its own file and then its mask's file, nothing else.
+    std::vector<int> before(n);
+    for (int i = 0; i < n; ++i) {
+      e[i].picture->Reset();
+      before[i] = e[i].picture->Loads();
+    }
+    ASSERT_TRUE(entry->get()) << "the file is in the resources folder";
+    std::string maskRead;
+    for (int i = 0; i < n; ++i)
+      if (&e[i] != entry && e[i].picture->Loads() != before[i]) maskRead += e[i].accessor;
+    EXPECT_EQ(maskRead, c.mask);
+    EXPECT_EQ(entry->picture->Loads(), before[entry - e] + 1);
+  }
 }
 
 TEST(Artwork, MissingFileGivesNilAndIsTriedAgain) {

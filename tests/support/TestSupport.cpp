@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <clocale>
 
 namespace orvtest {
 
@@ -28,6 +30,25 @@ std::string ReadFile(const std::string& path) {
   QFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::ReadOnly)) return "";
   return f.readAll().toStdString();
+}
+
+CommaDecimalLocale::CommaDecimalLocale() {
+  const char* now = std::setlocale(LC_ALL, nullptr);
+  previousC_ = now ? now : "C";
+  previousQt_ = QLocale().name().toStdString();
+  const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
+  if (!set) {
+    ADD_FAILURE() << "the locale de_DE.UTF-8 is not installed (scripts/setup generates it)";
+    return;
+  }
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  active_ = true;
+}
+
+CommaDecimalLocale::~CommaDecimalLocale() {
+  if (!active_) return;
+  std::setlocale(LC_ALL, previousC_.c_str());
+  QLocale::setDefault(QLocale(QString::fromStdString(previousQt_)));
 }
 
 }  // namespace orvtest

@@ -22,4 +22,20 @@ class TempDir {
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 
+// For one test, the process runs as on a desktop set to German: the C library and Qt's default
+// locale both write numbers with a decimal comma. When the system lacks the locale the test fails
+// (scripts/setup generates it); it never passes silently.
+class CommaDecimalLocale {
+ public:
+  CommaDecimalLocale();
+  ~CommaDecimalLocale();
+  CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+  CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+  bool Active() const { return active_; }
+
+ private:
+  std::string previousC_, previousQt_;
+  bool active_ = false;
+};
+
 }  // namespace orvtest

@@ -52,11 +52,13 @@ bool TooLarge(std::string_view n) {
 std::string ToChars(double v, std::chars_format format, int precision) {
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  char buf[400];
-  auto res = precision < 0 ? std::to_chars(buf, buf + sizeof buf, v)
-                           : std::to_chars(buf, buf + sizeof buf, v, format, precision);
-  if (res.ec != std::errc()) return "0";
-  return std::string(buf, res.ptr);
+  // Room for the 309 digits of the largest double before the point and every digit asked for after it.
+  std::string buf(static_cast<size_t>(330 + std::max(0, precision)), '\0');
+  char* first = buf.data();
+  char* last = first + buf.size();
+  auto res = precision < 0 ? std::to_chars(first, last, v) : std::to_chars(first, last, v, format, precision);
+  buf.resize(res.ec == std::errc() ? static_cast<size_t>(res.ptr - first) : 0);
+  return buf;
 }
 }  // namespace
 

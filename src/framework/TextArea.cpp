@@ -40,7 +40,7 @@ std::vector<std::string> LineEnds(const QString& q) {
 
 QWidget* TextArea::CreateWidget(QWidget* parent) {
   auto* e = new QPlainTextEdit(parent);
-  QObject::connect(e->document(), &QTextDocument::contentsChange, [this](int position, int, int added) {
+  QObject::connect(e->document(), &QTextDocument::contentsChange, e, [this](int position, int, int added) {
     if (!pushing_) TrackLineEnds(position, added);
   });
   QObject::connect(e, &QPlainTextEdit::textChanged, [this] {

@@ -69,7 +69,7 @@ void FieldEditor::BuildList(const std::string& choose) {
   auto values = fw::Split(DBModule::GetColProp(Table, stField->Text(), "List", ""), kListSeparator);
   popList->DeleteAllRows();
   popList->AddRow(kEditListRow);
-  popList->AddRow("-");
+  popList->AddRow(fw::PopupMenu::kSeparator);
   popList->ListIndex(-1);
   for (const auto& v : values) {
     fw::Yield();

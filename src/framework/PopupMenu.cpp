@@ -1,6 +1,8 @@
 #include "framework/PopupMenu.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QMouseEvent>
 
 #include "framework/Graphics.h"
 
@@ -8,12 +10,38 @@ namespace fw {
 
 namespace {
 QComboBox* Combo(QWidget* w) { return static_cast<QComboBox*>(w); }
+
+// The open list would take a click on a separator line as a click on the row last under the
+// pointer; a click there chooses nothing.
+class SeparatorClicks : public QObject {
+ public:
+  SeparatorClicks(QAbstractItemView* view, const PopupMenu* menu) : QObject(view), view_(view), menu_(menu) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonRelease && e->type() != QEvent::MouseButtonDblClick) return false;
+    QModelIndex at = view_->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+    return at.isValid() && menu_->IsSeparator(at.row());
+  }
+
+ private:
+  QAbstractItemView* view_;
+  const PopupMenu* menu_;
+};
 }  // namespace
 
 QWidget* PopupMenu::CreateWidget(QWidget* parent) {
   auto* c = new QComboBox(parent);
-  QObject::connect(c, &QComboBox::currentIndexChanged, [this](int i) {
-    if (!pushing_) ListIndex(i);
+  c->view()->viewport()->installEventFilter(new SeparatorClicks(c->view(), this));
+  QObject::connect(c, &QComboBox::currentIndexChanged, [this, c](int i) {
+    if (pushing_) return;
+    if (IsSeparator(i)) {
+      // The native list never offers a separator; should one be reached all the same, the
+      // choice goes back to what it was.
+      pushing_ = true;
+      c->setCurrentIndex(listIndex_);
+      pushing_ = false;
+      return;
+    }
+    ListIndex(i);
   });
   return c;
 }
@@ -31,7 +59,10 @@ void PopupMenu::Rebuild() {
   if (!c) return;
   pushing_ = true;
   c->clear();
-  for (auto& r : rows_) c->addItem(QString::fromStdString(r.text));
+  for (auto& r : rows_) {
+    if (r.text == kSeparator) c->insertSeparator(c->count());
+    else c->addItem(QString::fromStdString(r.text));
+  }
   c->setCurrentIndex(listIndex_);
   pushing_ = false;
 }
@@ -71,8 +102,14 @@ std::string PopupMenu::List(int index) const {
 
 void PopupMenu::List(int index, const std::string& text) {
   if (index < 0 || index >= ListCount()) return;
+  bool wasSeparator = IsSeparator(index);
   rows_[index].text = text;
-  if (QComboBox* c = Combo(Widget())) c->setItemText(index, QString::fromStdString(text));
+  if (wasSeparator || IsSeparator(index)) {
+    if (listIndex_ == index) ListIndex(-1);
+    Rebuild();
+  } else if (QComboBox* c = Combo(Widget())) {
+    c->setItemText(index, QString::fromStdString(text));
+  }
 }
 
 std::string PopupMenu::RowTag(int index) const {
@@ -86,7 +123,7 @@ void PopupMenu::RowTag(int index, const std::string& tag) {
 }
 
 void PopupMenu::ListIndex(int index) {
-  if (index < 0 || index >= ListCount()) index = -1;
+  if (index < 0 || index >= ListCount() || IsSeparator(index)) index = -1;
   if (index == listIndex_) return;
   listIndex_ = index;
   if (QComboBox* c = Combo(Widget()); c && c->currentIndex() != index) {

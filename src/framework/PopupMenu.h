@@ -7,7 +7,8 @@
 
 namespace fw {
 
-// A pop-up menu of text rows, one of them chosen (ListIndex -1 for none).
+// A pop-up menu of text rows, one of them chosen (ListIndex -1 for none). A row whose text is "-"
+// is a separator: it shows as a line and is never chosen, by the user or in code.
 class PopupMenu : public Control {
  public:
   void AddRow(const std::string& text);
@@ -25,8 +26,11 @@ class PopupMenu : public Control {
   void RowTag(int index, const std::string& tag);
 
   int ListIndex() const { return listIndex_; }
-  // Choosing a row raises Change, in code as by the user; an index out of range chooses none.
+  // Choosing a row raises Change, in code as by the user; an index out of range or of a separator
+  // chooses none.
   void ListIndex(int index);
+  bool IsSeparator(int index) const { return List(index) == kSeparator; }
+  static constexpr const char* kSeparator = "-";
   // The chosen row's text ("" when none).
   std::string Text() const { return List(listIndex_); }
   void TextFont(const std::string& f);

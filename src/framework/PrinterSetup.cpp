@@ -37,15 +37,14 @@ QPageLayout DefaultLayout() {
 
 std::string Num(double v) {
   // Points with at most two decimals keep the text short and exact enough to round-trip.
-  QString s = QString::number(v, 'f', 2);
-  while (s.contains('.') && (s.endsWith('0') || s.endsWith('.'))) s.chop(1);
-  return s.toStdString();
+  std::string s = NumberText(v, 2);
+  while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) s.pop_back();
+  return s;
 }
 
-bool ParseNumber(const std::string& text, double& out) {
-  bool ok = false;
-  out = QString::fromStdString(text).toDouble(&ok);
-  return ok && out >= 0 && out < 100000;
+// A whole setting is one number and nothing else.
+bool ParseSetting(const std::string& text, double& out) {
+  return !text.empty() && ScanNumber(text, out) == text.size() && out >= 0 && out < 100000;
 }
 
 }  // namespace
@@ -100,13 +99,13 @@ void PrinterSetup::SetupString(const std::string& s) {
     auto eq = parts[i].find('=');
     if (eq == std::string::npos) return;
     std::string key = parts[i].substr(0, eq), value = parts[i].substr(eq + 1);
-    if (key == "w" && !ParseNumber(value, w)) return;
-    if (key == "h" && !ParseNumber(value, h)) return;
+    if (key == "w" && !ParseSetting(value, w)) return;
+    if (key == "h" && !ParseSetting(value, h)) return;
     if (key == "orient") orient = value == "L" ? QPageLayout::Landscape : QPageLayout::Portrait;
     if (key == "margins") {
       for (auto& m : Split(value, ",")) {
         double v;
-        if (!ParseNumber(m, v)) return;
+        if (!ParseSetting(m, v)) return;
         margins.push_back(v);
       }
     }

@@ -35,9 +35,20 @@ size_t CharCount(std::string_view s);
 // folded forms are equal (dictionaries hash this).
 std::string FoldCase(std::string_view s);
 
+// Numbers in files, preferences, setting texts and SQL are read and written here and nowhere else,
+// always with a decimal point: the desktop's locale (a decimal comma, say) never plays a part.
+//
+// The number at the very start of `s`: an optional sign, digits with an optional decimal point, an
+// optional exponent, or "inf" / "nan". The count of characters it takes, 0 when `s` does not start
+// with a number (`out` is then 0). A number too large for a double reads as an infinity of its sign,
+// one too small as 0.
+size_t ScanNumber(std::string_view s, double& out);
 // The shortest decimal text that reads back as exactly the same double ("0.1", "1e+20", "nan").
 std::string DoubleText(double v);
-// The leading number of a text (after spaces and tabs), like Val; false when the text holds no
+// `v` with exactly `decimals` digits after the point, no point for 0 ("0.67", "-1234567");
+// "nan", "inf" and "-inf" for those.
+std::string NumberText(double v, int decimals);
+// The leading number of a text (after white space), like Val; false when the text holds no
 // number or the number is not finite ("nan", "inf", "1e400"), and `out` is then 0.
 bool ParseNumber(std::string_view s, double& out);
 

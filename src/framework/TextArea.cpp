@@ -3,8 +3,11 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
 
 #include "framework/Graphics.h"
+#include "framework/Text.h"
 #include "framework/Window.h"
 
 namespace fw {
@@ -12,28 +15,87 @@ namespace fw {
 namespace {
 QPlainTextEdit* Edit(QWidget* w) { return static_cast<QPlainTextEdit*>(w); }
 
-// Line breaks reach the program as the platform's end of line; the editor holds them as paragraphs.
 std::string Limited(const std::string& t, int limit) {
   if (limit <= 0) return t;
   QString q = QString::fromStdString(t);
   return q.size() > limit ? q.left(limit).toStdString() : t;
 }
+
+// The line ends of a text in the order the editor turns them into paragraph breaks (CR LF, CR, LF,
+// the paragraph separator and the frame marks all end a line).
+std::vector<std::string> LineEnds(const QString& q) {
+  std::vector<std::string> out;
+  for (qsizetype i = 0; i < q.size(); ++i) {
+    char16_t c = q[i].unicode();
+    if (c == u'\r' && i + 1 < q.size() && q[i + 1] == u'\n') {
+      out.emplace_back("\r\n");
+      ++i;
+    } else if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == 0xFDD0 || c == 0xFDD1) {
+      out.push_back(QString(q[i]).toStdString());
+    }
+  }
+  return out;
+}
 }  // namespace
 
 QWidget* TextArea::CreateWidget(QWidget* parent) {
   auto* e = new QPlainTextEdit(parent);
-  QObject::connect(e, &QPlainTextEdit::textChanged, [this, e] {
+  QObject::connect(e->document(), &QTextDocument::contentsChange, e, [this](int position, int, int added) {
+    if (!pushing_) TrackLineEnds(position, added);
+  });
+  QObject::connect(e, &QPlainTextEdit::textChanged, [this] {
     if (pushing_) return;
-    Store(e->toPlainText().toStdString(), true);
+    Store(Assemble(), true);
   });
   return e;
 }
 
+void TextArea::Load(const std::string& t) {
+  QString q = QString::fromStdString(t);
+  lineEnds_ = LineEnds(q);
+  ownLineEnd_ = lineEnds_.empty() ? EndOfLine : lineEnds_.front();
+  QPlainTextEdit* e = Edit(Widget());
+  if (!e) return;
+  pushing_ = true;
+  e->setPlainText(q);
+  pushing_ = false;
+  // Should the editor have read the line ends otherwise, the missing ones take the text's own form.
+  lineEnds_.resize(static_cast<size_t>(e->document()->blockCount() - 1), ownLineEnd_);
+}
+
+std::string TextArea::Assemble() const {
+  QPlainTextEdit* e = Edit(Widget());
+  if (!e) return text_;
+  // Each line read as it stands: the editor's plain-text reading would turn no-break spaces into
+  // spaces and every line end into LF.
+  std::string out;
+  size_t n = 0;
+  for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next(), ++n) {
+    if (n) out += n - 1 < lineEnds_.size() ? lineEnds_[n - 1] : ownLineEnd_;
+    out += b.text().toStdString();
+  }
+  return out;
+}
+
+void TextArea::TrackLineEnds(int position, int charsAdded) {
+  QTextDocument* d = Edit(Widget())->document();
+  const int now = d->blockCount() - 1;
+  const int before = static_cast<int>(lineEnds_.size());
+  QTextBlock first = d->findBlock(position), after = d->findBlock(position + charsAdded);
+  const int from = first.isValid() ? first.blockNumber() : now;
+  const int made = (after.isValid() ? after.blockNumber() : now) - from;
+  const int gone = before - now + made;
+  if (from < 0 || made < 0 || gone < 0 || from + gone > before) {
+    lineEnds_.resize(static_cast<size_t>(std::max(0, now)), ownLineEnd_);
+    return;
+  }
+  lineEnds_.erase(lineEnds_.begin() + from, lineEnds_.begin() + from + gone);
+  lineEnds_.insert(lineEnds_.begin() + from, static_cast<size_t>(made), ownLineEnd_);
+}
+
 void TextArea::Attached() {
   QPlainTextEdit* e = Edit(Widget());
-  pushing_ = true;
-  e->setPlainText(QString::fromStdString(text_));
-  pushing_ = false;
+  Load(text_);
   e->setReadOnly(readOnly_);
   e->setTabChangesFocus(!acceptTabs_);
   e->setFrameShape(border_ ? QFrame::StyledPanel : QFrame::NoFrame);
@@ -50,10 +112,8 @@ void TextArea::Store(const std::string& t, bool fromUser) {
   std::string v = Limited(t, limit_);
   if (fromUser && v != t) {
     // Typing past the limit is refused: the editor goes back to the limited text.
-    pushing_ = true;
-    Edit(Widget())->setPlainText(QString::fromStdString(v));
+    Load(v);
     Edit(Widget())->moveCursor(QTextCursor::End);
-    pushing_ = false;
   }
   if (v == text_) return;
   text_ = v;
@@ -62,11 +122,7 @@ void TextArea::Store(const std::string& t, bool fromUser) {
 
 void TextArea::Text(const std::string& t) {
   std::string v = Limited(t, limit_);
-  if (QPlainTextEdit* e = Edit(Widget()); e && e->toPlainText().toStdString() != v) {
-    pushing_ = true;
-    e->setPlainText(QString::fromStdString(v));
-    pushing_ = false;
-  }
+  if (!Widget() || Assemble() != v) Load(v);
   Store(v, false);
 }
 
@@ -168,9 +224,9 @@ void TextArea::Type(const std::string& text) {
     ushort u = ch.unicode();
     if (u == 8) {
       if (cur.isEmpty()) continue;
-      cur.chop(1);
+      cur.chop(cur.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
     } else if (u == 13 || u == 10) {
-      cur += QChar('\n');
+      cur += QString::fromStdString(ownLineEnd_.empty() ? std::string(EndOfLine) : ownLineEnd_);
     } else if (u == 9) {
       if (!acceptTabs_) continue;
       cur += ch;

@@ -1,12 +1,15 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/Control.h"
 
 namespace fw {
 
 // A multi-line text entry area; Return enters a line break instead of pushing the default button.
+// The text comes back exactly as given except where the user edited it: every line end keeps its own
+// form (LF, CR or CR LF), and a line end the user types takes the form of the text's first one.
 class TextArea : public Control {
  public:
   std::string Text() const { return text_; }
@@ -52,6 +55,14 @@ class TextArea : public Control {
 
  private:
   void Store(const std::string& t, bool fromUser);
+  // Puts a text into the native editor, noting the form of each of its line ends.
+  void Load(const std::string& t);
+  // The editor's text with each line end in its own form, every other character as it stands.
+  std::string Assemble() const;
+  // Follows an edit of the editor's text: the line ends it removed go, the ones it made are new.
+  void TrackLineEnds(int position, int charsAdded);
+  std::vector<std::string> lineEnds_;  // the form of the line end after each line but the last
+  std::string ownLineEnd_;
   std::string text_, font_ = "System";
   double size_ = 0;
   bool readOnly_ = false, acceptTabs_ = false, border_ = true, scrollV_ = true, scrollH_ = false;

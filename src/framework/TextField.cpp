@@ -1,6 +1,7 @@
 #include "framework/TextField.h"
 
 #include <QLineEdit>
+#include <limits>
 
 #include "framework/Graphics.h"
 #include "framework/Window.h"
@@ -9,6 +10,10 @@ namespace fw {
 
 namespace {
 QLineEdit* Edit(QWidget* w) { return static_cast<QLineEdit*>(w); }
+
+// Without a limit of the program's the native field must hold any length: its own default would
+// cut a long value at the first key typed.
+int NativeLimit(int limit) { return limit > 0 ? limit : std::numeric_limits<int>::max(); }
 }  // namespace
 
 QWidget* TextField::CreateWidget(QWidget* parent) {
@@ -23,10 +28,10 @@ QWidget* TextField::CreateWidget(QWidget* parent) {
 
 void TextField::Attached() {
   QLineEdit* e = Edit(Widget());
+  e->setMaxLength(NativeLimit(limit_));
   e->setText(QString::fromStdString(text_));
   e->setEchoMode(password_ ? QLineEdit::Password : QLineEdit::Normal);
   e->setReadOnly(readOnly_);
-  e->setMaxLength(limit_ > 0 ? limit_ : 32767);
   fw::Graphics probe(static_cast<QPainter*>(nullptr), 0, 0);
   probe.TextFont(font_);
   probe.TextSize(size_);
@@ -61,7 +66,7 @@ void TextField::ReadOnly(bool v) {
 
 void TextField::LimitText(int n) {
   limit_ = n < 0 ? 0 : n;
-  if (QLineEdit* e = Edit(Widget())) e->setMaxLength(limit_ > 0 ? limit_ : 32767);
+  if (QLineEdit* e = Edit(Widget())) e->setMaxLength(NativeLimit(limit_));
 }
 
 int TextField::SelStart() const { return Widget() ? Edit(Widget())->cursorPosition() : 0; }

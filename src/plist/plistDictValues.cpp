@@ -1,8 +1,7 @@
 // Typed getters and setters: every value is held as text with its type name.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "framework/Text.h"
 #include "plist/plist.h"
@@ -19,13 +18,10 @@ enum class Number { None, Fits, Unfit };
 // that is not finite ("nan", "1e400") does not fit and the caller's default is used.
 Number ReadNumber(const std::string& text, double& out) {
   out = 0;
-  std::string t = text;
   size_t i = 0;
-  while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r' || t[i] == '\n')) ++i;
-  const char* start = t.c_str() + i;
-  char* end = nullptr;
-  double d = std::strtod(start, &end);
-  if (end == start) return Number::None;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  double d = 0;
+  if (!fw::ScanNumber(std::string_view(text).substr(i), d)) return Number::None;
   if (!std::isfinite(d)) return Number::Unfit;
   out = d;
   return Number::Fits;
@@ -36,9 +32,7 @@ std::string IntegerText(double v) {
   if (!std::isfinite(v)) return "0";
   double r = std::round(v);
   if (r == 0) return "0";
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.0f", r);
-  return buf;
+  return fw::NumberText(r, 0);
 }
 
 bool ToInt32(double d, int32_t& out) {

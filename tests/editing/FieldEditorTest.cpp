@@ -135,6 +135,34 @@ TEST_F(FieldEditorTest, EditListStoresTheLinesAsTheColumnPropertyAndCancelStores
   EXPECT_EQ(Rows(*later.popList), (std::vector<std::string>{"Edit List...", "-"}));
 }
 
+TEST_F(FieldEditorTest, TheSeparatorRowIsPassedOverByTheKeysAndNeverSaved) {
+  MakeTable("T", {{"Color", "List"}}, {{"red"}});
+  ASSERT_TRUE(DBModule::SetColProp("T", "Color", "List", "red||green"));
+  RunEditor(SelectRow(0), [](RecordEditor& e) {
+    auto& f = *e.Containers[0];
+    ASSERT_EQ(f.popList->ListIndex(), 2);
+    f.popList->SetFocus();
+    // Up from the first value goes past the separator to "Edit List...", which opens the editor.
+    int opened = 0;
+    fw::testing::OnNextModal([&opened](fw::Window& w) {
+      ++opened;
+      EXPECT_NE(dynamic_cast<wEditList*>(&w), nullptr);
+      fw::testing::Push(w, "Cancel");
+    });
+    fw::testing::SendKey(*f.popList, std::string(1, char(30)));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(f.Value, "red");
+    EXPECT_EQ(Rows(*f.popList), (std::vector<std::string>{"Edit List...", "-", "red*", "green"}));
+    // Down, Down, Up: green, then red again.
+    fw::testing::SendKey(*f.popList, std::string(1, char(31)));
+    EXPECT_EQ(f.Value, "green");
+    fw::testing::SendKey(*f.popList, std::string(1, char(30)));
+    EXPECT_EQ(f.Value, "red");
+    fw::testing::Push(e, "Save");
+  });
+  EXPECT_EQ(Committed("T", {"Color"}), (std::vector<std::vector<std::string>>{{"red"}}));
+}
+
 TEST_F(FieldEditorTest, PickersFillDateLinkAndLongText) {
   MakeTable("T", {{"When", "Date"}, {"File", "Link"}, {"Notes", "Text"}});
   const std::string file = dir.Path() + "/my file (1).txt";

@@ -98,6 +98,23 @@ TEST_F(RecordEditorTest, AnExistingRowIsWrittenBackThroughItsRecordSet) {
   EXPECT_EQ(Committed("People", {"Name", "Age"}), (Rows{{"Ann", "30"}, {"Bob", "401"}}));
 }
 
+TEST_F(RecordEditorTest, ALongValueIsSavedWholeAfterAKeyTypedInItsBox) {
+  std::string longValue;
+  for (int i = 0; longValue.size() < 100000; ++i) longValue += static_cast<char>('a' + i % 26);
+  MakeTable("Notes", {{"Body", ""}}, {{longValue}});
+  auto e = RunEditor(SelectRow(0), [](RecordEditor& e) {
+    auto& box = *e.Containers[0]->efValue;
+    box.SetFocus();
+    fw::testing::SendKey(box, "Z");
+    fw::testing::Push(e, "Save");
+  });
+  EXPECT_TRUE(e->result);
+  auto rows = Committed("Notes", {"Body"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].size(), longValue.size() + 1);
+  EXPECT_TRUE(rows[0][0] == longValue + "Z") << "the stored value was changed";
+}
+
 TEST_F(RecordEditorTest, CancelEscapeAndEscapeInAValueBoxWriteNothing) {
   MakeTable("People", {{"Name", ""}, {"Born", "Date"}}, {{"Ann", "2001-01-01"}});
   for (int way = 0; way < 4; ++way) {

@@ -55,6 +55,26 @@ TEST(ValueListEditorTest, OkHandsBackTheTextAsTypedAndCancelPathsReportFalse) {
   EXPECT_FALSE(dlg->Event_KeyDown("q"));
 }
 
+// Line ends of every form and no-break spaces that the user did not touch come back as they were;
+// a line the user breaks takes the value's own line end (its first one).
+TEST(LongTextEditorTest, AnEditKeepsTheLineEndsAndCharactersItDidNotTouch) {
+  const std::string nbsp = "\xc2\xa0";
+  auto dlg = std::make_shared<wTextEdit>();
+  dlg->TextArea1->Text("one\r\ntwo\rthree\nfour" + nbsp + "five\r\nsix");
+  fw::testing::OnNextModal([&](fw::Window& w) {
+    dlg->TextArea1->SetFocus();
+    dlg->TextArea1->SelStart(0);
+    const std::string down(1, char(31)), home(1, char(1)), end(1, char(4));
+    for (const std::string& key : {down, down, end, std::string("X"), down, down, home, std::string("\b"), end,
+                                   std::string("\r"), std::string("e"), std::string("n"), std::string("d")})
+      fw::testing::SendKey(w, key);
+    EXPECT_TRUE(fw::testing::Push(w, "OK"));
+  });
+  dlg->ShowModalWithin(nullptr);
+  EXPECT_TRUE(dlg->result);
+  EXPECT_EQ(dlg->TextArea1->Text(), "one\r\ntwo\rthreeX\nfour" + nbsp + "fivesix\r\nend");
+}
+
 TEST(LongTextEditorTest, OkKeepsLineBreaksAndEscapeCancels) {
   {
     auto dlg = std::make_shared<wTextEdit>();

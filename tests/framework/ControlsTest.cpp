@@ -70,6 +70,42 @@ TEST(TextArea, RealKeysReachKeyDownWithThePlatformCodes) {
   EXPECT_EQ(area->Text().find('q'), std::string::npos);
 }
 
+// Real keys at a place in the text: the line ends and characters the edit did not touch stay as
+// they were; a line end the user makes takes the form of the text's first one.
+TEST(TextArea, EditsKeepTheLineEndsTheyDoNotTouch) {
+  struct Case {
+    const char* text;
+    int at;  // cursor position, each line end counting one; -1 selects everything
+    std::vector<std::string> keys;
+    const char* expected;
+  };
+  const std::string del(1, char(127)), back(1, char(8)), ret = "\r";
+  const Case cases[] = {
+      {"a\r\nb\rc\nd", 0, {"x"}, "xa\r\nb\rc\nd"},
+      {"a\r\nb\rc\nd", 3, {del}, "a\r\nbc\nd"},
+      {"a\r\nb\rc\nd", 4, {back}, "a\r\nbc\nd"},
+      {"a\r\nb\rc\nd", 3, {ret}, "a\r\nb\r\n\rc\nd"},
+      {"a\r\nb\rc\nd", 7, {ret, "e"}, "a\r\nb\rc\nd\r\ne"},
+      {"x\ry", 3, {ret}, "x\ry\r"},
+      {"x\u2029y\u2028z\xc2\xa0", 1, {"q"}, "xq\u2029y\u2028z\xc2\xa0"},
+      {"plain", 5, {ret}, "plain\n"},
+      {"a\r\nb", -1, {"z", ret}, "z\r\n"},
+  };
+  auto w = std::make_shared<Window>();
+  auto area = w->Add<TextArea>("ta", 0, 0, 300, 200);
+  w->Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    area->Text(c.text);
+    area->SetFocus();
+    if (c.at < 0) area->SelectAll();
+    else area->SelStart(c.at);
+    for (const std::string& k : c.keys) fw::testing::SendKey(*area, k);
+    EXPECT_EQ(area->Text(), c.expected);
+  }
+  w->Close();
+}
+
 TEST(TextArea, KeyDownTrueConsumesTheKeyAndLimitsAndReadOnlyHold) {
   auto w = std::make_shared<Window>();
   auto area = w->Add<TextArea>("ta", 0, 0, 200, 100);

@@ -2,6 +2,7 @@
 // clipboard, the system log and the file dialogs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <clocale>
 #include <unistd.h>
 
 #include "framework/App.h"
@@ -11,6 +12,7 @@
 #include "framework/Dictionary.h"
 #include "framework/FileDialogs.h"
 #include "framework/FolderItem.h"
+#include "framework/PrinterSetup.h"
 #include "framework/Shell.h"
 #include "framework/SystemLog.h"
 #include "framework/Text.h"
@@ -369,6 +371,43 @@ TEST(TextNumbers, RoundTripAndRefuseWhatDoesNotFit) {
   EXPECT_EQ(FoldCase("MiXeD"), "mixed");
   EXPECT_TRUE(TextEqual("ÄRGER", "ärger"));
   EXPECT_EQ(FoldCase("ÄRGER"), FoldCase("ärger"));
+}
+
+// A desktop set to German writes 1,5 for one and a half; the program's own texts (files,
+// preferences, settings, SQL) keep the point whatever the desktop uses.
+TEST(TextNumbers, ReadAndWrittenWithAPointUnderACommaDecimalLocale) {
+  orvtest::CommaDecimalLocale german;
+  ASSERT_TRUE(german.Active());
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");  // the C library really reads commas now
+
+  struct ValCase {
+    const char* text;
+    double value;
+  };
+  for (const ValCase& c : {ValCase{"1.5", 1.5}, ValCase{"  -0.25e2px", -25}, ValCase{"1,5", 1}, ValCase{".5", 0.5},
+                           ValCase{"+3.75", 3.75}, ValCase{"12.5%", 12.5}, ValCase{"1e-400", 0}, ValCase{"x", 0}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Val(c.text), c.value);
+    double parsed = 7;
+    EXPECT_EQ(ParseNumber(c.text, parsed), std::string(c.text) != "x");
+    EXPECT_EQ(parsed, c.value);
+  }
+  double out = 7;
+  EXPECT_FALSE(ParseNumber("1e400", out));
+  EXPECT_EQ(Val("-1e400"), 0);
+
+  EXPECT_EQ(Str(2.5), "2.5");
+  EXPECT_EQ(Str(-0.125), "-0.125");
+  EXPECT_EQ(Str(1e20), "1e+20");
+  EXPECT_EQ(DoubleText(0.1), "0.1");
+  EXPECT_EQ(NumberText(2.0 / 3, 2), "0.67");
+  EXPECT_EQ(NumberText(-1234567.0, 0), "-1234567");
+
+  // The page-setup text keeps fractions of a point and reads them back.
+  const std::string page = "orvpage/1;size=Custom;w=500.5;h=700.25;orient=L;margins=36.5,18,20.75,0.5";
+  PrinterSetup setup;
+  setup.SetupString(page);
+  EXPECT_EQ(setup.SetupString().substr(setup.SetupString().find(";w=")), page.substr(page.find(";w=")));
 }
 
 }  // namespace

@@ -129,6 +129,28 @@ TEST(Typed, NumbersThatDoNotFitGiveTheDefault) {
   EXPECT_EQ(n.GetInteger("y", 3), 3);
 }
 
+TEST(Typed, NumbersKeepTheirPointUnderACommaDecimalLocale) {
+  orvtest::CommaDecimalLocale german;
+  ASSERT_TRUE(german.Active());
+  orvtest::TempDir dir;
+  auto doc = plisttest::Read(dir,
+                             "<key>scale</key>\n<real>1.5</real>\n<key>frac</key>\n<real>-7.9</real>\n"
+                             "<key>Left</key>\n<integer>120</integer>\n<key>exp</key>\n<real>2.5e-3</real>\n");
+  EXPECT_EQ(doc->root->GetDouble("scale", 9), 1.5);
+  EXPECT_EQ(doc->root->GetInteger("frac", 9), -7);
+  EXPECT_EQ(doc->root->GetInteger("Left", 9), 120);
+  EXPECT_EQ(doc->root->GetDouble("exp", 9), 0.0025);
+  doc->root->SetDouble("ratio", 0.25);
+  doc->root->SetInteger("Width", 714.6);
+  doc->Save();
+  const std::string text = orvtest::ReadFile(dir.File("p.plist"));
+  EXPECT_NE(text.find("<real>0.25</real>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<integer>715</integer>"), std::string::npos) << text;
+  plist back(fw::GetFolderItem(dir.File("p.plist")));
+  EXPECT_EQ(back.root->GetDouble("scale", 9), 1.5);
+  EXPECT_EQ(back.root->GetDouble("ratio", 9), 0.25);
+}
+
 TEST(Typed, DatesKeepTheirClockFields) {
   plistDict n;
   n.SetDate("d", fw::Date(2012, 3, 7, 9, 5, 0));

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <clocale>
 
 namespace orvtest {
 
@@ -42,6 +44,25 @@ int DamageMiddlePage(const std::string& path) {
   for (size_t i = 0; i < pageSize; ++i) bytes[(page - 1) * pageSize + i] = static_cast<char>(0xA5 ^ (i * 7));
   WriteFile(path, bytes);
   return static_cast<int>(page);
+}
+
+CommaDecimalLocale::CommaDecimalLocale() {
+  const char* now = std::setlocale(LC_ALL, nullptr);
+  previousC_ = now ? now : "C";
+  previousQt_ = QLocale().name().toStdString();
+  const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
+  if (!set) {
+    ADD_FAILURE() << "the locale de_DE.UTF-8 is not installed (scripts/setup generates it)";
+    return;
+  }
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  active_ = true;
+}
+
+CommaDecimalLocale::~CommaDecimalLocale() {
+  if (!active_) return;
+  std::setlocale(LC_ALL, previousC_.c_str());
+  QLocale::setDefault(QLocale(QString::fromStdString(previousQt_)));
 }
 
 }  // namespace orvtest

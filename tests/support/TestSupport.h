@@ -26,4 +26,20 @@ std::string ReadFile(const std::string& path);
 // disk would leave it. Returns the page's number (1-based), or 0 when the file is no database.
 int DamageMiddlePage(const std::string& path);
 
+// For one test, the process runs as on a desktop set to German: the C library and Qt's default
+// locale both write numbers with a decimal comma. When the system lacks the locale the test fails
+// (scripts/setup generates it); it never passes silently.
+class CommaDecimalLocale {
+ public:
+  CommaDecimalLocale();
+  ~CommaDecimalLocale();
+  CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+  CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+  bool Active() const { return active_; }
+
+ private:
+  std::string previousC_, previousQt_;
+  bool active_ = false;
+};
+
 }  // namespace orvtest

@@ -15,6 +15,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 struct OpenRecord {
   bool recording = false;
+  bool failing = false;
   std::vector<std::string> opened;
   std::string home;
 };
@@ -84,12 +85,14 @@ bool FolderItem::Delete() const {
 
 bool FolderItem::CreateAsFolder() const { return !path_.empty() && QDir().mkpath(Q(path_)); }
 
-void FolderItem::Launch() const {
+bool FolderItem::Launch() const {
+  // A missing file has nothing that could open it.
+  if (!Exists()) return false;
   if (Record().recording) {
     Record().opened.push_back(path_);
-    return;
+    return !Record().failing;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path_)));
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path_)));
 }
 
 std::string ShellEscape(const std::string& path) {
@@ -151,12 +154,12 @@ FolderItemPtr Preferences() {
 FolderItemPtr Temporary() { return Ensure(QDir::tempPath()); }
 }  // namespace SpecialFolder
 
-void ShowURL(const std::string& url) {
+bool ShowURL(const std::string& url) {
   if (Record().recording) {
     Record().opened.push_back(url);
-    return;
+    return !Record().failing;
   }
-  QDesktopServices::openUrl(QUrl(Q(url)));
+  return QDesktopServices::openUrl(QUrl(Q(url)));
 }
 
 namespace testing {
@@ -166,6 +169,7 @@ std::vector<std::string> TakeOpened() {
   return out;
 }
 void RecordOpened(bool on) { Record().recording = on; }
+void FailOpening(bool on) { Record().failing = on; }
 void SetHomeForSpecialFolders(const std::string& folder) { Record().home = folder; }
 }  // namespace testing
 

@@ -5,6 +5,7 @@
 #include "framework/App.h"
 #include "framework/FolderItem.h"
 #include "framework/MenuItem.h"
+#include "framework/MessageDialog.h"
 #include "framework/PrinterSetup.h"
 #include "mainwindow/Toolbar1.h"
 #include "mainwindow/Window1.h"
@@ -135,7 +136,17 @@ bool Window1::_HelpManual_Action() {
         if (auto dir = exe->Parent())
           if (auto up = dir->Parent()) resources = up->Child("resources");
   }
-  if (resources) resources->Child("manual.pdf")->Launch();
+  fw::FolderItemPtr manual = resources ? resources->Child("manual.pdf") : nullptr;
+  if (!manual || !manual->Launch()) {
+    // Opening through the desktop fails quietly otherwise: say so, and which file it was.
+    fw::MessageDialog d;
+    d.Icon(fw::MessageDialog::GraphicCaution);
+    d.ActionButton()->Caption("OK");
+    d.Message("The manual could not be opened.");
+    d.Explanation("The file \"" + (manual ? manual->AbsolutePath() : std::string("manual.pdf")) +
+                  "\" is missing, or no program to show PDF files is installed.");
+    d.ShowModal();
+  }
   return true;
 }
 

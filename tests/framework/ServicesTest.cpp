@@ -372,3 +372,25 @@ TEST(TextNumbers, RoundTripAndRefuseWhatDoesNotFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opening through the desktop tells whether it could: a missing file never opens, and a desktop
+// that cannot open a file or an address is reported as such.
+TEST(Opening, LaunchAndShowURLReportWhetherTheDesktopCouldOpen) {
+  orvtest::TempDir dir;
+  orvtest::WriteFile(dir.File("there.pdf"), "%PDF-1.4");
+  fw::testing::TakeOpened();
+  EXPECT_TRUE(FolderItem(dir.File("there.pdf")).Launch());
+  EXPECT_FALSE(FolderItem(dir.File("missing.pdf")).Launch());
+  EXPECT_TRUE(ShowURL("http://a.example/"));
+  EXPECT_EQ(fw::testing::TakeOpened(), (std::vector<std::string>{dir.File("there.pdf"), "http://a.example/"}))
+      << "a missing file is handed to nothing";
+  fw::testing::FailOpening(true);
+  EXPECT_FALSE(FolderItem(dir.File("there.pdf")).Launch());
+  EXPECT_FALSE(ShowURL("http://a.example/"));
+  fw::testing::FailOpening(false);
+  EXPECT_EQ(fw::testing::TakeOpened().size(), 2u);
+}
+
+}  // namespace

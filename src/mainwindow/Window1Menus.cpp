@@ -137,16 +137,18 @@ bool Window1::_HelpManual_Action() {
           if (auto up = dir->Parent()) resources = up->Child("resources");
   }
   fw::FolderItemPtr manual = resources ? resources->Child("manual.pdf") : nullptr;
-  if (!manual || !manual->Launch()) {
-    // Opening through the desktop fails quietly otherwise: say so, and which file it was.
+  // Opening through the desktop fails quietly otherwise: say so, and which file it was, whether
+  // the failure is known at once or only when the desktop has found no program for the file.
+  const std::string path = manual ? manual->AbsolutePath() : std::string("manual.pdf");
+  auto report = [path] {
     fw::MessageDialog d;
     d.Icon(fw::MessageDialog::GraphicCaution);
     d.ActionButton()->Caption("OK");
     d.Message("The manual could not be opened.");
-    d.Explanation("The file \"" + (manual ? manual->AbsolutePath() : std::string("manual.pdf")) +
-                  "\" is missing, or no program to show PDF files is installed.");
+    d.Explanation("The file \"" + path + "\" is missing, or no program to show PDF files is installed.");
     d.ShowModal();
-  }
+  };
+  if (!manual || !manual->Launch(report)) report();
   return true;
 }
 

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "framework/App.h"
 #include "framework/BinaryStream.h"
 #include "framework/Clipboard.h"
@@ -13,6 +16,7 @@
 #include "framework/FolderItem.h"
 #include "framework/Shell.h"
 #include "framework/SystemLog.h"
+#include "framework/Testing.h"
 #include "framework/Text.h"
 #include "framework/TextInputStream.h"
 #include "framework/TextOutputStream.h"
@@ -391,6 +395,43 @@ TEST(Opening, LaunchAndShowURLReportWhetherTheDesktopCouldOpen) {
   EXPECT_FALSE(ShowURL("http://a.example/"));
   fw::testing::FailOpening(false);
   EXPECT_EQ(fw::testing::TakeOpened().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's opener really runs, without a shell: it gets the file's path as one argument, and
+// when it ends saying it found nothing to open the file with, the caller hears of it afterwards.
+TEST(Opening, TheDesktopsOpenerGetsThePathAndItsFailureIsReported) {
+  orvtest::TempDir dir;
+  const std::string file = dir.File("a $dir `x`/my manual.pdf");
+  orvtest::WriteFile(file, "%PDF-1.4");
+  const std::string bin = dir.File("bin");
+  const std::string args = dir.File("args.txt");
+  struct Opener {
+    const char* name;
+    int exitCode;
+    bool reported;
+  } openers[] = {{"a desktop that opens the file", 0, false}, {"a desktop without a viewer", 3, true}};
+  const std::string path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  fw::testing::RecordOpened(false);
+  for (const Opener& o : openers) {
+    orvtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s|%d' \"$1\" \"$#\" > '" + args + "'\nexit " +
+                                              std::to_string(o.exitCode) + "\n");
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    std::remove(args.c_str());
+    bool reported = false;
+    EXPECT_TRUE(FolderItem(file).Launch([&] { reported = true; })) << o.name;
+    for (int i = 0; i < 100 && (!FolderItem(args).Exists() || reported != o.reported); ++i)
+      fw::testing::ProcessEvents(20);
+    fw::testing::ProcessEvents(50);
+    EXPECT_EQ(reported, o.reported) << o.name;
+    EXPECT_EQ(orvtest::ReadFile(args), file + "|1") << o.name;
+  }
+  fw::testing::RecordOpened(true);
+  setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace

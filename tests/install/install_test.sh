@@ -34,9 +34,8 @@ cmp -s "$build/resources/orvanta_128.png" "$prefix/share/icons/hicolor/128x128/a
 # The desktop entry: valid, and naming the program, its icon and its category.
 entry="$prefix/share/applications/orvanta.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
-if command -v desktop-file-validate >/dev/null 2>&1; then
-  desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
-fi
+command -v desktop-file-validate >/dev/null 2>&1 || fail "desktop-file-validate (desktop-file-utils) is missing"
+desktop-file-validate "$entry" || fail "desktop-file-validate rejects the entry"
 [ "$(head -n 1 "$entry")" = "[Desktop Entry]" ] || fail "the entry does not start with its group"
 key() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(grep -c '^Name=' "$entry")" = 1 ] || fail "Name given other than once"

@@ -28,6 +28,11 @@ std::deque<std::function<testing::PopUpChoice(MenuRef)>>& PopUpHooks() {
   return *q;
 }
 
+QPoint& LastPopUpAt() {
+  static QPoint at;
+  return at;
+}
+
 QString ItemText(const MenuItem& it) {
   QString t = QString::fromUtf16(it.text.data(), static_cast<qsizetype>(it.text.size()));
   // Qt would take "&" as a mnemonic marker; the Menu Manager shows it as typed.
@@ -98,6 +103,7 @@ bool RunPopUp(MenuRef menu, int globalX, int globalY, MenuRef* outMenu, MenuItem
   Choice chosen;
   QMenu qm;
   Build(&qm, menu, &chosen, 0);
+  LastPopUpAt() = QPoint(globalX, globalY);
   if (!PopUpHooks().empty()) {
     auto hook = std::move(PopUpHooks().front());
     PopUpHooks().pop_front();
@@ -355,6 +361,10 @@ namespace testing {
 
 void OnNextPopUp(std::function<PopUpChoice(MenuRef)> hook) { PopUpHooks().push_back(std::move(hook)); }
 int PendingPopUps() { return static_cast<int>(PopUpHooks().size()); }
+void LastPopUpPoint(int& x, int& y) {
+  x = LastPopUpAt().x();
+  y = LastPopUpAt().y();
+}
 
 }  // namespace testing
 

@@ -35,6 +35,8 @@ struct PopUpChoice {
 };
 void OnNextPopUp(std::function<PopUpChoice(MenuRef shown)> hook);
 int PendingPopUps();
+// Where on the screen the last pop-up menu was shown (its top left).
+void LastPopUpPoint(int& x, int& y);
 
 // What the view shows.
 std::string ShownText(HIViewRef view);

@@ -17,6 +17,7 @@
 
 #include "carbon/CarbonObjects.h"
 #include "carbon/CarbonTesting.h"
+#include "framework/App.h"
 #include "framework/Text.h"
 #include "framework/Toolbar.h"
 #include "framework/Window.h"
@@ -297,11 +298,30 @@ Boolean IsWindowToolbarVisible(WindowRef window) {
 void SetPortWindowPort(WindowRef window) { PortWindow() = Window(window) ? window : 0; }
 WindowRef GetPortWindow() { return Window(PortWindow()) ? PortWindow() : 0; }
 
+namespace {
+// The window a point is local to: the port's when one was set, else the window the user works in
+// (the active one, or the last shown one), as a pop-up raised from its events is shown in it.
+fw::Window* PortOrFrontWindow() {
+  if (WindowObj* w = Window(PortWindow()); w && w->window) return w->window;
+  fw::App* app = fw::App::Current();
+  if (!app) return nullptr;
+  QWidget* active = QApplication::activeWindow();
+  fw::Window* front = nullptr;
+  for (fw::Window* win : app->Windows()) {
+    QMainWindow* nw = win ? win->NativeWindow() : nullptr;
+    if (!nw || !nw->isVisible()) continue;
+    if (nw == active) return win;
+    front = win;
+  }
+  return front;
+}
+}  // namespace
+
 void LocalToGlobal(Point* pt) {
   if (!pt) return;
-  WindowObj* w = Window(PortWindow());
-  if (!w || !w->window || !w->window->ContentWidget()) return;
-  QPoint g = w->window->ContentWidget()->mapToGlobal(QPoint(pt->h, pt->v));
+  fw::Window* w = PortOrFrontWindow();
+  if (!w || !w->ContentWidget()) return;
+  QPoint g = w->ContentWidget()->mapToGlobal(QPoint(pt->h, pt->v));
   pt->h = static_cast<short>(g.x());
   pt->v = static_cast<short>(g.y());
 }

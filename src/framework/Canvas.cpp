@@ -35,7 +35,13 @@ Canvas::~Canvas() = default;
 QWidget* Canvas::CreateWidget(QWidget* parent) {
   auto* w = new CanvasWidget(this, parent);
   w->setFocusPolicy(acceptFocus_ ? Qt::StrongFocus : Qt::NoFocus);
+  w->setAttribute(Qt::WA_TransparentForMouseEvents, mouseTransparent_);
   return w;
+}
+
+void Canvas::MouseTransparent(bool v) {
+  mouseTransparent_ = v;
+  if (Widget()) Widget()->setAttribute(Qt::WA_TransparentForMouseEvents, v);
 }
 
 void Canvas::Backdrop(PicturePtr p) {

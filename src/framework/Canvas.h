@@ -23,6 +23,9 @@ class Canvas : public Control {
   void AcceptTabs(bool v) { acceptTabs_ = v; }
   bool UseFocusRing() const { return useFocusRing_; }
   void UseFocusRing(bool v) { useFocusRing_ = v; }
+  // While True every mouse event passes through the canvas to whatever lies under it.
+  bool MouseTransparent() const { return mouseTransparent_; }
+  void MouseTransparent(bool v);
   bool EraseBackground() const { return eraseBackground_; }
   void EraseBackground(bool v) { eraseBackground_ = v; }
 
@@ -42,7 +45,7 @@ class Canvas : public Control {
  private:
   PicturePtr backdrop_, backing_;
   bool acceptTabs_ = false;
-  bool acceptFocus_ = false, useFocusRing_ = false, eraseBackground_ = true;
+  bool acceptFocus_ = false, useFocusRing_ = false, eraseBackground_ = true, mouseTransparent_ = false;
 };
 
 }  // namespace fw

@@ -196,7 +196,20 @@ void Control::ApplyGeometry() {
   int w = width_ < 0 ? 0 : width_;
   int h = height_ < 0 ? 0 : height_;
   widget_->setGeometry(left_, top_, w, h);
-  widget_->setVisible(visible_ && w > 0 && h > 0);
+  widget_->setVisible(visible_ && w > 0 && h > 0 && HeldByParent());
+}
+
+bool Control::HeldByParent() const {
+  const Control* p = parent_;
+  // Only a parent in the same coordinates is judged (a container's controls move with it).
+  if (!p || p == this || p->Container() != container_) return true;
+  const long long l = left_, t = top_, r = l + width_, b = t + height_;
+  return l >= p->Left() && t >= p->Top() && r <= 1LL * p->Left() + p->Width() && b <= 1LL * p->Top() + p->Height();
+}
+
+void Control::Parent(Control* p) {
+  parent_ = p;
+  ApplyGeometry();
 }
 
 void Control::Left(int v) { SetBounds(v, top_, width_, height_); }
@@ -212,6 +225,10 @@ void Control::SetBounds(int left, int top, int width, int height) {
   height_ = height;
   ApplyGeometry();
   if (oldW != width || oldH != height) BoundsChanged(oldW, oldH);
+  // The controls lying on this one show or hide as it comes to hold them whole or not.
+  if (window_)
+    for (int i = 0; i < window_->ControlCount(); ++i)
+      if (fw::Control* c = window_->Control(i); c && c != this && c->parent_ == this) c->ApplyGeometry();
 }
 
 void Control::ApplyLocks(int dx, int dy) {

@@ -29,8 +29,9 @@ class Control : public std::enable_shared_from_this<Control> {
   // The window the control finally lies in (through any containers).
   fw::Window* TrueWindow() const { return window_; }
   // The logical parent (a canvas or group box the control lies on); geometry stays window-relative.
+  // Like a view embedded in another, the control shows only while its parent holds it whole.
   Control* Parent() const { return parent_; }
-  void Parent(Control* p) { parent_ = p; }
+  void Parent(Control* p);
   // The real container, when the control was embedded in one (its geometry is relative to it).
   ContainerControl* Container() const { return container_; }
 
@@ -132,6 +133,7 @@ class Control : public std::enable_shared_from_this<Control> {
   void ApplyGeometry();
 
  private:
+  bool HeldByParent() const;
   std::string name_;
   int index_ = -1;
   fw::Window* window_ = nullptr;

@@ -1,12 +1,17 @@
 #include "framework/FolderItem.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <mutex>
+
+#include "framework/App.h"
 
 namespace fw {
 
@@ -15,6 +20,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 struct OpenRecord {
   bool recording = false;
+  bool failing = false;
   std::vector<std::string> opened;
   std::string home;
 };
@@ -84,12 +90,49 @@ bool FolderItem::Delete() const {
 
 bool FolderItem::CreateAsFolder() const { return !path_.empty() && QDir().mkpath(Q(path_)); }
 
-void FolderItem::Launch() const {
+namespace {
+
+// Runs a failure report from the event loop, never inside a yielded pass of a long loop.
+void ReportLater(const std::function<void()>& failed) {
+  QTimer::singleShot(0, qApp, [failed] {
+    if (InYield())
+      ReportLater(failed);
+    else
+      failed();
+  });
+}
+
+// Hands a file or an address to the desktop's opener, xdg-open, which asks the desktop's own tool
+// (no shell in between). It ends with a failure status when nothing can open the target, which may
+// be after a while (it runs a viewer it found until that viewer ends), so that failure is reported
+// to `failed` later. Without xdg-open the toolkit's own way is tried.
+bool OpenThroughDesktop(const QString& target, const QUrl& url, const std::function<void()>& failed) {
+  auto* opener = new QProcess(qApp);
+  opener->setProgram("xdg-open");
+  opener->setArguments({target});
+  opener->setStandardInputFile(QProcess::nullDevice());
+  opener->setStandardOutputFile(QProcess::nullDevice());
+  opener->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int code, QProcess::ExitStatus status) {
+    opener->deleteLater();
+    if ((status != QProcess::NormalExit || code != 0) && failed) ReportLater(failed);
+  });
+  opener->start();
+  if (opener->waitForStarted(5000)) return true;
+  delete opener;
+  return QDesktopServices::openUrl(url);
+}
+
+}  // namespace
+
+bool FolderItem::Launch(const std::function<void()>& failed) const {
+  // A missing file has nothing that could open it.
+  if (!Exists()) return false;
   if (Record().recording) {
     Record().opened.push_back(path_);
-    return;
+    return !Record().failing;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path_)));
+  return OpenThroughDesktop(Q(path_), QUrl::fromLocalFile(Q(path_)), failed);
 }
 
 std::string ShellEscape(const std::string& path) {
@@ -151,12 +194,12 @@ FolderItemPtr Preferences() {
 FolderItemPtr Temporary() { return Ensure(QDir::tempPath()); }
 }  // namespace SpecialFolder
 
-void ShowURL(const std::string& url) {
+bool ShowURL(const std::string& url, const std::function<void()>& failed) {
   if (Record().recording) {
     Record().opened.push_back(url);
-    return;
+    return !Record().failing;
   }
-  QDesktopServices::openUrl(QUrl(Q(url)));
+  return OpenThroughDesktop(Q(url), QUrl(Q(url)), failed);
 }
 
 namespace testing {
@@ -166,6 +209,7 @@ std::vector<std::string> TakeOpened() {
   return out;
 }
 void RecordOpened(bool on) { Record().recording = on; }
+void FailOpening(bool on) { Record().failing = on; }
 void SetHomeForSpecialFolders(const std::string& folder) { Record().home = folder; }
 }  // namespace testing
 

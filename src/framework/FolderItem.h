@@ -1,5 +1,6 @@
 #pragma once
 // File references, the user's special folders and handing files and URLs to the desktop.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ class FolderItem {
   bool CopyFileTo(const FolderItem& destination) const;
   bool Delete() const;
   bool CreateAsFolder() const;
-  // Opens the file with its application, through the desktop and never a shell.
-  void Launch() const;
+  // Opens the file with its application, through the desktop and never a shell. False when the
+  // file is missing or the desktop's opener cannot be started; when the opener finds nothing that
+  // opens the file, which it may tell only later, `failed` runs then, on the event loop.
+  bool Launch(const std::function<void()>& failed = {}) const;
 
  private:
   std::string path_;
@@ -51,14 +54,17 @@ FolderItemPtr Preferences();  // the user's configuration folder, created when m
 FolderItemPtr Temporary();
 }  // namespace SpecialFolder
 
-// Opens a URL in the browser, through the desktop and never a shell.
-void ShowURL(const std::string& url);
+// Opens a URL in the browser, through the desktop and never a shell; failures are told as by
+// FolderItem::Launch.
+bool ShowURL(const std::string& url, const std::function<void()>& failed = {});
 
 namespace testing {
 // What ShowURL and Launch would have opened, oldest first, since the last call (which clears it).
 std::vector<std::string> TakeOpened();
 // While recording (the default under tests' support main), nothing is handed to the desktop.
 void RecordOpened(bool on);
+// While on, a recorded ShowURL or Launch reports that the desktop could not open it.
+void FailOpening(bool on);
 // Redirects the special folders for a test (empty restores the real ones).
 void SetHomeForSpecialFolders(const std::string& folder);
 }  // namespace testing

@@ -819,7 +819,7 @@ void Listbox::PaintViewport(QPainter& p, int width, int height) {
   const int rh = RowHeight();
   const int hh = HeaderHeight();
   const auto lefts = ColumnLefts(width);
-  const bool focused = HasFocus() && Active();
+  const bool focused = SelectionHighlighted();
   const bool handlers = !InYield();  // a yielded loop repaints with the defaults only
   if (!handlers) RepaintAfterYield(EventWidget());
   int ascent = 0;

@@ -141,6 +141,10 @@ class Listbox : public Control {
   void EnableDragReorder(bool v) { enableDragReorder_ = v; }
   // True while the window that holds the list is the active one.
   bool Active() const;
+  // True while a selection is drawn in the strong highlight (the list has the keyboard focus in the
+  // active window), on which text reads in white; otherwise it is drawn in a pale grey, on which
+  // text reads in dark colours.
+  bool SelectionHighlighted() const { return HasFocus() && Active(); }
   // The row and column under a point in the control's coordinates (-1 for none).
   int RowFromXY(int x, int y) const;
   int ColumnFromXY(int x, int y) const;

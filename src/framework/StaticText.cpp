@@ -1,5 +1,6 @@
 #include "framework/StaticText.h"
 
+#include <QApplication>
 #include <QLabel>
 
 #include "framework/Graphics.h"
@@ -27,8 +28,13 @@ void StaticText::ApplyLook() {
   probe.Bold(bold_);
   probe.Underline(underline_);
   l->setFont(probe.CurrentFont());
+  // The chosen colour while enabled; a disabled text takes the platform's disabled text colour.
   QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, QColor(color_.Red, color_.Green, color_.Blue));
+  const QColor chosen(color_.Red, color_.Green, color_.Blue);
+  pal.setColor(QPalette::Active, QPalette::WindowText, chosen);
+  pal.setColor(QPalette::Inactive, QPalette::WindowText, chosen);
+  pal.setColor(QPalette::Disabled, QPalette::WindowText,
+               QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
   l->setPalette(pal);
 }
 

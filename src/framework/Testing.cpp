@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QToolBar>
 #include <QWidget>
+#include <QWindow>
 #include <deque>
 
 #include <QAction>
@@ -85,6 +87,80 @@ void Click(Control& c, int x, int y, bool doubleClick) {
     SendMouse(c, QEvent::MouseButtonDblClick, x, y, Qt::LeftButton, Qt::LeftButton);
     MouseUp(c, x, y);
   }
+}
+
+namespace {
+void SendWindowMouse(Window& w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+  QMainWindow* nw = w.NativeWindow();
+  if (!nw) return;
+  nw->winId();  // the native window exists from here on, as it does once shown
+  QWindow* handle = nw->windowHandle();
+  if (!handle) return;
+  QPoint global = nw->mapToGlobal(local);
+  QMouseEvent e(type, QPointF(local), QPointF(local), QPointF(global), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(handle, &e);
+}
+QPoint InFrame(Window& w, int x, int y) {
+  QWidget* content = w.ContentWidget();
+  return content && w.NativeWindow() ? content->mapTo(w.NativeWindow(), QPoint(x, y)) : QPoint(x, y);
+}
+}  // namespace
+
+void MouseDown(Window& w, int x, int y) {
+  SendWindowMouse(w, QEvent::MouseButtonPress, InFrame(w, x, y), Qt::LeftButton, Qt::LeftButton);
+}
+void MouseMoveTo(Window& w, int x, int y, bool buttonDown) {
+  SendWindowMouse(w, QEvent::MouseMove, InFrame(w, x, y), Qt::NoButton, buttonDown ? Qt::LeftButton : Qt::NoButton);
+}
+void MouseUp(Window& w, int x, int y) {
+  SendWindowMouse(w, QEvent::MouseButtonRelease, InFrame(w, x, y), Qt::LeftButton, Qt::NoButton);
+}
+void Click(Window& w, int x, int y, bool doubleClick) {
+  MouseDown(w, x, y);
+  MouseUp(w, x, y);
+  if (doubleClick) {
+    SendWindowMouse(w, QEvent::MouseButtonDblClick, InFrame(w, x, y), Qt::LeftButton, Qt::LeftButton);
+    MouseUp(w, x, y);
+  }
+}
+
+void Activate(Window& w) {
+  QMainWindow* nw = w.NativeWindow();
+  if (!nw) return;
+  nw->activateWindow();
+  QApplication::setActiveWindow(nw);
+  ProcessEvents();
+}
+
+std::vector<PopupItem> RightClickFrame(Window& w, bool onMenuBar, const std::string& choose) {
+  std::vector<PopupItem> items;
+  QMainWindow* nw = w.NativeWindow();
+  if (!nw) return items;
+  QWidget* target = nullptr;
+  if (onMenuBar) {
+    target = nw->menuWidget();
+  } else {
+    for (QToolBar* tb : nw->findChildren<QToolBar*>())
+      if (tb->parentWidget() == nw) target = tb;
+  }
+  if (!target || !target->isVisible()) return items;
+  // The bar's far end, clear of its menus and buttons.
+  QPoint at = target->mapTo(nw, QPoint(target->width() - 3, target->height() / 2));
+  SendWindowMouse(w, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+  SendWindowMouse(w, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) return items;
+  QAction* chosen = nullptr;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    std::string text = a->text().remove('&').toStdString();
+    items.push_back({text, a->isCheckable(), a->isChecked(), a->isEnabled()});
+    if (!choose.empty() && text == choose && a->isEnabled()) chosen = a;
+  }
+  if (chosen) chosen->trigger();
+  menu->close();
+  ProcessEvents();
+  return items;
 }
 
 void PressKey(Window& w, const std::string& key) {

@@ -33,6 +33,20 @@ void Click(Control& c, int x, int y, bool doubleClick = false);
 void MouseDown(Control& c, int x, int y);
 void MouseMoveTo(Control& c, int x, int y, bool buttonDown);
 void MouseUp(Control& c, int x, int y);
+// The same at window-content coordinates, delivered to the window as the platform delivers it: to
+// whatever lies there (a see-through control lets it pass), a drag to where the press went.
+void MouseDown(Window& w, int x, int y);
+void MouseMoveTo(Window& w, int x, int y, bool buttonDown);
+void MouseUp(Window& w, int x, int y);
+void Click(Window& w, int x, int y, bool doubleClick = false);
+// A right click on the window's tool bar (or, with onMenuBar, on its menu bar) as a person makes
+// it. Returns the items of the pop-up menu that the click opened (empty when none opened); with a
+// text to choose, then clicks the item of that text, as a person would, before the menu closes.
+struct PopupItem {
+  std::string text;
+  bool checkable = false, checked = false, enabled = false;
+};
+std::vector<PopupItem> RightClickFrame(Window& w, bool onMenuBar, const std::string& choose = "");
 // A key press at the focused control of the window (key as the program's KeyDown sees it).
 void PressKey(Window& w, const std::string& key);
 // A real key press (and release) sent through the toolkit to the window's focused widget: the
@@ -43,6 +57,9 @@ void SendKey(Window& w, const std::string& key);
 // then, when that leaves the key alone, the widget's own key handling (a list box's arrows).
 // Home, End, Page Up and Page Down are the codes 1, 4, 11 and 12.
 void SendKey(Control& c, const std::string& key);
+// Makes the window the active one, as a click on its frame would; the one active before becomes
+// inactive.
+void Activate(Window& w);
 // Asks the window manager to close the window (the close box).
 void CloseBox(Window& w);
 

@@ -22,9 +22,14 @@ QWidget* Toolbar::CreateWidget(QWidget* parent) {
   tb->setFloatable(false);
   tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   tb->setIconSize(QSize(32, 32));
-  // The bar's own show/hide menu would bypass the window's ToolbarVisible bookkeeping.
-  tb->toggleViewAction()->setEnabled(false);
-  tb->setContextMenuPolicy(Qt::PreventContextMenu);
+  // The desktop's way to show and hide a tool bar: a right click on it or on the menu bar offers
+  // a checkable "Toolbar" item. Its choice goes through Visible, so the window keeps its content
+  // size and the Carbon layer's toolbar state is what the user chose.
+  tb->setWindowTitle("Toolbar");
+  std::weak_ptr<Control> weak = weak_from_this();
+  QObject::connect(tb->toggleViewAction(), &QAction::triggered, tb, [weak](bool on) {
+    if (auto self = std::dynamic_pointer_cast<Toolbar>(weak.lock())) self->Visible(on);
+  });
   if (frame) frame->addToolBar(Qt::TopToolBarArea, tb);
   return tb;
 }

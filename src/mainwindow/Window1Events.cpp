@@ -59,7 +59,9 @@ bool Window1::lbItems_CellBackgroundPaint(fw::Graphics& g, int row, int column) 
 bool Window1::lbItems_CellTextPaint(fw::Graphics& g, int row, int column, int x, int y) {
   std::string text = lbItems->Cell(row, column);
   if (IsLinkFormat(ColumnFormat(column)) && row < lbItems->ListCount()) {
-    g.ForeColor(lbItems->Selected(row) ? kLinkTextSelected : kLinkText);
+    // White reads on the strong highlight only; on the pale one of an inactive selection the
+    // link keeps its blue.
+    g.ForeColor(lbItems->Selected(row) && lbItems->SelectionHighlighted() ? kLinkTextSelected : kLinkText);
     g.Underline(true);
     g.DrawString(text, 0, g.TextAscent(), g.Width(), true);
     return true;

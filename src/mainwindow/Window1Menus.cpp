@@ -5,6 +5,7 @@
 #include "framework/App.h"
 #include "framework/FolderItem.h"
 #include "framework/MenuItem.h"
+#include "framework/MessageDialog.h"
 #include "framework/PrinterSetup.h"
 #include "mainwindow/Toolbar1.h"
 #include "mainwindow/Window1.h"
@@ -135,7 +136,19 @@ bool Window1::_HelpManual_Action() {
         if (auto dir = exe->Parent())
           if (auto up = dir->Parent()) resources = up->Child("resources");
   }
-  if (resources) resources->Child("manual.pdf")->Launch();
+  fw::FolderItemPtr manual = resources ? resources->Child("manual.pdf") : nullptr;
+  // Opening through the desktop fails quietly otherwise: say so, and which file it was, whether
+  // the failure is known at once or only when the desktop has found no program for the file.
+  const std::string path = manual ? manual->AbsolutePath() : std::string("manual.pdf");
+  auto report = [path] {
+    fw::MessageDialog d;
+    d.Icon(fw::MessageDialog::GraphicCaution);
+    d.ActionButton()->Caption("OK");
+    d.Message("The manual could not be opened.");
+    d.Explanation("The file \"" + path + "\" is missing, or no program to show PDF files is installed.");
+    d.ShowModal();
+  };
+  if (!manual || !manual->Launch(report)) report();
   return true;
 }
 

@@ -5,6 +5,9 @@
 #include <clocale>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "framework/App.h"
 #include "framework/BinaryStream.h"
 #include "framework/Clipboard.h"
@@ -15,6 +18,7 @@
 #include "framework/PrinterSetup.h"
 #include "framework/Shell.h"
 #include "framework/SystemLog.h"
+#include "framework/Testing.h"
 #include "framework/Text.h"
 #include "framework/TextInputStream.h"
 #include "framework/TextOutputStream.h"
@@ -408,6 +412,65 @@ TEST(TextNumbers, ReadAndWrittenWithAPointUnderACommaDecimalLocale) {
   PrinterSetup setup;
   setup.SetupString(page);
   EXPECT_EQ(setup.SetupString().substr(setup.SetupString().find(";w=")), page.substr(page.find(";w=")));
+}
+
+}  // namespace
+
+namespace {
+
+// Opening through the desktop tells whether it could: a missing file never opens, and a desktop
+// that cannot open a file or an address is reported as such.
+TEST(Opening, LaunchAndShowURLReportWhetherTheDesktopCouldOpen) {
+  orvtest::TempDir dir;
+  orvtest::WriteFile(dir.File("there.pdf"), "%PDF-1.4");
+  fw::testing::TakeOpened();
+  EXPECT_TRUE(FolderItem(dir.File("there.pdf")).Launch());
+  EXPECT_FALSE(FolderItem(dir.File("missing.pdf")).Launch());
+  EXPECT_TRUE(ShowURL("http://a.example/"));
+  EXPECT_EQ(fw::testing::TakeOpened(), (std::vector<std::string>{dir.File("there.pdf"), "http://a.example/"}))
+      << "a missing file is handed to nothing";
+  fw::testing::FailOpening(true);
+  EXPECT_FALSE(FolderItem(dir.File("there.pdf")).Launch());
+  EXPECT_FALSE(ShowURL("http://a.example/"));
+  fw::testing::FailOpening(false);
+  EXPECT_EQ(fw::testing::TakeOpened().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's opener really runs, without a shell: it gets the file's path as one argument, and
+// when it ends saying it found nothing to open the file with, the caller hears of it afterwards.
+TEST(Opening, TheDesktopsOpenerGetsThePathAndItsFailureIsReported) {
+  orvtest::TempDir dir;
+  const std::string file = dir.File("a $dir `x`/my manual.pdf");
+  orvtest::WriteFile(file, "%PDF-1.4");
+  const std::string bin = dir.File("bin");
+  const std::string args = dir.File("args.txt");
+  struct Opener {
+    const char* name;
+    int exitCode;
+    bool reported;
+  } openers[] = {{"a desktop that opens the file", 0, false}, {"a desktop without a viewer", 3, true}};
+  const std::string path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  fw::testing::RecordOpened(false);
+  for (const Opener& o : openers) {
+    orvtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s|%d' \"$1\" \"$#\" > '" + args + "'\nexit " +
+                                              std::to_string(o.exitCode) + "\n");
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    std::remove(args.c_str());
+    bool reported = false;
+    EXPECT_TRUE(FolderItem(file).Launch([&] { reported = true; })) << o.name;
+    for (int i = 0; i < 100 && (!FolderItem(args).Exists() || reported != o.reported); ++i)
+      fw::testing::ProcessEvents(20);
+    fw::testing::ProcessEvents(50);
+    EXPECT_EQ(reported, o.reported) << o.name;
+    EXPECT_EQ(orvtest::ReadFile(args), file + "|1") << o.name;
+  }
+  fw::testing::RecordOpened(true);
+  setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace

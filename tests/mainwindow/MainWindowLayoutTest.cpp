@@ -131,3 +131,77 @@ TEST_F(MainWindowTest, HeaderStripAndBottomBarAreGreyGradients) {
     EXPECT_GT(top.Red, bottom.Red) << bar->Name();
   }
 }
+
+namespace {
+int Dark(const fw::Picture& p, int x, int y, int w, int h) {
+  int n = 0;
+  for (int j = y; j < y + h; ++j)
+    for (int i = x; i < x + w; ++i) {
+      fw::Color c = p.Pixel(i, j);
+      if (c.Red + c.Green + c.Blue < 240) ++n;
+    }
+  return n;
+}
+}  // namespace
+
+// The table's name lies on the header strip and stays where it is when the splitter is dragged:
+// it is not shown while the strip no longer holds it (the bar over it, the source list under it)
+// and shows again once the strip does.
+TEST_F(MainWindowTest, TheTableNameHidesWhenTheHeaderStripLeavesItAndReturns) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
+  Open();
+  Choose("People");
+  const int x = w->stTable->Left(), y = w->stTable->Top(), tw = w->stTable->Width(), th = w->stTable->Height();
+  ASSERT_GT(Dark(*fw::testing::Snapshot(*w), x, y, tw, th), 20) << "the name shows";
+  // A real drag of the bar, through the window, to the right past the name's left edge.
+  fw::testing::MouseDown(*w, 200, 300);
+  fw::testing::MouseMoveTo(*w, 230, 300, true);
+  fw::testing::MouseMoveTo(*w, 260, 300, true);
+  fw::testing::MouseUp(*w, 260, 300);
+  ASSERT_EQ(w->SmartSplitter1->Left(), 260);
+  EXPECT_EQ(w->stTable->Left(), x) << "the name stays where it is";
+  EXPECT_EQ(Dark(*fw::testing::Snapshot(*w), x, y, tw, th), 0) << "nothing of the name over the source list";
+  // Back to the left of the name: it shows again.
+  fw::testing::MouseDown(*w, 260, 300);
+  fw::testing::MouseMoveTo(*w, 180, 300, true);
+  fw::testing::MouseUp(*w, 180, 300);
+  ASSERT_EQ(w->SmartSplitter1->Left(), 180);
+  EXPECT_GT(Dark(*fw::testing::Snapshot(*w), x, y, tw, th), 20);
+}
+
+// A selected link reads on either highlight: white on the strong one of the focused grid in the
+// active window, its blue on the pale one of an inactive window.
+TEST_F(MainWindowTest, ASelectedLinkCellReadsInAnInactiveWindow) {
+  MakeDatabase({{"Sites", {{"Title", "Text"}, {"Address", "URL"}}, {{"one", "http://a.example/xxxxxxxxxxxxxxxx"}}}});
+  Open();
+  Choose("Sites");
+  w->lbItems->ListIndex(0);
+  fw::testing::Activate(*w);
+  w->lbItems->SetFocus();
+  int ux, uy, uw, uh;
+  w->lbItems->CellBounds(0, 1, ux, uy, uw, uh);
+  auto count = [&](const fw::Picture& p, bool blue) {
+    int n = 0;
+    for (int x = ux; x < ux + uw; ++x)
+      for (int y = uy; y < uy + uh; ++y) {
+        fw::Color c = p.Pixel(x, y);
+        if (blue ? (c.Blue > 200 && c.Red < 90 && c.Green < 90) : (c.Red > 245 && c.Green > 245 && c.Blue > 245)) ++n;
+      }
+    return n;
+  };
+  ASSERT_TRUE(w->lbItems->SelectionHighlighted());
+  fw::PicturePtr active = fw::testing::Snapshot(*w->lbItems);
+  EXPECT_GT(count(*active, false), 10) << "white text on the strong highlight";
+
+  auto other = std::make_shared<fw::Window>();
+  other->SetBounds(500, 500, 100, 100);
+  other->Show();
+  fw::testing::Activate(*other);
+  ASSERT_FALSE(w->Active());
+  fw::PicturePtr inactive = fw::testing::Snapshot(*w->lbItems);
+  const fw::Color ground = inactive->Pixel(ux + uw - 3, uy + uh / 2);
+  EXPECT_GT(ground.Red, 190) << "the pale highlight";
+  EXPECT_EQ(count(*inactive, false), 0) << "no white text on the pale highlight";
+  EXPECT_GT(count(*inactive, true), 10) << "the link keeps its blue";
+  other->Close();
+}

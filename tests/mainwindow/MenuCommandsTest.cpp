@@ -57,6 +57,25 @@ TEST_F(MainWindowTest, HelpItemsOpenTheManualAndTheHomePage) {
   box->Close();
 }
 
+// When the desktop cannot open the manual, a message says so and names the file.
+TEST_F(MainWindowTest, AManualTheDesktopCannotOpenIsReportedWithItsFile) {
+  Open();
+  const std::string pdf = fw::App::Current()->ResourcesFolder()->Child("manual.pdf")->AbsolutePath();
+  std::string seen;
+  fw::testing::ClearShownMessages();
+  AnswerMessage("OK", &seen);
+  fw::testing::FailOpening(true);
+  EXPECT_TRUE(ChooseMenu(w->HelpManual()));
+  fw::testing::FailOpening(false);
+  EXPECT_EQ(fw::testing::PendingModalHooks(), 0) << "no message was shown";
+  EXPECT_EQ(seen.rfind("The manual could not be opened.|", 0), 0u) << seen;
+  EXPECT_NE(seen.find("\"" + pdf + "\""), std::string::npos) << seen;
+  EXPECT_EQ(fw::testing::TakeOpened().size(), 1u);
+  // Opened as it should, nothing is said.
+  EXPECT_TRUE(ChooseMenu(w->HelpManual()));
+  EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+}
+
 TEST_F(MainWindowTest, AboutBoxesOpenWithoutWaitingAndEscapeHidesThem) {
   Open();
   int before = wAbout::OpenCount();

@@ -81,3 +81,38 @@ TEST_F(MainWindowTest, APreferencesFileThatIsNoPropertyListIsIgnored) {
   EXPECT_EQ(w->Width(), 714);
   EXPECT_TRUE(w->ToolbarVisible());
 }
+
+// The user hides and shows the toolbar the desktop's way, a right click on the toolbar or the
+// menu bar; what ToolbarVisible says, and so what closing stores, is the user's choice.
+TEST_F(MainWindowTest, TheToolbarIsHiddenAndShownFromARightClickAndRemembered) {
+  Open();
+  const int height = w->Height();
+  auto items = fw::testing::RightClickFrame(*w, false);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].text, "Toolbar");
+  EXPECT_TRUE(items[0].checkable);
+  EXPECT_TRUE(items[0].checked);
+  EXPECT_TRUE(items[0].enabled);
+
+  fw::testing::RightClickFrame(*w, false, "Toolbar");
+  EXPECT_FALSE(w->ToolbarVisible());
+  EXPECT_EQ(w->Height(), height) << "the content keeps its size";
+  // Hidden, the toolbar can no longer be clicked; the menu bar offers it, unticked.
+  EXPECT_TRUE(fw::testing::RightClickFrame(*w, false).empty());
+  items = fw::testing::RightClickFrame(*w, true);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].text, "Toolbar");
+  EXPECT_FALSE(items[0].checked);
+  CloseWindow();
+  EXPECT_EQ(ReadPrefs(PrefsFile())->root->GetString("ShowToolBar", "?"), "N");
+
+  Open();
+  EXPECT_FALSE(w->ToolbarVisible());
+  fw::testing::RightClickFrame(*w, true, "Toolbar");
+  EXPECT_TRUE(w->ToolbarVisible());
+  EXPECT_TRUE(fw::testing::RightClickFrame(*w, false).at(0).checked);
+  CloseWindow();
+  EXPECT_EQ(ReadPrefs(PrefsFile())->root->GetString("ShowToolBar", "?"), "Y");
+  Open();
+  EXPECT_TRUE(w->ToolbarVisible());
+}

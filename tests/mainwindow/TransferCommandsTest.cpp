@@ -441,3 +441,20 @@ TEST_F(TransferTest, HeadingLineWidthsAndValuesComeFromTheGrid) {
   y = 20;
   EXPECT_EQ(w->PrintHeader(g, {}, y), 20);
 }
+
+// A value with line breaks is printed on its line with a blank for each break, and stays stored
+// as it is.
+TEST_F(TransferTest, PrintingShowsLineBreaksAsBlanks) {
+  MakeDatabase({{"Notes", {{"Note", "Text"}, {"Who", "Text"}}, {{"Line one\nLine two", "Ann"}}}});
+  Open();
+  Choose("Notes");
+  const std::string pdf = dir.File("notes.pdf");
+  AnswerPrintFields({}, "Print All");
+  fw::testing::OnNextPrintDialog(pdf);
+  EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+  std::string text = PdfText(pdf);
+  ASSERT_FALSE(text.empty()) << "pdftotext (poppler-utils) reads the printed page";
+  EXPECT_NE(text.find("Line one Line two"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Line oneLine two"), std::string::npos) << text;
+  EXPECT_EQ(Rows("select \"Note\" from \"Notes\""), (std::vector<std::string>{"Line one\nLine two"}));
+}

@@ -5,6 +5,7 @@
 
 #include "controls/splitter/SmartSplitter.h"
 #include "controls/splitter/SplitterMessage.h"
+#include "framework/Screen.h"
 #include "framework/Text.h"
 #include "framework/Window.h"
 
@@ -16,21 +17,17 @@ const fw::Color kRed = fw::RGB(200, 0, 0);
 constexpr fw::Color kMaskLine = fw::RGB(0x44, 0x44, 0x44);
 constexpr fw::Color kMaskLabel = fw::RGB(0x22, 0x22, 0x22);
 
-// The framework has no screen query; the picture is made once, so it is made large enough for any
-// size the window is likely to take, and never smaller than the window.
-constexpr int kScreenWidth = 1920;
-constexpr int kScreenHeight = 1200;
-
 }  // namespace
 
-CanvasSmartSplitterDebugger::CanvasSmartSplitterDebugger() = default;
+// The overlay only shows marks: the controls under it keep every click, drag and wheel turn.
+CanvasSmartSplitterDebugger::CanvasSmartSplitterDebugger() { MouseTransparent(true); }
 CanvasSmartSplitterDebugger::~CanvasSmartSplitterDebugger() = default;
 
 void CanvasSmartSplitterDebugger::showMessage(const std::string& text) { splitter::ShowMessage(text); }
 
-fw::PicturePtr CanvasSmartSplitterDebugger::newPicture(int width, int height) {
+fw::PicturePtr CanvasSmartSplitterDebugger::newPicture(int width, int height, int depth) {
   try {
-    return std::make_shared<fw::Picture>(width, height, 32);
+    return std::make_shared<fw::Picture>(width, height, depth);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -59,10 +56,9 @@ void CanvasSmartSplitterDebugger::Event_Paint(fw::Graphics& g) {
 
 bool CanvasSmartSplitterDebugger::createP() {
   if (debug && !p) {
-    fw::Window* win = Window();
-    int width = std::max(kScreenWidth, win ? win->Width() : 0);
-    int height = std::max(kScreenHeight, win ? win->Height() : 0);
-    p = newPicture(width, height);
+    // The main screen's size and depth, as the picture of a whole window's marks.
+    fw::ScreenPtr screen = fw::GetScreen(0);
+    p = screen ? newPicture(screen->Width(), screen->Height(), screen->Depth()) : nullptr;
     if (!p) {
       if (!alreadyWarned) {
         alreadyWarned = true;

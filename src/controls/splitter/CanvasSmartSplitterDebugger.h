@@ -39,7 +39,7 @@ class CanvasSmartSplitterDebugger : public fw::Canvas {
   void drawRect(int x, int y, int w, int h);
   // Makes the picture when debug mode needs one; True when there is no picture.
   bool createP();
-  // Makes a picture of the given size (nil when it cannot be had).
-  virtual fw::PicturePtr newPicture(int width, int height);
+  // Makes a picture of the given size and colour depth (nil when it cannot be had).
+  virtual fw::PicturePtr newPicture(int width, int height, int depth);
   virtual void showMessage(const std::string& text);
 };

@@ -393,13 +393,15 @@ void SmartSplitter::moveDistance(int distance, bool reapply) {
 // ---- proportion and position --------------------------------------------------------------------
 
 void SmartSplitter::setProportion(double value) { setProportionValue(value, true); }
-void SmartSplitter::setProportion(float value) { setProportionValue(value, true); }
+// Only a Double is taken as it is; a Single, like an integer, must be 0 or 1 as a whole number.
+void SmartSplitter::setProportion(float value) { setProportionValue(value, false); }
 void SmartSplitter::setProportion(int value) { setProportionValue(value, false); }
 
-void SmartSplitter::setProportionValue(double value, bool isFloating) {
+void SmartSplitter::setProportionValue(double value, bool isDouble) {
   initializeSmartSplitter();
   if (warningIfNonAttached("setProportion")) return;
-  if (showWarningsDialogs && !isFloating && value != 0 && value != 1) {
+  const int whole = fw::ToPixel(value);
+  if (showWarningsDialogs && !isDouble && whole != 0 && whole != 1) {
     showMessage("The value type passed to the SmartSplitter '" + Name() +
                 "' method 'setProportion' is not a single or double." + fw::EndOfLine + fw::EndOfLine +
                 "Proportion must be referenced as a single or double - double is preferred as that is how it "

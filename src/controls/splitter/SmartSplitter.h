@@ -136,7 +136,7 @@ class SmartSplitter : public fw::Canvas {
   virtual void showMessage(const std::string& text);
 
  private:
-  void setProportionValue(double value, bool isFloating);
+  void setProportionValue(double value, bool isDouble);
   int windowSize() const;
   bool parentIsTabPanel() const;
   // False for a control on another page of the tab panel or page panel that holds the bar.

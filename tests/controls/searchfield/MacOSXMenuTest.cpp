@@ -9,6 +9,8 @@
 #include "carbon/Carbon.h"
 #include "carbon/CarbonTesting.h"
 #include "controls/searchfield/MacOSXMenu.h"
+#include "framework/Testing.h"
+#include "framework/Window.h"
 
 namespace ct = carbon::testing;
 
@@ -196,6 +198,31 @@ TEST(MacOSXMenu, ShowReturnsTheChosenItemOrZero) {
   ct::OnNextPopUp([subRef](carbon::MenuRef) { return ct::PopUpChoice{subRef, 2}; });
   EXPECT_EQ(m.Show(10, 20), 2);
   EXPECT_EQ(ct::PendingPopUps(), 0);
+}
+
+// The point is in the coordinates of the window the menu is shown in; the menu appears there on
+// the screen, whichever window that is.
+TEST(MacOSXMenu, ShowPlacesThePointThroughTheWindowItIsShownIn) {
+  auto near = std::make_shared<fw::Window>();
+  near->SetBounds(60, 70, 300, 200);
+  auto far = std::make_shared<fw::Window>();
+  far->SetBounds(340, 260, 300, 200);
+  near->Show();
+  far->Show();
+  fw::testing::ProcessEvents(30);
+  MacOSXMenu m;
+  m.Append("a");
+  for (fw::Window* w : {near.get(), far.get()}) {
+    fw::testing::Activate(*w);
+    ct::OnNextPopUp([](carbon::MenuRef) { return ct::PopUpChoice{0, 0}; });
+    m.Show(10, 20);
+    int x = 0, y = 0;
+    ct::LastPopUpPoint(x, y);
+    EXPECT_EQ(x, w->Left() + 20) << w->Left();
+    EXPECT_EQ(y, w->Top() + 10) << w->Top();
+  }
+  near->Close();
+  far->Close();
 }
 
 TEST(MacOSXMenu, WithoutAMenuEverythingIsANoOpAndSilent) {

@@ -123,20 +123,37 @@ TEST(Attach, EmbeddedControlsComeWithTheirContainerUnlessTurnedOff) {
   auto box = b.w->Add<fw::GroupBox>("box", 301, 0, 200, 200);
   auto inside = b.w->Add<fw::PushButton>("inside", 320, 30, 80, 20);
   inside->Parent(box.get());
+  auto beside = b.w->Add<fw::PushButton>("beside", 520, 30, 80, 20);  // on no container
+  // Turned off: the box comes alone.
   b.bar->doNotAttachEmbeddedControls = true;
   b.bar->attach(box.get());
-  EXPECT_EQ(b.bar->attachedControl.size(), 1u);
+  ASSERT_EQ(b.bar->attachedControl.size(), 1u);
+  EXPECT_EQ(b.bar->IndexOf(box.get()), 0);
+  EXPECT_EQ(b.bar->IndexOf(inside.get()), -1);
   b.bar->unAttachAllControls();
+  // Turned on: what lies in the box comes with it, right after it, and stays where it is.
   b.bar->doNotAttachEmbeddedControls = false;
   b.bar->attach(box.get());
   ASSERT_EQ(b.bar->attachedControl.size(), 2u);
-  int i = b.bar->IndexOf(inside.get());
-  ASSERT_GE(i, 0);
+  ASSERT_TRUE(b.bar->ListsInStep());
+  EXPECT_EQ(b.bar->IndexOf(box.get()), 0);
+  const int i = b.bar->IndexOf(inside.get());
+  EXPECT_EQ(i, 1);
+  EXPECT_EQ(b.bar->IndexOf(beside.get()), -1);
   EXPECT_FALSE(b.bar->attachedControlShouldMove[i]);
   EXPECT_FALSE(b.bar->attachedControlShouldResize[i]);
-  // Detaching the box detaches what lies in it; detaching a push button detaches nothing else.
+  EXPECT_FALSE(b.bar->attachedControlBehind[i]);
+  // Detaching a push button detaches nothing else.
+  b.bar->unAttach(inside.get(), false);
+  ASSERT_EQ(b.bar->attachedControl.size(), 1u);
+  EXPECT_EQ(b.bar->IndexOf(box.get()), 0);
+  ASSERT_TRUE(b.bar->ListsInStep());
+  // Detaching the box detaches what lies in it.
+  b.bar->attach(inside.get());
+  ASSERT_EQ(b.bar->attachedControl.size(), 2u);
   b.bar->unAttach(box.get(), false);
   EXPECT_TRUE(b.bar->attachedControl.empty());
+  EXPECT_TRUE(b.bar->ListsInStep());
 }
 
 TEST(Attach, EmbeddedMinSideControlResizesOnlyWhenFlushWithItsParent) {
@@ -411,6 +428,34 @@ TEST(Warnings, ProportionOfTheWrongKindIsRefusedOnlyWhenAsked) {
   b.bar->showWarningsDialogs = false;
   b.bar->setProportion(0);
   EXPECT_EQ(seen.size(), 1u);
+}
+
+// A Single is judged as a whole number, as an integer is: only one that comes to 0 or 1 is taken.
+TEST(Warnings, ASingleIsTakenOnlyWhenItComesToZeroOrOne) {
+  struct Case {
+    float value;
+    bool refused;
+  } cases[] = {{2.5f, true}, {-1.5f, true}, {0.5f, false}, {1.0f, false}, {1.75f, false}};
+  for (const Case& c : cases) {
+    Bench b;
+    b.w->Add<fw::Canvas>("right", 301, 0, 499, 300);
+    b.w->EnsureOpen();
+    b.bar->showWarningsDialogs = true;
+    const double before = b.bar->proportion();
+    std::vector<std::string> seen;
+    ExpectMessage(seen);
+    b.bar->setProportion(c.value);
+    if (c.refused) {
+      ASSERT_EQ(seen.size(), 1u) << c.value;
+      EXPECT_NE(seen[0].find("is not a single or double"), std::string::npos) << c.value;
+      EXPECT_EQ(b.bar->Left(), 300) << c.value;
+      EXPECT_DOUBLE_EQ(b.bar->proportion(), before) << c.value;
+    } else {
+      EXPECT_TRUE(seen.empty()) << c.value;
+      fw::testing::ClearModalHooks();
+      EXPECT_NE(b.bar->Left(), 300) << c.value;
+    }
+  }
 }
 
 }  // namespace

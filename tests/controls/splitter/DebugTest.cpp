@@ -1,5 +1,6 @@
 // The debugging overlay and the splitter's debug mode.
 #include "SplitterTestSupport.h"
+#include "framework/Screen.h"
 
 using namespace splittertest;
 
@@ -11,6 +12,8 @@ constexpr fw::Color kRed = fw::RGB(200, 0, 0);
 class OverlayProbe : public CanvasSmartSplitterDebugger {
  public:
   using CanvasSmartSplitterDebugger::boxHeight;
+  using CanvasSmartSplitterDebugger::drawBoxedString;
+  using CanvasSmartSplitterDebugger::drawLine;
   using CanvasSmartSplitterDebugger::maxXdrawn;
   using CanvasSmartSplitterDebugger::minXdrawn;
 };
@@ -18,7 +21,7 @@ class OverlayProbe : public CanvasSmartSplitterDebugger {
 // An overlay that can never have its picture, as when memory runs out.
 class StarvedOverlay : public CanvasSmartSplitterDebugger {
  protected:
-  fw::PicturePtr newPicture(int, int) override { return nullptr; }
+  fw::PicturePtr newPicture(int, int, int) override { return nullptr; }
 };
 
 // Whether any pixel of a colour lies in the rectangle of a picture.
@@ -151,27 +154,101 @@ TEST(Overlay, DesignDebugModeStartsAtSetUp) {
   w->Close();
 }
 
-TEST(Overlay, DragStepsRedrawTheMarks) {
+// Real mouse events at the bar's place in the window: the overlay lies in front of the bar and
+// lets them through, and every step of the drag redraws the marks.
+TEST(Overlay, ADragThroughTheWindowMovesTheBarUnderItAndRedrawsTheMarks) {
   DebugBench b;
   b.bar->setDebug(true);
-  Drag(*b.bar, 0, 100, {-60});
+  fw::testing::MouseDown(*b.w, 200, 100);
+  fw::testing::MouseMoveTo(*b.w, 170, 100, true);
+  EXPECT_EQ(b.bar->Left(), 170);
   auto pic = b.overlay->Picture();
   ASSERT_NE(pic, nullptr);
+  EXPECT_TRUE(AnyPixel(*pic, 168, 100, 5, 1, kGreen));  // the bar where the step left it
+  fw::testing::MouseMoveTo(*b.w, 140, 100, true);
+  fw::testing::MouseUp(*b.w, 140, 100);
+  EXPECT_EQ(b.bar->Left(), 140);
+  EXPECT_EQ(b.right->Left(), 141);
+  pic = b.overlay->Picture();
   EXPECT_TRUE(AnyPixel(*pic, 138, 100, 5, 1, kGreen));   // the bar where it is now
-  EXPECT_FALSE(AnyPixel(*pic, 198, 100, 5, 1, kGreen));  // and no longer where it was
+  EXPECT_FALSE(AnyPixel(*pic, 168, 100, 5, 1, kGreen));  // and no longer where it was
+  EXPECT_FALSE(AnyPixel(*pic, 198, 100, 5, 1, kGreen));
 }
 
+TEST(Overlay, LetsEveryMouseEventThroughToTheControlUnderIt) {
+  DebugBench b;
+  b.bar->setDebug(true);
+  std::vector<std::string> seen;
+  auto at = [](const char* what, int x, int y) { return std::string(what) + " " + std::to_string(x) + "," + std::to_string(y); };
+  b.right->MouseMove = [&](int x, int y) { seen.push_back(at("move", x, y)); };
+  b.right->MouseDown = [&](int x, int y) {
+    seen.push_back(at("down", x, y));
+    return true;
+  };
+  b.right->MouseDrag = [&](int x, int y) { seen.push_back(at("drag", x, y)); };
+  b.right->MouseUp = [&](int x, int y) { seen.push_back(at("up", x, y)); };
+  fw::testing::MouseMoveTo(*b.w, 300, 50, false);
+  fw::testing::MouseDown(*b.w, 300, 50);
+  fw::testing::MouseMoveTo(*b.w, 320, 60, true);
+  fw::testing::MouseUp(*b.w, 320, 60);
+  EXPECT_EQ(seen, (std::vector<std::string>{"move 99,50", "down 99,50", "drag 119,60", "up 119,60"}));
+}
+
+// The overlay's picture stands for the whole main screen.
+TEST(Overlay, ThePictureHasTheMainScreensSizeAndDepth) {
+  struct Recording : CanvasSmartSplitterDebugger {
+    int width = 0, height = 0, depth = 0;
+    fw::PicturePtr newPicture(int w, int h, int d) override {
+      width = w;
+      height = h;
+      depth = d;
+      return CanvasSmartSplitterDebugger::newPicture(w, h, d);
+    }
+  };
+  auto w = std::make_shared<fw::Window>();
+  w->SetBounds(30, 30, 600, 400);
+  auto bar = w->Add<Probe>("bar", 200, 0, 1, 300);
+  auto overlay = w->Add<Recording>("overlay", 0, 0, 600, 400);
+  w->EnsureOpen();
+  bar->setDebug(true);
+  fw::ScreenPtr screen = fw::GetScreen(0);
+  ASSERT_TRUE(screen);
+  ASSERT_NE(overlay->Picture(), nullptr);
+  EXPECT_EQ(overlay->width, screen->Width());
+  EXPECT_EQ(overlay->height, screen->Height());
+  EXPECT_EQ(overlay->depth, screen->Depth());
+  EXPECT_EQ(overlay->Picture()->Width(), screen->Width());
+  EXPECT_EQ(overlay->Picture()->Height(), screen->Height());
+  w->Close();
+}
+
+// Boxes grow the part of the picture that is shown; lines and labels do not, so a line drawn
+// outside every box stays in the picture but never shows in the window.
 TEST(Overlay, OnlyRectanglesGrowTheDrawnBox) {
   DebugBench b;
   b.overlay->debug = true;
   b.overlay->clearP();
   EXPECT_EQ(b.overlay->minXdrawn, 600);
   EXPECT_EQ(b.overlay->maxXdrawn, 0);
+  b.overlay->markControl(b.hidden.get());  // a box with a cross inside it: 201 to 301
+  EXPECT_EQ(b.overlay->minXdrawn, 201);
+  EXPECT_EQ(b.overlay->maxXdrawn, 301);
   b.overlay->markControl(b.right.get());
   EXPECT_EQ(b.overlay->minXdrawn, 201);
   EXPECT_EQ(b.overlay->maxXdrawn, 501);
-  b.overlay->markControl(b.hidden.get());  // its cross adds lines only, inside its box
+  auto pic = b.overlay->Picture();
+  ASSERT_NE(pic, nullptr);
+  pic->Graphics().ForeColor(kRed);
+  b.overlay->drawLine(550, 20, 550, 300);  // right of every box
+  b.overlay->drawLine(400, 20, 400, 100);  // inside the box of "right"
+  b.overlay->drawBoxedString("maxLimit=599", 590, 200, 2);
   EXPECT_EQ(b.overlay->maxXdrawn, 501);
+  EXPECT_EQ(b.overlay->minXdrawn, 201);
+  EXPECT_TRUE(AnyPixel(*pic, 549, 100, 3, 1, kRed));
+  b.overlay->Refresh();
+  auto shot = fw::testing::Snapshot(*b.w);
+  EXPECT_TRUE(AnyReddish(*shot, 399, 50, 3, 1));
+  EXPECT_FALSE(AnyReddish(*shot, 545, 20, 10, 280)) << "a line outside the drawn box is not shown";
 }
 
 TEST(Overlay, ResizeClearsTheMarksAtTheNextPaint) {

@@ -1,0 +1,143 @@
+// How controls and texts look: a disabled static text, controls lying on a canvas, and texts with
+// line breaks drawn on one line (in a list's cells and wherever else a single line is drawn).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/Canvas.h"
+#include "framework/Listbox.h"
+#include "framework/Picture.h"
+#include "framework/StaticText.h"
+#include "framework/Testing.h"
+#include "framework/Window.h"
+
+using namespace fw;
+
+namespace {
+
+int Brightness(Color c) { return (c.Red + c.Green + c.Blue) / 3; }
+
+// The darkest pixel of a rectangle of a picture: where a dark text on a light ground draws.
+Color Darkest(const Picture& p, int x, int y, int w, int h) {
+  Color best = RGB(255, 255, 255);
+  for (int j = y; j < y + h; ++j)
+    for (int i = x; i < x + w; ++i)
+      if (Brightness(p.Pixel(i, j)) < Brightness(best)) best = p.Pixel(i, j);
+  return best;
+}
+
+TEST(StaticText, ADisabledTextIsDrawnInTheDisabledColour) {
+  auto w = std::make_shared<Window>();
+  w->SetBounds(0, 0, 200, 100);
+  auto label = w->Add<StaticText>("StaticText2", 10, 10, 120, 22);
+  label->Text("Delimiter");
+  label->TextColor(Colors::Black);
+  w->Show();
+  PicturePtr shot = fw::testing::Snapshot(*w);
+  ASSERT_TRUE(shot);
+  EXPECT_LT(Brightness(Darkest(*shot, 10, 10, 120, 22)), 40) << "an enabled text is black";
+
+  label->Enabled(false);
+  shot = fw::testing::Snapshot(*w);
+  const Color disabled = Darkest(*shot, 10, 10, 120, 22);
+  EXPECT_GT(Brightness(disabled), 100) << "a disabled text is greyed";
+  EXPECT_LT(Brightness(disabled), 240) << "and still drawn";
+
+  // Enabled again, it takes its own colour back; a colour set while disabled waits for that.
+  label->TextColor(RGB(200, 0, 0));
+  EXPECT_GT(Brightness(Darkest(*fw::testing::Snapshot(*w), 10, 10, 120, 22)), 100);
+  label->Enabled(true);
+  const Color red = Darkest(*fw::testing::Snapshot(*w), 10, 10, 120, 22);
+  EXPECT_GT(red.Red, 150);
+  EXPECT_LT(red.Green, 60);
+  w->Close();
+}
+
+// A text lying on a canvas shows only while the canvas holds it whole, whoever moves which.
+TEST(Embedding, AControlOnACanvasShowsOnlyWhileTheCanvasHoldsItWhole) {
+  auto w = std::make_shared<Window>();
+  w->SetBounds(0, 0, 400, 100);
+  auto strip = w->Add<Canvas>("canvTop", 100, 0, 300, 47);
+  strip->Paint = [](Graphics& g) {
+    g.ForeColor(RGB(230, 230, 230));
+    g.FillRect(0, 0, g.Width(), g.Height());
+  };
+  auto text = w->Add<StaticText>("stTable", 119, 15, 100, 20);
+  text->Text("People");
+  text->TextSize(18);
+  text->Parent(strip.get());
+  w->Show();
+  auto textShows = [&] { return Brightness(Darkest(*fw::testing::Snapshot(*w), 119, 15, 100, 20)) < 80; };
+  ASSERT_TRUE(textShows());
+
+  struct Step {
+    const char* what;
+    int stripLeft, stripWidth, textLeft;
+    bool shows;
+  } steps[] = {
+      {"the canvas moves past the text's left edge", 150, 250, 119, false},
+      {"the canvas comes back", 100, 300, 119, true},
+      {"the canvas shrinks short of the text's right edge", 100, 110, 119, false},
+      {"the canvas holds it exactly", 100, 119, 119, true},
+      {"the text moves out to the left", 100, 300, 90, false},
+      {"the text moves back in", 100, 300, 100, true},
+  };
+  for (const Step& s : steps) {
+    strip->SetBounds(s.stripLeft, 0, s.stripWidth, 47);
+    text->Left(s.textLeft);
+    EXPECT_EQ(textShows(), s.shows) << s.what;
+    EXPECT_TRUE(text->Visible()) << s.what << ": the program's own visibility stays as set";
+  }
+  // A text the program hid stays hidden wherever it lies.
+  text->Visible(false);
+  EXPECT_FALSE(textShows());
+  w->Close();
+}
+
+// Two pictures with the same text drawn on one line, one with line breaks, one with blanks.
+bool SameOnOneLine(const std::string& broken, const std::string& blanks, int wrapWidth, bool condense) {
+  Picture a(300, 30), b(300, 30);
+  a.Graphics().DrawString(broken, 4, 20, wrapWidth, condense);
+  b.Graphics().DrawString(blanks, 4, 20, wrapWidth, condense);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 300; ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+  return true;
+}
+
+TEST(Graphics, ALineBreakDrawnOnOneLineIsABlank) {
+  for (const char* brk : {"\n", "\r", "\r\n"}) {
+    const std::string broken = std::string("Line one") + brk + "Line two";
+    EXPECT_TRUE(SameOnOneLine(broken, "Line one Line two", 0, false)) << "plain, break " << int(brk[0]);
+    EXPECT_TRUE(SameOnOneLine(broken, "Line one Line two", 280, true)) << "condensed, break " << int(brk[0]);
+  }
+  // Two breaks are two blanks.
+  EXPECT_TRUE(SameOnOneLine("a\n\nb", "a  b", 280, true));
+  EXPECT_FALSE(SameOnOneLine("Line one\nLine two", "Line oneLine two", 280, true));
+}
+
+TEST(Listbox, ACellWithLineBreaksShowsBlanksAndKeepsItsValue) {
+  auto w = std::make_shared<Window>();
+  w->SetBounds(0, 0, 320, 120);
+  auto lb = w->Add<Listbox>("lb", 0, 0, 300, 100);
+  lb->AddRow("Line one\r\nLine two");
+  lb->AddRow("Line one Line two");
+  w->Show();
+  PicturePtr shot = fw::testing::Snapshot(*lb);
+  ASSERT_TRUE(shot);
+  int x0, y0, cw, ch, x1, y1;
+  lb->CellBounds(0, 0, x0, y0, cw, ch);
+  lb->CellBounds(1, 0, x1, y1, cw, ch);
+  int differing = 0, inked = 0;
+  for (int y = 0; y < ch; ++y)
+    for (int x = 0; x < cw; ++x) {
+      if (shot->Pixel(x0 + x, y0 + y) != shot->Pixel(x1 + x, y1 + y)) ++differing;
+      if (Brightness(shot->Pixel(x0 + x, y0 + y)) < 128) ++inked;
+    }
+  EXPECT_GT(inked, 20);
+  EXPECT_EQ(differing, 0) << "the broken value is drawn as the one with a blank";
+  EXPECT_EQ(lb->Cell(0, 0), "Line one\r\nLine two");
+  w->Close();
+}
+
+}  // namespace

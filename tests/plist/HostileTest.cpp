@@ -401,6 +401,54 @@ TEST_F(Plutil, TheStoreKeepsTheXmlAndReportsWhatTheBinaryFormCannotHold) {
   EXPECT_EQ(again.root->GetString("Name"), "plain");
 }
 
+// A binary property list of `depth` arrays, each holding the next.
+std::string NestedBinary(uint32_t depth) {
+  auto put = [](std::string& out, uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  std::string out = "bplist00";
+  std::vector<uint64_t> offsets;
+  for (uint32_t i = 0; i < depth; ++i) {
+    offsets.push_back(out.size());
+    out += static_cast<char>(i + 1 < depth ? 0xA1 : 0xA0);
+    if (i + 1 < depth) put(out, i + 1, 4);
+  }
+  const uint64_t table = out.size();
+  for (uint64_t o : offsets) put(out, o, 4);
+  out += std::string(6, '\0');
+  out += '\x04';
+  out += '\x04';
+  put(out, depth, 8);
+  put(out, 0, 8);
+  put(out, table, 8);
+  return out;
+}
+
+TEST_F(Plutil, ABinaryNestedTooDeepIsRefusedAndTheStoreStillStarts) {
+  const std::string path = dir.File("deep.plist");
+  const std::string deep = NestedBinary(100000);
+  orvtest::WriteFile(path, deep);
+  std::string out;
+  EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 1);
+  EXPECT_NE(out.find("nested deeper than 512 levels"), std::string::npos) << out;
+  EXPECT_EQ(orvtest::ReadFile(path), deep);
+  orvtest::WriteFile(dir.File("ok.plist"), NestedBinary(512));
+  EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(dir.File("ok.plist"))), 0);
+  {
+    plist doc(fw::GetFolderItem(path));
+    EXPECT_TRUE(doc.error);
+    EXPECT_EQ(doc.root->count(), 0);
+    doc.root->SetInteger("Left", 3);
+    doc.Save(true);
+    EXPECT_FALSE(doc.error && doc.errorMessage != "Not a plist file") << doc.errorMessage;
+  }
+  plist again(fw::GetFolderItem(path));
+  EXPECT_FALSE(again.error) << again.errorMessage;
+  EXPECT_TRUE(again.isBinary);
+  EXPECT_EQ(again.root->GetInteger("Left", -1), 3);
+  again.Cleanup();
+}
+
 // Real texts compare by value: the converter may spell an infinity its own way.
 bool SameStored(const std::string& type, const std::string& a, const std::string& b) {
   if (type != "real") return a == b;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -151,6 +152,98 @@ size_t Depth(plist_t root) {
   return deepest;
 }
 
+// Reads a big-endian number of `size` bytes at `at`; false when it does not lie inside `data`.
+bool BigEndian(const std::string& data, uint64_t at, uint64_t size, uint64_t& out) {
+  if (size == 0 || size > 8 || at > data.size() || size > data.size() - at) return false;
+  out = 0;
+  for (uint64_t i = 0; i < size; ++i) out = out << 8 | static_cast<unsigned char>(data[at + i]);
+  return true;
+}
+
+// True when a binary property list nests its arrays and dictionaries deeper than the limit (a
+// loop of references counts as endless). The library reads such a file recursively and slows
+// down with the square of the depth, so it is measured here first, without recursion. A file
+// that is malformed otherwise is left to the library to refuse.
+bool BinaryTooDeep(const std::string& data) {
+  if (data.compare(0, 8, "bplist00") != 0 || data.size() < 8 + 32) return false;
+  const uint64_t trailer = data.size() - 32;
+  uint64_t offsetSize = static_cast<unsigned char>(data[trailer + 6]);
+  uint64_t refSize = static_cast<unsigned char>(data[trailer + 7]);
+  uint64_t count = 0, top = 0, table = 0;
+  if (!BigEndian(data, trailer + 8, 8, count) || !BigEndian(data, trailer + 16, 8, top) ||
+      !BigEndian(data, trailer + 24, 8, table))
+    return false;
+  if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || top >= count ||
+      table > trailer || count > (trailer - table) / offsetSize)
+    return false;
+
+  struct Container {
+    uint64_t refs = 0, members = 0;  // where its references start, and how many there are
+  };
+  // The container an object is, if it is one.
+  auto container = [&](uint64_t object, Container& c) {
+    uint64_t offset = 0;
+    if (!BigEndian(data, table + object * offsetSize, offsetSize, offset) || offset >= table) return false;
+    const unsigned char marker = static_cast<unsigned char>(data[offset]);
+    const unsigned kind = marker >> 4;
+    if (kind != 0xA && kind != 0xB && kind != 0xC && kind != 0xD) return false;
+    uint64_t n = marker & 0xF, at = offset + 1;
+    if (n == 0xF) {
+      if (at >= table) return false;
+      const unsigned char intMarker = static_cast<unsigned char>(data[at]);
+      if (intMarker >> 4 != 0x1 || (intMarker & 0xF) > 3) return false;
+      const uint64_t size = uint64_t{1} << (intMarker & 0xF);
+      if (!BigEndian(data, at + 1, size, n)) return false;
+      at += 1 + size;
+    }
+    c.refs = at;
+    c.members = kind == 0xD ? 2 * n : n;
+    return c.members <= (data.size() - at) / refSize;
+  };
+
+  // 0 not seen, 1 on the current path, 2 done with its height (container levels, itself counted).
+  std::vector<unsigned char> state(count, 0);
+  std::vector<uint32_t> height(count, 0);
+  struct Frame {
+    uint64_t object;
+    Container c;
+    uint64_t next = 0;
+    uint32_t below = 0;
+  };
+  std::vector<Frame> path;
+  Container rootContainer;
+  if (!container(top, rootContainer)) return false;
+  path.push_back({top, rootContainer});
+  state[top] = 1;
+  while (!path.empty()) {
+    Frame& f = path.back();
+    if (f.next < f.c.members) {
+      uint64_t child = 0;
+      if (!BigEndian(data, f.c.refs + f.next * refSize, refSize, child) || child >= count) return false;
+      ++f.next;
+      if (state[child] == 1) return true;
+      if (state[child] == 2) {
+        if (path.size() + height[child] > kMaxDepth) return true;
+        f.below = std::max(f.below, height[child]);
+        continue;
+      }
+      Container c;
+      if (!container(child, c)) continue;
+      if (path.size() + 1 > kMaxDepth) return true;
+      state[child] = 1;
+      path.push_back({child, c});
+      continue;
+    }
+    const uint64_t done = f.object;
+    const uint32_t levels = f.below + 1;
+    path.pop_back();
+    state[done] = 2;
+    height[done] = levels;
+    if (!path.empty()) path.back().below = std::max(path.back().below, levels);
+  }
+  return false;
+}
+
 // The one-node XML text of a date: the library's exact form of it, whatever its range.
 std::string DateText(plist_t date) {
   plist_t wrapper = plist_new_array();
@@ -265,6 +358,7 @@ struct Tree {
 int Convert(const std::string& format, const std::string& path) {
   std::string input, why;
   if (!ReadAll(path, input, why)) return Fail(path, why);
+  if (BinaryTooDeep(input)) return Fail(path, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
   Tree root;
   if (!input.empty()) plist_from_memory(input.data(), static_cast<uint32_t>(input.size()), &root.p);
   if (!root.p) return Fail(path, "not a property list");

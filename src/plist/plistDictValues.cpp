@@ -243,5 +243,3 @@ double plistDict::GetDouble(const std::string& key) { return GetDouble(key, 0.0)
 double plistDict::GetReal(const std::string& key) { return GetReal(key, 0.0); }
 bool plistDict::GetBoolean(const std::string& key) { return GetBoolean(key, true); }
 std::optional<fw::Date> plistDict::GetDate(const std::string& key) { return GetDate(key, fw::Date()); }
-
-bool plistDictParseDateText(const std::string& text, fw::Date& d) { return ParseDateText(text, d); }

@@ -356,15 +356,31 @@ class Plutil : public ::testing::Test {
   orvtest::TempDir dir;
 };
 
-TEST_F(Plutil, ABinaryThatWouldLoseTextIsRefused) {
+TEST_F(Plutil, ABinaryThatWouldChangeAValueIsRefused) {
   const std::string path = dir.File("p.plist");
-  const std::string before = orvtest::ReadFile(Fixture("non-utf8.plist"));
-  orvtest::WriteFile(path, before);
-  std::string out;
-  EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path), &out), 1);
-  EXPECT_NE(out.find(path), std::string::npos) << out;
-  EXPECT_EQ(orvtest::ReadFile(path), before);
-  EXPECT_EQ(FilesIn(dir.Path()), 1);  // no temporary file left
+  const std::string bodies[] = {
+      "",  // the fixture: a string and a key that are not UTF-8
+      "\t<key>k</key>\n\t<string>Caf\x9d list</string>\n",
+      "\t<key>huge</key>\n\t<integer>99999999999999999999</integer>\n",
+      "\t<key>bad</key>\n\t<date>not a date</date>\n",
+      "\t<key>month</key>\n\t<date>2012-13-07T09:05:00Z</date>\n",
+  };
+  for (const std::string& body : bodies) {
+    const std::string before = body.empty() ? orvtest::ReadFile(Fixture("non-utf8.plist"))
+                                            : plisttest::Header() + body + "</dict>\n</plist>\n";
+    orvtest::WriteFile(path, before);
+    std::string out;
+    EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path), &out), 1) << body;
+    EXPECT_NE(out.find(path), std::string::npos) << out;
+    EXPECT_EQ(orvtest::ReadFile(path), before);
+    EXPECT_EQ(FilesIn(dir.Path()), 1);  // no temporary file left
+  }
+  // The values the store writes convert, big integers and early dates included.
+  orvtest::WriteFile(path, plisttest::Header() +
+                               "\t<key>a</key>\n\t<integer>-9223372036854775808</integer>\n"
+                               "\t<key>b</key>\n\t<integer>18446744073709551615</integer>\n"
+                               "\t<key>c</key>\n\t<date>12-03-07T09:05:00Z</date>\n</dict>\n</plist>\n");
+  EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path)), 0);
 }
 
 TEST_F(Plutil, EveryFailureExitsOneWithOneLine) {

@@ -348,6 +348,72 @@ bool SameTree(plist_t first, plist_t second) {
   return true;
 }
 
+// The text of every <tag>...</tag> element of an XML document, in order.
+std::vector<std::string> ElementTexts(const std::string& xml, const std::string& tag) {
+  std::vector<std::string> out;
+  const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
+    const size_t from = at + open.size(), to = xml.find(close, from);
+    if (to == std::string::npos) break;
+    out.push_back(xml.substr(from, to - from));
+    at = to + close.size();
+  }
+  return out;
+}
+
+// Whole numbers in decimal: digits in runs, everything else a separator ("-0012-03-07T09:05:00Z"
+// gives -12 3 7 9 5 0). Empty when the text holds anything but digits, one leading sign, the
+// separators of `allowed`, and surrounding spaces.
+std::string NumberFields(const std::string& text, const std::string& allowed) {
+  size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  std::string t = text.substr(b, e - b + 1), out, digits;
+  bool negative = false;
+  if (t[0] == '-' || t[0] == '+') {
+    negative = t[0] == '-';
+    t.erase(0, 1);
+  }
+  auto flush = [&] {
+    if (digits.empty()) return false;
+    size_t nz = digits.find_first_not_of('0');
+    out += (nz == std::string::npos ? "0" : digits.substr(nz)) + " ";
+    digits.clear();
+    return true;
+  };
+  for (char c : t) {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    } else if (allowed.find(c) != std::string::npos) {
+      if (!flush()) return "";
+    } else {
+      return "";
+    }
+  }
+  const bool zone = !allowed.empty() && t.back() == 'Z';  // a date ends in its zone letter
+  if (!zone && !flush()) return "";
+  if (negative && out.rfind("0 ", 0) != 0) out = "-" + out;
+  return out;
+}
+
+// The library reads an XML integer too large for 64 bits as the largest it has, and a date it
+// cannot read as 1970: the values it would write must be the values the file holds.
+bool SameNumbersAndDates(const std::string& inputXml, plist_t root) {
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(root, &xml, &length);
+  const std::string canonical = xml ? std::string(xml, length) : std::string();
+  if (xml) plist_to_xml_free(xml);
+  for (const auto& [tag, separators] : {std::pair<std::string, std::string>{"integer", ""}, {"date", "-T:Z"}}) {
+    const std::vector<std::string> in = ElementTexts(inputXml, tag), out = ElementTexts(canonical, tag);
+    if (in.size() != out.size()) return false;
+    for (size_t i = 0; i < in.size(); ++i) {
+      const std::string a = NumberFields(in[i], separators);
+      if (a.empty() || a != NumberFields(out[i], separators)) return false;
+    }
+  }
+  return true;
+}
+
 struct Tree {
   plist_t p = nullptr;
   ~Tree() {
@@ -363,6 +429,8 @@ int Convert(const std::string& format, const std::string& path) {
   if (!input.empty()) plist_from_memory(input.data(), static_cast<uint32_t>(input.size()), &root.p);
   if (!root.p) return Fail(path, "not a property list");
   if (Depth(root.p) > kMaxDepth) return Fail(path, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  if (input.compare(0, 6, "bplist") != 0 && !SameNumbersAndDates(input, root.p))
+    return Fail(path, "holds an integer or date that cannot be converted exactly; left unchanged");
 
   char* out = nullptr;
   uint32_t length = 0;

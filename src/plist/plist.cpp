@@ -23,6 +23,12 @@ bool ReplaceWithCopy(const fw::FolderItem& from, const fw::FolderItem& to) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path target(to.AbsolutePath());
+  // Through a symbolic link the file it points to is replaced, so the link keeps working.
+  if (fs::is_symlink(target, ec)) {
+    target = fs::canonical(target, ec);
+    if (ec) return false;
+  }
+  ec.clear();
   fs::path tmp = target;
   tmp += ".saving";
   fs::copy_file(from.AbsolutePath(), tmp, fs::copy_options::overwrite_existing, ec);
@@ -53,6 +59,7 @@ plist::~plist() {
 }
 
 void plist::Load(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallback) {
+  if (root && root.use_count() > 1) root->DetachDocument();
   root = std::make_shared<plistDict>();
   notPlist_ = false;
   savePath = file;
@@ -173,7 +180,8 @@ bool plist::Find(const std::string& text) {
 }
 
 bool plist::FindNext(const std::string& text) {
-  if (text != lastSearch) {
+  // The same text in another case is the same search, as the match itself ignores case.
+  if (!TextEqual(text, lastSearch)) {
     ClearSearch(root);
     lastSearch = text;
   }

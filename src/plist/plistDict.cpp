@@ -113,8 +113,43 @@ std::string plistDict::CodeToBrackets(const std::string& text) {
   return out;
 }
 
+std::string plistDict::TooDeepMessage() { return "Nested deeper than " + fw::Str(kMaxDepth) + " levels"; }
+
+bool plistDict::CanNest() const {
+  if (depth_ < kMaxDepth) return true;
+  SetError(true, TooDeepMessage());
+  return false;
+}
+
+void plistDict::DetachChild(size_t position) {
+  plistDictPtr c = children[position];
+  childrenNames.erase(childrenNames.begin() + static_cast<std::ptrdiff_t>(position));
+  children.erase(children.begin() + static_cast<std::ptrdiff_t>(position));
+  // Whoever still holds the node keeps a tree of its own, with no links into this one.
+  if (c) {
+    c->parent = nullptr;
+    c->DetachDocument();
+  }
+}
+
 void plistDict::Load(fw::TextInputStream* stream, const std::string& nodeName, bool array, plistDict* parentNode,
                      plist* document, bool read) {
+  const size_t had = children.size();
+  if (LoadNode(stream, nodeName, array, parentNode, document, read)) return;
+  // A file nested deeper than any real one is refused whole: the node keeps nothing of it, so the
+  // program starts with its defaults and the next save replaces the file.
+  values.Clear();
+  types.Clear();
+  searched.Clear();
+  indexOf = -1;
+  children.resize(had);
+  childrenNames.resize(had);
+  SetError(true, TooDeepMessage());
+}
+
+// The reader proper; false when the stream nests deeper than the limit, at which point it stops.
+bool plistDict::LoadNode(fw::TextInputStream* stream, const std::string& nodeName, bool array, plistDict* parentNode,
+                         plist* document, bool read) {
   values.Clear();
   types.Clear();
   name = nodeName;
@@ -122,8 +157,10 @@ void plistDict::Load(fw::TextInputStream* stream, const std::string& nodeName, b
   rootClass = document;
   isArray = array;
   indexOf = -1;
+  depth_ = parentNode ? parentNode->depth_ + 1 : 1;
+  if (depth_ > kMaxDepth) return false;
   const std::string closing = array ? "</array>" : "</dict>";
-  if (!read || !stream) return;
+  if (!read || !stream) return true;
 
   std::string piece, key, type, lastTag, gathered;
   bool open = false, selfClosing = false;
@@ -209,10 +246,11 @@ void plistDict::Load(fw::TextInputStream* stream, const std::string& nodeName, b
       plistDictPtr c = std::make_shared<plistDict>();
       children.push_back(c);
       childrenNames.push_back(key);
-      c->Load(stream, key, TextEqual(type, "array"), this, rootClass, !empty);
+      if (!c->LoadNode(stream, key, TextEqual(type, "array"), this, rootClass, !empty)) return false;
       if (empty && TextEqual(type, "dict")) piece.clear();
     }
   }
+  return true;
 }
 
 void plistDict::Write(fw::TextOutputStream& stream, int32_t level) const {

@@ -51,6 +51,11 @@ class plistDict {
 
   plist* RootClass() const { return rootClass; }
 
+  // No tree is nested deeper than this many levels, the root counted: a file nested deeper is
+  // refused whole, and no child is made below the last level, so every walk over a tree is bounded.
+  static constexpr int32_t kMaxDepth = 512;
+  static std::string TooDeepMessage();
+
   // Reading (XML form, line by line) and writing.
   void Load(fw::TextInputStream* stream, const std::string& nodeName, bool array, plistDict* parentNode,
             plist* document, bool read);
@@ -169,6 +174,12 @@ class plistDict {
  private:
   friend class plist;
   plistDictPtr MakeChild(const std::string& key, bool array);
+  bool CanNest() const;
+  bool LoadNode(fw::TextInputStream* stream, const std::string& nodeName, bool array, plistDict* parentNode,
+                plist* document, bool read);
+  void DetachChild(size_t position);
+  int32_t Height() const;
+  bool Carry(const std::string& key, plistDict* destination, const std::string& newKey, std::string& why);
   plistDictPtr ChildNamed(const std::string& key) const;
   void DetachDocument();
   void Store(const std::string& key, const std::string& type, const std::string& text);
@@ -176,4 +187,5 @@ class plistDict {
   void BuildPath(plistDict* ancestor, std::string& built);
   std::string AppendKey();
   std::string path;
+  int32_t depth_ = 1;  // levels from the root down to this node, both counted
 };

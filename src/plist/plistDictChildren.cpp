@@ -30,6 +30,7 @@ plistDictPtr plistDict::MakeChild(const std::string& key, bool array) {
   c->isArray = array;
   c->parent = this;
   c->rootClass = rootClass;
+  c->depth_ = depth_ + 1;
   childrenNames.push_back(key);
   children.push_back(c);
   return c;
@@ -41,6 +42,7 @@ void plistDict::AddChild(const std::string& key) {
     SetError(true, "Child exists: " + key + " already exists");
     return;
   }
+  if (!CanNest()) return;
   types.Value(key, "dict");
   MakeChild(key, false);
   searched.Value(key, false);
@@ -52,6 +54,7 @@ bool plistDict::AddArray(const std::string& key) {
     SetError(true, "Array exists: " + key + " already exists");
     return false;
   }
+  if (!CanNest()) return false;
   types.Value(key, "array");
   MakeChild(key, true);
   searched.Value(key, false);
@@ -126,14 +129,14 @@ void plistDict::AppendDate(const fw::Date& value) {
 }
 
 void plistDict::AppendDict() {
-  if (!CheckArray()) return;
+  if (!CheckArray() || !CanNest()) return;
   std::string k = AppendKey();
   types.Value(k, "dict");
   MakeChild(k, false);
 }
 
 void plistDict::AppendArray() {
-  if (!CheckArray()) return;
+  if (!CheckArray() || !CanNest()) return;
   std::string k = AppendKey();
   types.Value(k, "array");
   MakeChild(k, true);
@@ -150,8 +153,7 @@ void plistDict::Remove(int64_t member) {
   if (IsNodeType(types.Lookup(k, ""))) {
     for (size_t p = childrenNames.size(); p-- > 1;) {
       if (TextEqual(childrenNames[p], k)) {
-        childrenNames.erase(childrenNames.begin() + static_cast<std::ptrdiff_t>(p));
-        children.erase(children.begin() + static_cast<std::ptrdiff_t>(p));
+        DetachChild(p);
         break;
       }
     }
@@ -208,8 +210,7 @@ void plistDict::Remove(const std::string& item) {
   searched.Remove(item);
   for (size_t p = childrenNames.size(); p-- > 1;) {
     if (TextEqual(childrenNames[p], item)) {
-      childrenNames.erase(childrenNames.begin() + static_cast<std::ptrdiff_t>(p));
-      children.erase(children.begin() + static_cast<std::ptrdiff_t>(p));
+      DetachChild(p);
       break;
     }
   }

@@ -1,4 +1,8 @@
 // Node paths, and moving, copying and renaming entries between nodes.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "framework/App.h"
 #include "framework/Text.h"
 #include "plist/plist.h"
@@ -31,6 +35,24 @@ void plistDict::Move(const std::string& key, plistDict* destination) { Move(key,
 
 void plistDict::Copy(const std::string& key, plistDict* destination) { Move(key, destination, false, ""); }
 
+namespace {
+bool IsNodeType(const std::string& t) { return TextEqual(t, "dict") || TextEqual(t, "array"); }
+}  // namespace
+
+// Levels of the tree below and including this node.
+int32_t plistDict::Height() const {
+  int32_t height = 0;
+  std::vector<std::pair<const plistDict*, int32_t>> todo{{this, 1}};
+  while (!todo.empty()) {
+    auto [node, level] = todo.back();
+    todo.pop_back();
+    height = std::max(height, level);
+    for (size_t i = 1; i < node->children.size(); ++i)
+      if (node->children[i]) todo.emplace_back(node->children[i].get(), level + 1);
+  }
+  return height;
+}
+
 void plistDict::Move(const std::string& key, plistDict* destination, bool removeSource, const std::string& newName) {
   SetError(false, "");
   if (!destination) {
@@ -43,74 +65,95 @@ void plistDict::Move(const std::string& key, plistDict* destination, bool remove
   }
   const std::string t = GetType(key);
   const std::string k = newName.empty() ? key : newName;
-  const bool nodeEntry = TextEqual(t, "dict") || TextEqual(t, "array");
   // Moving an entry onto itself, or a dict or array into itself, would lose or endlessly copy it.
   if (destination == this && !destination->isArray && TextEqual(k, key)) {
     SetError(true, "Cannot move " + key + " onto itself");
     return;
   }
-  plistDictPtr entry = nodeEntry ? ChildNamed(key) : nullptr;
+  plistDictPtr entry = IsNodeType(t) ? ChildNamed(key) : nullptr;
   if (entry && entry->Contains(destination)) {
     SetError(true, "Cannot move " + key + " into itself");
     return;
   }
-
-  bool taken = false;
-  if (nodeEntry) {
-    const bool array = TextEqual(t, "array");
-    plistDictPtr target;
-    if (destination->isArray) {
-      array ? destination->AppendArray() : destination->AppendDict();
-      target = destination->index(destination->count() - 1);
-    } else {
-      array ? (void)destination->AddArray(k) : destination->AddChild(k);
-      // An existing dict or array of that name takes the entries; a plain value refuses them.
-      const std::string have = destination->GetType(k);
-      if (TextEqual(have, "dict") || TextEqual(have, "array")) target = destination->child(k);
-    }
-    if (target && entry) {
-      entry->MoveFirst();
-      while (!entry->eof) {
-        fw::Yield();
-        std::string sub = entry->CurrentKey();
-        if (entry->eof) break;
-        entry->Move(sub, target.get(), false, "");
-        entry->MoveNext();
-      }
-    }
-    taken = target != nullptr;
-  } else {
-    const bool toArray = destination->isArray;
-    const int32_t before = destination->count();
-    if (TextEqual(t, "string")) {
-      std::string v = GetString(key);
-      toArray ? destination->AppendString(v) : destination->SetString(k, v);
-    } else if (TextEqual(t, "boolean")) {
-      bool v = GetBoolean(key);
-      toArray ? destination->AppendBoolean(v) : destination->SetBoolean(k, v);
-    } else if (TextEqual(t, "real")) {
-      double v = GetDouble(key);
-      toArray ? destination->AppendDouble(v) : destination->SetDouble(k, v);
-    } else if (TextEqual(t, "integer")) {
-      int32_t v = GetInteger(key);
-      toArray ? destination->AppendInteger(v) : destination->SetInteger(k, v);
-    } else if (TextEqual(t, "data")) {
-      std::string v = GetString(key);
-      toArray ? destination->AppendData(v) : destination->SetData(k, v);
-    } else if (TextEqual(t, "date")) {
-      fw::Date d;
-      if (plistDictParseDateText(values.Lookup(key, ""), d)) {
-        toArray ? destination->AppendDate(d) : destination->SetDate(k, d);
-      } else {
-        SetError(true, "Could not create date object from " + key + "(" + values.Lookup(key, "") + ")");
-      }
-    } else {
-      return;  // a type no setter writes: nothing is moved
-    }
-    taken = toArray ? destination->count() > before : TextEqual(destination->GetType(k), t);
+  // A subtree that would end below the deepest level is refused before anything is written.
+  if (IsNodeType(t) && destination->depth_ + (entry ? entry->Height() : 1) > kMaxDepth) {
+    SetError(true, TooDeepMessage());
+    return;
   }
-  // The source goes only once the destination holds the entry.
-  if (removeSource && taken) Remove(key);
+  std::string why;
+  if (!Carry(key, destination, k, why)) {
+    // Whatever could not be carried is still here: the source stays whole.
+    SetError(true, why);
+    return;
+  }
+  if (removeSource) Remove(key);
+}
+
+// Writes the entry `key` at the destination under `newKey` (appended when the destination is an
+// array): a value with its stored text and type exactly as they are, whatever a getter would make
+// of them; a dict or array rebuilt entry by entry. False, with the reason, when the destination
+// refused any part of it.
+bool plistDict::Carry(const std::string& key, plistDict* destination, const std::string& newKey, std::string& why) {
+  const std::string t = GetType(key);
+  if (!IsNodeType(t)) {
+    const std::string* text = values.Find(key);
+    std::string k = newKey;
+    if (destination->isArray) {
+      destination->SetError(false, "");
+      k = destination->AppendKey();
+    } else {
+      const std::string have = destination->GetType(k);
+      // The setters' rule: a key keeps its type; data replaces any value but never a dict or array.
+      const bool refused = TextEqual(t, "data") ? IsNodeType(have) : !have.empty() && !TextEqual(have, t);
+      if (refused) {
+        why = "Type Mismatch: " + k + " is a " + have;
+        destination->SetError(true, why);
+        return false;
+      }
+      destination->SetError(false, "");
+    }
+    destination->types.Value(k, t);
+    if (text) {
+      destination->values.Value(k, *text);
+    } else {
+      destination->values.Remove(k);  // typed without a value, as the reader can leave an entry
+    }
+    destination->searched.Value(k, false);
+    return true;
+  }
+
+  const bool array = TextEqual(t, "array");
+  plistDictPtr target;
+  if (destination->isArray) {
+    array ? destination->AppendArray() : destination->AppendDict();
+    target = destination->index(destination->count() - 1);
+  } else {
+    array ? (void)destination->AddArray(newKey) : destination->AddChild(newKey);
+    // An existing dict or array of that name takes the entries; a plain value refuses them.
+    if (IsNodeType(destination->GetType(newKey))) target = destination->ChildNamed(newKey);
+  }
+  if (!target) {
+    why = (array ? "Array exists: " : "Child exists: ") + newKey + " already exists";
+    return false;
+  }
+  plistDictPtr entry = ChildNamed(key);
+  if (!entry) return true;
+  bool carried = true;
+  entry->MoveFirst();
+  while (!entry->eof) {
+    fw::Yield();
+    std::string sub = entry->CurrentKey();
+    if (entry->eof) break;
+    // Each entry is a move of its own: the report describes the last one, unless one failed.
+    entry->SetError(false, "");
+    std::string subWhy;
+    if (!entry->Carry(sub, target.get(), sub, subWhy) && carried) {
+      carried = false;
+      why = subWhy;
+    }
+    entry->MoveNext();
+  }
+  return carried;
 }
 
 void plistDict::Rename(const std::string& oldKey, const std::string& newKey) {

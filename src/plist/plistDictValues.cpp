@@ -173,6 +173,20 @@ bool plistDict::GetBoolean(const std::string& key, bool fallback) {
   return TextEqual(values.Lookup(key, ""), "true");
 }
 
+// One field of a date: 1 to maxDigits decimal digits, spaces around it allowed.
+static bool DateField(const std::string& text, size_t maxDigits, int32_t& out) {
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  if (b == e || e - b > maxDigits) return false;
+  out = 0;
+  for (size_t i = b; i < e; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    out = out * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
 // Reads the stored date text (year-month-dayThh:mm:ssZ) into d; false when it is no date.
 static bool ParseDateText(const std::string& s, fw::Date& d) {
   std::string datePart = s, timePart;
@@ -182,9 +196,14 @@ static bool ParseDateText(const std::string& s, fw::Date& d) {
     timePart = s.substr(t + 1);
     if (!timePart.empty() && (timePart.back() == 'Z' || timePart.back() == 'z')) timePart.pop_back();
   }
+  // The year is taken as written, however many digits it has: the setters write it without
+  // leading zeros, so year 12 is "12", not a two-digit year of some century.
   std::vector<std::string> f = fw::Split(datePart, "-");
-  f.resize(3);
-  if (!fw::ParseDate(f[1] + "/" + f[2] + "/" + f[0], d)) return false;
+  int32_t year = 0, month = 0, day = 0;
+  if (f.size() != 3 || !DateField(f[0], 9, year) || !DateField(f[1], 2, month) || !DateField(f[2], 2, day))
+    return false;
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > fw::Date::DaysInMonth(year, month)) return false;
+  d = fw::Date(year, month, day);
   if (!timePart.empty()) {
     std::vector<std::string> hms = fw::Split(timePart, ":");
     hms.resize(3);
@@ -218,5 +237,3 @@ double plistDict::GetDouble(const std::string& key) { return GetDouble(key, 0.0)
 double plistDict::GetReal(const std::string& key) { return GetReal(key, 0.0); }
 bool plistDict::GetBoolean(const std::string& key) { return GetBoolean(key, true); }
 std::optional<fw::Date> plistDict::GetDate(const std::string& key) { return GetDate(key, fw::Date()); }
-
-bool plistDictParseDateText(const std::string& text, fw::Date& d) { return ParseDateText(text, d); }

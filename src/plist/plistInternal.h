@@ -6,7 +6,5 @@
 
 // The stored text of a date: year-MM-DDTHH:MM:SSZ from the date's own clock fields.
 std::string plistDateText(const fw::Date& d);
-// Reads a stored date text into d; false when it holds no date.
-bool plistDictParseDateText(const std::string& text, fw::Date& d);
 // Shows a node's failure while the document's debug flag is set.
 void plistMessage(const std::string& text);

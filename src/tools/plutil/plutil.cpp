@@ -1,37 +1,94 @@
 // plutil -convert xml1|binary1 FILE
 // Rewrites FILE in place as the same property list in the other form. The new form is written
-// to a temporary file beside FILE and renamed over it, so FILE is never left half written; a
-// file that holds no property list is left as it was, with a message and a non-zero exit.
+// to a temporary file beside FILE and renamed over it, so FILE is never left half written. The
+// new form is read back and compared with what was read before anything is replaced: a value the
+// new form cannot hold (a string that is not UTF-8 has no binary form) leaves FILE as it was.
+// Through a symbolic link, the file it points to is rewritten and the link stays. Every failure
+// is one line on standard error and exit status 1.
+#include <fcntl.h>
 #include <plist/plist.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <exception>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
+// Deeper than any real property list; the preferences store refuses the same depth.
+constexpr size_t kMaxDepth = 512;
+
 int Usage() {
   std::fprintf(stderr, "usage: plutil -convert xml1|binary1 FILE\n");
-  return 2;
+  return 1;
 }
 
-bool ReadAll(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+int Fail(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "plutil: %s: %s\n", path.c_str(), reason.c_str());
+  return 1;
 }
 
-bool WriteAtomically(const std::string& path, const char* data, size_t size) {
+// The whole of a regular file; the reason in `why` when it cannot be had.
+bool ReadAll(const std::string& path, std::string& out, std::string& why) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::string("cannot read: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0;
+  if (!ok) {
+    why = std::string("cannot read: ") + std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    why = "is a folder, not a property list";
+    ok = false;
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "is not a regular file";
+    ok = false;
+  } else if (static_cast<unsigned long long>(st.st_size) > std::numeric_limits<uint32_t>::max()) {
+    why = "is too large for a property list";
+    ok = false;
+  }
+  char buf[65536];
+  while (ok) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::string("cannot read: ") + std::strerror(errno);
+      ok = false;
+    }
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return ok;
+}
+
+// The file a path names, its symbolic links followed; the path itself when it names none.
+std::string Resolved(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+bool WriteAtomically(const std::string& path, const char* data, size_t size, std::string& why) {
   std::string tmp = path + ".plutil-XXXXXX";
   int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    why = std::string("cannot write: ") + std::strerror(errno);
+    return false;
+  }
   // The converted file keeps the permissions the original had.
   struct stat st {};
   if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
@@ -45,7 +102,10 @@ bool WriteAtomically(const std::string& path, const char* data, size_t size) {
   ok = ok && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(tmp.c_str());
+  if (!ok) {
+    why = std::string("cannot write: ") + std::strerror(errno);
+    unlink(tmp.c_str());
+  }
   return ok;
 }
 
@@ -58,6 +118,348 @@ std::string EmptyRootXml() {
          "<plist version=\"1.0\">\n<dict>\n</dict>\n</plist>\n";
 }
 
+struct Owned {
+  char* p = nullptr;
+  ~Owned() { std::free(p); }
+};
+
+// Levels of containers, the root counted, walked without recursion.
+size_t Depth(plist_t root) {
+  size_t deepest = 0;
+  std::vector<std::pair<plist_t, size_t>> todo{{root, 1}};
+  while (!todo.empty()) {
+    auto [node, level] = todo.back();
+    todo.pop_back();
+    const plist_type t = plist_get_node_type(node);
+    if (t != PLIST_ARRAY && t != PLIST_DICT) continue;
+    if (level > deepest) deepest = level;
+    if (level > kMaxDepth) return level;
+    if (t == PLIST_ARRAY) {
+      for (uint32_t i = 0; i < plist_array_get_size(node); ++i) todo.emplace_back(plist_array_get_item(node, i), level + 1);
+    } else {
+      plist_dict_iter it = nullptr;
+      plist_dict_new_iter(node, &it);
+      for (;;) {
+        Owned key;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, it, &key.p, &value);
+        if (!value) break;
+        todo.emplace_back(value, level + 1);
+      }
+      std::free(it);
+    }
+  }
+  return deepest;
+}
+
+// Reads a big-endian number of `size` bytes at `at`; false when it does not lie inside `data`.
+bool BigEndian(const std::string& data, uint64_t at, uint64_t size, uint64_t& out) {
+  if (size == 0 || size > 8 || at > data.size() || size > data.size() - at) return false;
+  out = 0;
+  for (uint64_t i = 0; i < size; ++i) out = out << 8 | static_cast<unsigned char>(data[at + i]);
+  return true;
+}
+
+// True when a binary property list nests its arrays and dictionaries deeper than the limit (a
+// loop of references counts as endless). The library reads such a file recursively and slows
+// down with the square of the depth, so it is measured here first, without recursion. A file
+// that is malformed otherwise is left to the library to refuse.
+bool BinaryTooDeep(const std::string& data) {
+  if (data.compare(0, 8, "bplist00") != 0 || data.size() < 8 + 32) return false;
+  const uint64_t trailer = data.size() - 32;
+  uint64_t offsetSize = static_cast<unsigned char>(data[trailer + 6]);
+  uint64_t refSize = static_cast<unsigned char>(data[trailer + 7]);
+  uint64_t count = 0, top = 0, table = 0;
+  if (!BigEndian(data, trailer + 8, 8, count) || !BigEndian(data, trailer + 16, 8, top) ||
+      !BigEndian(data, trailer + 24, 8, table))
+    return false;
+  if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || top >= count ||
+      table > trailer || count > (trailer - table) / offsetSize)
+    return false;
+
+  struct Container {
+    uint64_t refs = 0, members = 0;  // where its references start, and how many there are
+  };
+  // The container an object is, if it is one.
+  auto container = [&](uint64_t object, Container& c) {
+    uint64_t offset = 0;
+    if (!BigEndian(data, table + object * offsetSize, offsetSize, offset) || offset >= table) return false;
+    const unsigned char marker = static_cast<unsigned char>(data[offset]);
+    const unsigned kind = marker >> 4;
+    if (kind != 0xA && kind != 0xB && kind != 0xC && kind != 0xD) return false;
+    uint64_t n = marker & 0xF, at = offset + 1;
+    if (n == 0xF) {
+      if (at >= table) return false;
+      const unsigned char intMarker = static_cast<unsigned char>(data[at]);
+      if (intMarker >> 4 != 0x1 || (intMarker & 0xF) > 3) return false;
+      const uint64_t size = uint64_t{1} << (intMarker & 0xF);
+      if (!BigEndian(data, at + 1, size, n)) return false;
+      at += 1 + size;
+    }
+    c.refs = at;
+    c.members = kind == 0xD ? 2 * n : n;
+    return c.members <= (data.size() - at) / refSize;
+  };
+
+  // 0 not seen, 1 on the current path, 2 done with its height (container levels, itself counted).
+  std::vector<unsigned char> state(count, 0);
+  std::vector<uint32_t> height(count, 0);
+  struct Frame {
+    uint64_t object;
+    Container c;
+    uint64_t next = 0;
+    uint32_t below = 0;
+  };
+  std::vector<Frame> path;
+  Container rootContainer;
+  if (!container(top, rootContainer)) return false;
+  path.push_back({top, rootContainer});
+  state[top] = 1;
+  while (!path.empty()) {
+    Frame& f = path.back();
+    if (f.next < f.c.members) {
+      uint64_t child = 0;
+      if (!BigEndian(data, f.c.refs + f.next * refSize, refSize, child) || child >= count) return false;
+      ++f.next;
+      if (state[child] == 1) return true;
+      if (state[child] == 2) {
+        if (path.size() + height[child] > kMaxDepth) return true;
+        f.below = std::max(f.below, height[child]);
+        continue;
+      }
+      Container c;
+      if (!container(child, c)) continue;
+      if (path.size() + 1 > kMaxDepth) return true;
+      state[child] = 1;
+      path.push_back({child, c});
+      continue;
+    }
+    const uint64_t done = f.object;
+    const uint32_t levels = f.below + 1;
+    path.pop_back();
+    state[done] = 2;
+    height[done] = levels;
+    if (!path.empty()) path.back().below = std::max(path.back().below, levels);
+  }
+  return false;
+}
+
+// The one-node XML text of a date: the library's exact form of it, whatever its range.
+std::string DateText(plist_t date) {
+  plist_t wrapper = plist_new_array();
+  plist_array_append_item(wrapper, plist_copy(date));
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(wrapper, &xml, &length);
+  std::string out = xml ? std::string(xml, length) : std::string();
+  if (xml) plist_to_xml_free(xml);
+  plist_free(wrapper);
+  return out;
+}
+
+bool SameScalar(plist_t a, plist_t b) {
+  switch (plist_get_node_type(a)) {
+    case PLIST_BOOLEAN: {
+      uint8_t x = 0, y = 0;
+      plist_get_bool_val(a, &x);
+      plist_get_bool_val(b, &y);
+      return (x != 0) == (y != 0);
+    }
+    case PLIST_UINT: {
+      uint64_t x = 0, y = 0;
+      plist_get_uint_val(a, &x);
+      plist_get_uint_val(b, &y);
+      return x == y;
+    }
+    case PLIST_UID: {
+      uint64_t x = 0, y = 0;
+      plist_get_uid_val(a, &x);
+      plist_get_uid_val(b, &y);
+      return x == y;
+    }
+    case PLIST_REAL: {
+      double x = 0, y = 0;
+      plist_get_real_val(a, &x);
+      plist_get_real_val(b, &y);
+      return (std::isnan(x) && std::isnan(y)) || x == y;
+    }
+    case PLIST_STRING: {
+      Owned x, y;
+      plist_get_string_val(a, &x.p);
+      plist_get_string_val(b, &y.p);
+      return x.p && y.p && std::strcmp(x.p, y.p) == 0;
+    }
+    case PLIST_KEY: {
+      Owned x, y;
+      plist_get_key_val(a, &x.p);
+      plist_get_key_val(b, &y.p);
+      return x.p && y.p && std::strcmp(x.p, y.p) == 0;
+    }
+    case PLIST_DATA: {
+      Owned x, y;
+      uint64_t nx = 0, ny = 0;
+      plist_get_data_val(a, &x.p, &nx);
+      plist_get_data_val(b, &y.p, &ny);
+      return nx == ny && (nx == 0 || std::memcmp(x.p, y.p, nx) == 0);
+    }
+    case PLIST_DATE:
+      return DateText(a) == DateText(b);
+    default:
+      return true;
+  }
+}
+
+// The two trees hold the same values under the same keys, in the same order for arrays.
+bool SameTree(plist_t first, plist_t second) {
+  std::vector<std::pair<plist_t, plist_t>> todo{{first, second}};
+  while (!todo.empty()) {
+    auto [a, b] = todo.back();
+    todo.pop_back();
+    if (!a || !b) return a == b;
+    const plist_type t = plist_get_node_type(a);
+    if (t != plist_get_node_type(b)) return false;
+    if (t == PLIST_ARRAY) {
+      const uint32_t n = plist_array_get_size(a);
+      if (n != plist_array_get_size(b)) return false;
+      for (uint32_t i = 0; i < n; ++i) todo.emplace_back(plist_array_get_item(a, i), plist_array_get_item(b, i));
+    } else if (t == PLIST_DICT) {
+      if (plist_dict_get_size(a) != plist_dict_get_size(b)) return false;
+      plist_dict_iter it = nullptr;
+      plist_dict_new_iter(a, &it);
+      bool same = true;
+      for (;;) {
+        Owned key;
+        plist_t value = nullptr;
+        plist_dict_next_item(a, it, &key.p, &value);
+        if (!value) break;
+        plist_t other = key.p ? plist_dict_get_item(b, key.p) : nullptr;
+        if (!other) {
+          same = false;
+          break;
+        }
+        todo.emplace_back(value, other);
+      }
+      std::free(it);
+      if (!same) return false;
+    } else if (!SameScalar(a, b)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The text of every <tag>...</tag> element of an XML document, in order.
+std::vector<std::string> ElementTexts(const std::string& xml, const std::string& tag) {
+  std::vector<std::string> out;
+  const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
+    const size_t from = at + open.size(), to = xml.find(close, from);
+    if (to == std::string::npos) break;
+    out.push_back(xml.substr(from, to - from));
+    at = to + close.size();
+  }
+  return out;
+}
+
+// Whole numbers in decimal: digits in runs, everything else a separator ("-0012-03-07T09:05:00Z"
+// gives -12 3 7 9 5 0). Empty when the text holds anything but digits, one leading sign, the
+// separators of `allowed`, and surrounding spaces.
+std::string NumberFields(const std::string& text, const std::string& allowed) {
+  size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  std::string t = text.substr(b, e - b + 1), out, digits;
+  bool negative = false;
+  if (t[0] == '-' || t[0] == '+') {
+    negative = t[0] == '-';
+    t.erase(0, 1);
+  }
+  auto flush = [&] {
+    if (digits.empty()) return false;
+    size_t nz = digits.find_first_not_of('0');
+    out += (nz == std::string::npos ? "0" : digits.substr(nz)) + " ";
+    digits.clear();
+    return true;
+  };
+  for (char c : t) {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    } else if (allowed.find(c) != std::string::npos) {
+      if (!flush()) return "";
+    } else {
+      return "";
+    }
+  }
+  const bool zone = !allowed.empty() && t.back() == 'Z';  // a date ends in its zone letter
+  if (!zone && !flush()) return "";
+  if (negative && out.rfind("0 ", 0) != 0) out = "-" + out;
+  return out;
+}
+
+// The library reads an XML integer too large for 64 bits as the largest it has, and a date it
+// cannot read as 1970: the values it would write must be the values the file holds.
+bool SameNumbersAndDates(const std::string& inputXml, plist_t root) {
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(root, &xml, &length);
+  const std::string canonical = xml ? std::string(xml, length) : std::string();
+  if (xml) plist_to_xml_free(xml);
+  for (const auto& [tag, separators] : {std::pair<std::string, std::string>{"integer", ""}, {"date", "-T:Z"}}) {
+    const std::vector<std::string> in = ElementTexts(inputXml, tag), out = ElementTexts(canonical, tag);
+    if (in.size() != out.size()) return false;
+    for (size_t i = 0; i < in.size(); ++i) {
+      const std::string a = NumberFields(in[i], separators);
+      if (a.empty() || a != NumberFields(out[i], separators)) return false;
+    }
+  }
+  return true;
+}
+
+struct Tree {
+  plist_t p = nullptr;
+  ~Tree() {
+    if (p) plist_free(p);
+  }
+};
+
+int Convert(const std::string& format, const std::string& path) {
+  std::string input, why;
+  if (!ReadAll(path, input, why)) return Fail(path, why);
+  if (BinaryTooDeep(input)) return Fail(path, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  Tree root;
+  if (!input.empty()) plist_from_memory(input.data(), static_cast<uint32_t>(input.size()), &root.p);
+  if (!root.p) return Fail(path, "not a property list");
+  if (Depth(root.p) > kMaxDepth) return Fail(path, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  if (input.compare(0, 6, "bplist") != 0 && !SameNumbersAndDates(input, root.p))
+    return Fail(path, "holds an integer or date that cannot be converted exactly; left unchanged");
+
+  char* out = nullptr;
+  uint32_t length = 0;
+  std::string text;
+  if (format == "xml1") {
+    if (plist_get_node_type(root.p) == PLIST_DICT && plist_dict_get_size(root.p) == 0) {
+      text = EmptyRootXml();
+    } else {
+      plist_to_xml(root.p, &out, &length);
+      if (out) text.assign(out, length);
+      if (out) plist_to_xml_free(out);
+    }
+  } else {
+    plist_to_bin(root.p, &out, &length);
+    if (out) text.assign(out, length);
+    if (out) plist_to_bin_free(out);
+  }
+  if (text.empty()) return Fail(path, "could not convert to " + format);
+
+  // The new form must give back what was read; otherwise the file stays as it is.
+  Tree back;
+  plist_from_memory(text.data(), static_cast<uint32_t>(text.size()), &back.p);
+  if (!back.p || !SameTree(root.p, back.p))
+    return Fail(path, "the " + format + " form would not hold the same values (text that is not UTF-8?); left unchanged");
+
+  if (!WriteAtomically(Resolved(path), text.data(), text.size(), why)) return Fail(path, why);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,43 +467,11 @@ int main(int argc, char** argv) {
   const std::string format = argv[2];
   const std::string path = argv[3];
   if (format != "xml1" && format != "binary1") return Usage();
-
-  std::string input;
-  if (!ReadAll(path, input)) {
-    std::fprintf(stderr, "plutil: %s: cannot read: %s\n", path.c_str(), std::strerror(errno));
-    return 1;
+  try {
+    return Convert(format, path);
+  } catch (const std::exception& e) {
+    return Fail(path, e.what());
+  } catch (...) {
+    return Fail(path, "failed");
   }
-  plist_t root = nullptr;
-  if (!input.empty()) plist_from_memory(input.data(), static_cast<uint32_t>(input.size()), &root);
-  if (!root) {
-    std::fprintf(stderr, "plutil: %s: not a property list\n", path.c_str());
-    return 1;
-  }
-
-  char* out = nullptr;
-  uint32_t length = 0;
-  std::string text;
-  if (format == "xml1") {
-    if (plist_get_node_type(root) == PLIST_DICT && plist_dict_get_size(root) == 0) {
-      text = EmptyRootXml();
-    } else {
-      plist_to_xml(root, &out, &length);
-      if (out) text.assign(out, length);
-      if (out) plist_to_xml_free(out);
-    }
-  } else {
-    plist_to_bin(root, &out, &length);
-    if (out) text.assign(out, length);
-    if (out) plist_to_bin_free(out);
-  }
-  plist_free(root);
-  if (text.empty()) {
-    std::fprintf(stderr, "plutil: %s: could not convert to %s\n", path.c_str(), format.c_str());
-    return 1;
-  }
-  if (!WriteAtomically(path, text.data(), text.size())) {
-    std::fprintf(stderr, "plutil: %s: cannot write: %s\n", path.c_str(), std::strerror(errno));
-    return 1;
-  }
-  return 0;
 }

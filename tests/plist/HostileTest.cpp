@@ -1,0 +1,559 @@
+// Hostile and awkward preferences files: nesting deeper than any real file, values no getter can
+// hold, nodes that leave the tree, early dates, the search's text rule, and plutil's conversions,
+// failures and symbolic links. The fixtures beside this file are inputs that once lost a value.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "framework/App.h"
+#include "framework/Clipboard.h"
+#include "framework/Listbox.h"
+#include "framework/PopupMenu.h"
+#include "framework/Shell.h"
+#include "framework/Text.h"
+#include "framework/Window.h"
+#include "plist/PlistSupport.h"
+
+using plisttest::Describe;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Fixture(const std::string& name) {
+  return (fs::path(__FILE__).parent_path() / "fixtures" / name).string();
+}
+
+// A document whose root holds `depth` dictionaries nested one in the other, the deepest holding
+// one string: depth + 1 levels counting the root.
+std::string Nested(int depth) {
+  std::string body;
+  for (int i = 0; i < depth; ++i) body += "<key>d</key>\n<dict>\n";
+  body += "<key>leaf</key>\n<string>bottom</string>\n";
+  for (int i = 0; i < depth; ++i) body += "</dict>\n";
+  return plisttest::Header() + body + "</dict>\n</plist>\n";
+}
+
+std::string RunShell(const std::string& command, int* code) {
+  fw::Shell sh;
+  sh.Execute(command);
+  *code = sh.ErrorCode();
+  return sh.Result();
+}
+
+int FilesIn(const std::string& folder) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
+  return n;
+}
+
+// ---- nesting ----
+
+TEST(Nesting, TwelveThousandLevelsAreRefusedAndTheNextSaveRepairsTheFile) {
+  orvtest::TempDir dir;
+  const std::string path = dir.File("deep.plist");
+  orvtest::WriteFile(path, Nested(12000));
+  {
+    plist doc(fw::GetFolderItem(path));
+    EXPECT_TRUE(doc.error);
+    EXPECT_EQ(doc.errorMessage, "Nested deeper than 512 levels");
+    EXPECT_EQ(doc.root->count(), 0);
+    EXPECT_EQ(doc.root->children.size(), 1u);
+    EXPECT_EQ(doc.root->name, "root");
+    EXPECT_EQ(doc.root->RootClass(), &doc);
+    EXPECT_EQ(doc.root->GetInteger("Left", -1), -1);  // the defaults, as for a new file
+    doc.root->SetInteger("Left", 40);
+    doc.Save();
+  }
+  plist again(fw::GetFolderItem(path));
+  EXPECT_FALSE(again.error) << again.errorMessage;
+  EXPECT_EQ(Describe(*again.root), "{Left:integer=40}");
+}
+
+TEST(Nesting, TheLimitCountsTheRoot) {
+  orvtest::TempDir dir;
+  for (const auto& [depth, refused] : {std::pair{511, false}, std::pair{512, true}}) {
+    orvtest::WriteFile(dir.File("p.plist"), Nested(depth));
+    plist doc(fw::GetFolderItem(dir.File("p.plist")));
+    EXPECT_EQ(doc.error, refused) << depth << ": " << doc.errorMessage;
+    EXPECT_EQ(doc.root->count(), refused ? 0 : 1) << depth;
+  }
+}
+
+TEST(Nesting, FiveHundredLevelsLoadSaveSearchDumpAndCopy) {
+  orvtest::TempDir dir;
+  const std::string path = dir.File("deep.plist");
+  orvtest::WriteFile(path, Nested(500));
+  plist doc(fw::GetFolderItem(path));
+  ASSERT_FALSE(doc.error) << doc.errorMessage;
+  const std::string tree = Describe(*doc.root);
+  EXPECT_NE(tree.find("{leaf:string=bottom}"), std::string::npos);
+  doc.Save();
+  const std::string saved = orvtest::ReadFile(path);
+
+  plist back(fw::GetFolderItem(path));
+  ASSERT_FALSE(back.error) << back.errorMessage;
+  EXPECT_EQ(Describe(*back.root), tree);
+  back.Save();
+  EXPECT_EQ(orvtest::ReadFile(path), saved);
+
+  ASSERT_TRUE(back.Find("BOTTOM"));
+  EXPECT_EQ(back.foundKey, "leaf");
+  std::string expectedPath = ":root";
+  for (int i = 0; i < 500; ++i) expectedPath += ":d";
+  EXPECT_EQ(back.foundDict->AbsolutePath(), expectedPath);
+  EXPECT_FALSE(back.FindNext("bottom"));
+
+  back.Dump();
+  EXPECT_NE(fw::Clipboard().Text().find("<string>bottom</string>"), std::string::npos);
+
+  back.root->Copy("d", back.root->child("copy"));
+  EXPECT_FALSE(back.error) << back.errorMessage;
+  EXPECT_EQ(Describe(*back.root->child("copy")->child("d")), Describe(*back.root->child("d")));
+}
+
+TEST(Nesting, NodesAreNeverMadeDeeperThanTheLimit) {
+  orvtest::TempDir dir;
+  plist doc(fw::GetFolderItem(dir.File("p.plist")));
+  plistDictPtr node = doc.root;
+  int levels = 1;
+  while (levels < 600) {
+    plistDictPtr next = node->child("d");
+    if (!next) break;
+    node = next;
+    ++levels;
+  }
+  EXPECT_EQ(levels, 512);
+  EXPECT_EQ(doc.errorMessage, "Nested deeper than 512 levels");
+  EXPECT_FALSE(node->Exists("d"));  // no entry without its node
+  EXPECT_FALSE(node->AddArray("a"));
+  EXPECT_FALSE(node->Exists("a"));
+  node->SetString("leaf", "v");
+
+  // A move that would carry a subtree below the limit is refused whole; the source stays.
+  doc.root->child("top")->child("t1")->SetString("k", "v");
+  const std::string top = Describe(*doc.root->child("top"));
+  doc.root->Move("top", node);
+  EXPECT_TRUE(doc.error);
+  EXPECT_EQ(doc.errorMessage, "Nested deeper than 512 levels");
+  EXPECT_FALSE(node->Exists("top"));
+  ASSERT_TRUE(doc.root->Exists("top"));
+  EXPECT_EQ(Describe(*doc.root->child("top")), top);
+
+  doc.Save();
+  plist back(fw::GetFolderItem(dir.File("p.plist")));
+  EXPECT_FALSE(back.error) << back.errorMessage;
+}
+
+// ---- moving and copying ----
+
+// Every entry of the fixture of awkward values, with the store's own big integer.
+plistDictPtr AwkwardRoot(const orvtest::TempDir& dir, std::unique_ptr<plist>& doc) {
+  orvtest::WriteFile(dir.File("p.plist"), orvtest::ReadFile(Fixture("awkward-values.plist")));
+  doc = std::make_unique<plist>(fw::GetFolderItem(dir.File("p.plist")));
+  EXPECT_FALSE(doc->error) << doc->errorMessage;
+  doc->root->SetInteger("own", 4294967296.0);
+  doc->root->SetData("blob", "AAEC");
+  doc->root->SetBoolean("flag", true);
+  return doc->root;
+}
+
+TEST(Move, CarriesEveryStoredValueExactly) {
+  orvtest::TempDir dir;
+  std::unique_ptr<plist> doc;
+  plistDictPtr r = AwkwardRoot(dir, doc);
+  EXPECT_EQ(r->values.Value("own"), "4294967296");
+  std::vector<std::string> keys;
+  for (int i = 0; i < r->types.Count(); ++i) keys.push_back(r->types.Key(i));
+  ASSERT_GE(keys.size(), 12u);
+  const std::string all = Describe(*r);
+
+  plistDictPtr copies = r->child("copies");
+  r->AddArray("list");
+  plistDictPtr list = r->child("list");
+  for (const std::string& k : keys) {
+    r->Copy(k, copies);
+    EXPECT_FALSE(doc->error) << k << ": " << doc->errorMessage;
+    EXPECT_EQ(copies->GetType(k), r->GetType(k)) << k;
+    EXPECT_EQ(copies->values.Value(k), r->values.Value(k)) << k;
+    r->Copy(k, list);
+    const std::string m = fw::Str(list->count() - 1);
+    EXPECT_EQ(list->GetType(m), r->GetType(k)) << k;
+    EXPECT_EQ(list->values.Value(m), r->values.Value(k)) << k;
+  }
+  // The copied dictionary, moved whole, arrives the same, and its source goes.
+  const std::string copied = Describe(*copies);
+  EXPECT_EQ(copied, all);
+  plistDictPtr away = r->child("away");
+  r->Move("copies", away);
+  EXPECT_FALSE(doc->error) << doc->errorMessage;
+  EXPECT_FALSE(r->Exists("copies"));
+  EXPECT_EQ(Describe(*away->child("copies")), copied);
+  // Each value moved by itself under a new name.
+  for (const std::string& k : keys) {
+    const std::string type = r->GetType(k), text = r->values.Value(k);
+    r->Move(k, away.get(), true, k + " moved");
+    EXPECT_FALSE(doc->error) << k << ": " << doc->errorMessage;
+    EXPECT_FALSE(r->Exists(k)) << k;
+    EXPECT_EQ(away->GetType(k + " moved"), type) << k;
+    EXPECT_EQ(away->values.Value(k + " moved"), text) << k;
+  }
+  // And all of it survives a save.
+  doc->Save();
+  plist back(fw::GetFolderItem(dir.File("p.plist")));
+  EXPECT_EQ(Describe(*back.root->child("away")), Describe(*away));
+}
+
+TEST(Move, ARefusedEntryInsideADictKeepsTheSource) {
+  orvtest::TempDir dir;
+  plist doc(fw::GetFolderItem(dir.File("p.plist")));
+  plistDict& r = *doc.root;
+  plistDictPtr src = r.child("src");
+  src->SetInteger("n", 1);
+  src->SetString("s", "x");
+  r.child("dest")->child("src")->SetString("n", "taken");
+  const std::string before = Describe(*src);
+  r.Move("src", r.child("dest"));
+  EXPECT_TRUE(doc.error);
+  EXPECT_EQ(doc.errorMessage, "Type Mismatch: n is a string");
+  ASSERT_TRUE(r.Exists("src"));
+  EXPECT_EQ(Describe(*r.child("src")), before);
+}
+
+// ---- removed nodes ----
+
+TEST(Remove, ARemovedNodeLeavesTheDocument) {
+  orvtest::TempDir dir;
+  auto doc = std::make_unique<plist>(fw::GetFolderItem(dir.File("p.plist")));
+  plistDict& r = *doc->root;
+  plistDictPtr byKey = r.child("byKey");
+  plistDictPtr inner = byKey->child("inner");
+  r.AddArray("arr");
+  plistDictPtr arr = r.child("arr");
+  arr->AppendDict();
+  arr->AppendDict();
+  plistDictPtr member = arr->index(0);
+
+  auto w = std::make_shared<fw::Window>();
+  auto lb = w->Add<fw::Listbox>("lbItems", 0, 0, 200, 100);
+  lb->AddRow("a");
+  auto pop = w->Add<fw::PopupMenu>("popKind", 0, 0, 100, 20);
+  pop->AddRow("p");
+  r.SetListbox(*lb);
+  r.SetPopup(*pop);
+  r.SetList("l", {"x", "y"}, 0, 1);
+  plistDictPtr listboxRecord = r.child("lbItems." + std::to_string(lb->Index()));
+  plistDictPtr popupRecord = r.child("popKind." + std::to_string(pop->Index()));
+  plistDictPtr list = r.child("l");
+  ASSERT_TRUE(listboxRecord && popupRecord && list);
+
+  r.Remove("byKey");
+  arr->Remove(0);
+  r.SetListbox(*lb);
+  r.SetPopup(*pop);
+  r.SetList("l", {"z"}, 0, 0);
+  for (const plistDictPtr& n : {byKey, member, listboxRecord, popupRecord, list}) {
+    EXPECT_EQ(n->parent, nullptr);
+    EXPECT_EQ(n->RootClass(), nullptr);
+  }
+  EXPECT_EQ(inner->parent, byKey.get());  // below the removed node the tree stays whole
+  EXPECT_EQ(inner->RootClass(), nullptr);
+
+  // Once the document is gone, the nodes still held work on their own.
+  doc.reset();
+  for (const plistDictPtr& n : {byKey, inner, member, listboxRecord, popupRecord, list}) {
+    n->SetString("x", "y");
+    n->SetInteger("x", 1);  // refused: a type mismatch with no document to tell
+    n->AddChild("x");
+    EXPECT_EQ(n->GetString("x"), "y");
+  }
+}
+
+// ---- dates ----
+
+TEST(Dates, EveryWrittenDateReadsBack) {
+  orvtest::TempDir dir;
+  const fw::Date dates[] = {fw::Date(12, 3, 7, 9, 5, 0),    fw::Date(1, 1, 1),
+                            fw::Date(99, 12, 31, 23, 59, 59), fw::Date(999, 6, 15, 12, 0, 0),
+                            fw::Date(1000, 1, 1),            fw::Date(1950, 2, 28, 1, 2, 3),
+                            fw::Date(2012, 3, 7, 9, 5, 0),    fw::Date(12345, 1, 2, 3, 4, 5)};
+  {
+    plist doc(fw::GetFolderItem(dir.File("p.plist")));
+    for (size_t i = 0; i < std::size(dates); ++i) {
+      const std::string k = "d" + std::to_string(i);
+      doc.root->SetDate(k, dates[i]);
+      auto got = doc.root->GetDate(k);
+      ASSERT_TRUE(got);
+      EXPECT_FALSE(doc.error) << doc.errorMessage;
+      EXPECT_EQ(got->SQLDateTime(), dates[i].SQLDateTime()) << doc.root->values.Value(k);
+    }
+    doc.Save();
+  }
+  plist back(fw::GetFolderItem(dir.File("p.plist")));
+  EXPECT_EQ(back.root->values.Value("d0"), "12-03-07T09:05:00Z");
+  for (size_t i = 0; i < std::size(dates); ++i) {
+    auto got = back.root->GetDate("d" + std::to_string(i));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->TotalSeconds(), dates[i].TotalSeconds()) << i;
+  }
+  // A year written with leading zeros is the same year.
+  back.root->SetData("zeros", "0012-03-07T09:05:00Z");
+  EXPECT_EQ(back.root->GetDate("zeros")->SQLDateTime(), "0012-03-07 09:05:00");
+  for (const char* bad : {"12-13-07T09:05:00Z", "12-02-30", "x-03-07", "-03-07", "2012-3", ""}) {
+    back.root->SetData("bad", bad);
+    back.root->GetDate("bad");
+    EXPECT_EQ(back.errorMessage, std::string("Could not create date object from bad(") + bad + ")");
+  }
+}
+
+// ---- searching ----
+
+TEST(Search, TheSameTextInAnotherCaseContinues) {
+  orvtest::TempDir dir;
+  plist doc(fw::GetFolderItem(dir.File("p.plist")));
+  doc.root->SetString("a", "hello one");
+  doc.root->SetString("b", "Hello two");
+  ASSERT_TRUE(doc.Find("hello"));
+  EXPECT_EQ(doc.foundKey, "a");
+  ASSERT_TRUE(doc.FindNext("HELLO"));
+  EXPECT_EQ(doc.foundKey, "b");
+  EXPECT_FALSE(doc.FindNext("hElLo"));
+  EXPECT_EQ(doc.foundKey, "b");
+}
+
+// ---- plutil and the binary form ----
+
+class Plutil : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto bin = fw::App::Current()->BinFolder();
+    ASSERT_TRUE(bin && bin->Child("plutil")->Exists()) << "plutil is built into the bin folder";
+  }
+  // Runs plutil; the output must be one line when it fails.
+  int Run(const std::string& args, std::string* out = nullptr) {
+    int code = 0;
+    std::string text = RunShell("plutil " + args + " 2>&1", &code);
+    if (code != 0) {
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+      EXPECT_TRUE(!text.empty() && text.back() == '\n') << text;
+    }
+    if (out) *out = text;
+    return code;
+  }
+  std::string MakeBinary(const std::string& name, const std::string& xml) {
+    const std::string path = dir.File(name);
+    orvtest::WriteFile(path, xml);
+    EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path)), 0);
+    EXPECT_EQ(orvtest::ReadFile(path).rfind("bplist", 0), 0u);
+    return path;
+  }
+  orvtest::TempDir dir;
+};
+
+TEST_F(Plutil, ABinaryThatWouldChangeAValueIsRefused) {
+  const std::string path = dir.File("p.plist");
+  const std::string bodies[] = {
+      "",  // the fixture: a string and a key that are not UTF-8
+      "\t<key>k</key>\n\t<string>Caf\x9d list</string>\n",
+      "\t<key>huge</key>\n\t<integer>99999999999999999999</integer>\n",
+      "\t<key>bad</key>\n\t<date>not a date</date>\n",
+      "\t<key>month</key>\n\t<date>2012-13-07T09:05:00Z</date>\n",
+  };
+  for (const std::string& body : bodies) {
+    const std::string before = body.empty() ? orvtest::ReadFile(Fixture("non-utf8.plist"))
+                                            : plisttest::Header() + body + "</dict>\n</plist>\n";
+    orvtest::WriteFile(path, before);
+    std::string out;
+    EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path), &out), 1) << body;
+    EXPECT_NE(out.find(path), std::string::npos) << out;
+    EXPECT_EQ(orvtest::ReadFile(path), before);
+    EXPECT_EQ(FilesIn(dir.Path()), 1);  // no temporary file left
+  }
+  // The values the store writes convert, big integers and early dates included.
+  orvtest::WriteFile(path, plisttest::Header() +
+                               "\t<key>a</key>\n\t<integer>-9223372036854775808</integer>\n"
+                               "\t<key>b</key>\n\t<integer>18446744073709551615</integer>\n"
+                               "\t<key>c</key>\n\t<date>12-03-07T09:05:00Z</date>\n</dict>\n</plist>\n");
+  EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path)), 0);
+}
+
+TEST_F(Plutil, EveryFailureExitsOneWithOneLine) {
+  orvtest::WriteFile(dir.File("garbage"), "this is no property list");
+  orvtest::WriteFile(dir.File("empty"), "");
+  fs::create_directory(dir.File("folder"));
+  for (const std::string& path : {dir.Path(), dir.File("folder"), dir.File("absent"), dir.File("garbage"),
+                                  dir.File("empty"), std::string("/dev/null")}) {
+    for (const char* format : {"xml1", "binary1"}) {
+      std::string out;
+      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), 1) << path;
+      EXPECT_NE(out.find(path), std::string::npos) << out;
+    }
+  }
+  EXPECT_EQ(orvtest::ReadFile(dir.File("garbage")), "this is no property list");
+  EXPECT_EQ(FilesIn(dir.Path()), 3);
+}
+
+TEST_F(Plutil, TheStoreKeepsTheXmlAndReportsWhatTheBinaryFormCannotHold) {
+  const std::string path = MakeBinary("prefs.plist", plisttest::Header() +
+                                                         "\t<key>Name</key>\n\t<string>plain</string>\n"
+                                                         "</dict>\n</plist>\n");
+  const std::string before = orvtest::ReadFile(path);
+  plist doc(fw::GetFolderItem(path));
+  ASSERT_TRUE(doc.isBinary);
+  ASSERT_FALSE(doc.error) << doc.errorMessage;
+  doc.root->SetString("Name", "Caf\x9d list");
+  doc.Save();
+  EXPECT_TRUE(doc.error);
+  EXPECT_NE(doc.errorMessage.find("Could not convert"), std::string::npos) << doc.errorMessage;
+  EXPECT_EQ(orvtest::ReadFile(path), before);
+  EXPECT_NE(orvtest::ReadFile(path + " temp").find("<string>Caf\x9d list</string>"), std::string::npos);
+  plist again(fw::GetFolderItem(path));
+  EXPECT_EQ(again.root->GetString("Name"), "plain");
+}
+
+// A binary property list of `depth` arrays, each holding the next.
+std::string NestedBinary(uint32_t depth) {
+  auto put = [](std::string& out, uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  std::string out = "bplist00";
+  std::vector<uint64_t> offsets;
+  for (uint32_t i = 0; i < depth; ++i) {
+    offsets.push_back(out.size());
+    out += static_cast<char>(i + 1 < depth ? 0xA1 : 0xA0);
+    if (i + 1 < depth) put(out, i + 1, 4);
+  }
+  const uint64_t table = out.size();
+  for (uint64_t o : offsets) put(out, o, 4);
+  out += std::string(6, '\0');
+  out += '\x04';
+  out += '\x04';
+  put(out, depth, 8);
+  put(out, 0, 8);
+  put(out, table, 8);
+  return out;
+}
+
+TEST_F(Plutil, ABinaryNestedTooDeepIsRefusedAndTheStoreStillStarts) {
+  const std::string path = dir.File("deep.plist");
+  const std::string deep = NestedBinary(100000);
+  orvtest::WriteFile(path, deep);
+  std::string out;
+  EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 1);
+  EXPECT_NE(out.find("nested deeper than 512 levels"), std::string::npos) << out;
+  EXPECT_EQ(orvtest::ReadFile(path), deep);
+  orvtest::WriteFile(dir.File("ok.plist"), NestedBinary(512));
+  EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(dir.File("ok.plist"))), 0);
+  {
+    plist doc(fw::GetFolderItem(path));
+    EXPECT_TRUE(doc.error);
+    EXPECT_EQ(doc.root->count(), 0);
+    doc.root->SetInteger("Left", 3);
+    doc.Save(true);
+    EXPECT_FALSE(doc.error && doc.errorMessage != "Not a plist file") << doc.errorMessage;
+  }
+  plist again(fw::GetFolderItem(path));
+  EXPECT_FALSE(again.error) << again.errorMessage;
+  EXPECT_TRUE(again.isBinary);
+  EXPECT_EQ(again.root->GetInteger("Left", -1), 3);
+  again.Cleanup();
+}
+
+// Real texts compare by value: the converter may spell an infinity its own way.
+bool SameStored(const std::string& type, const std::string& a, const std::string& b) {
+  if (type != "real") return a == b;
+  const double x = std::strtod(a.c_str(), nullptr), y = std::strtod(b.c_str(), nullptr);
+  return (std::isnan(x) && std::isnan(y)) || x == y;
+}
+
+TEST_F(Plutil, AwkwardValuesSurviveBothDirections) {
+  const std::string path = dir.File("p.plist");
+  std::map<std::string, std::pair<std::string, std::string>> written;
+  std::string deepTree;
+  {
+    plist doc(fw::GetFolderItem(path));
+    plistDict& r = *doc.root;
+    r.SetInteger("big", 4294967296.0);
+    r.SetInteger("low", -9007199254740992.0);
+    r.SetDouble("nan", std::nan(""));
+    r.SetDouble("inf", INFINITY);
+    r.SetDouble("ninf", -INFINITY);
+    r.SetDouble("tiny", 5e-324);
+    r.SetDate("early", fw::Date(12, 3, 7, 9, 5, 0));
+    r.SetDate("y999", fw::Date(999, 12, 31, 23, 59, 59));
+    r.SetString("text", "a & b <c> \xc3\xbc");
+    plistDictPtr n = r.child("deep");
+    for (int i = 0; i < 100; ++i) n = n->child("d");
+    n->SetString("leaf", "bottom");
+    for (int i = 0; i < r.types.Count(); ++i)
+      written[r.types.Key(i)] = {r.types.Value(i), r.values.Lookup(r.types.Key(i), "")};
+    deepTree = Describe(*r.child("deep"));
+    doc.Save();
+  }
+  ASSERT_EQ(Run("-convert binary1 " + fw::ShellEscape(path)), 0);
+  ASSERT_EQ(Run("-convert xml1 " + fw::ShellEscape(path)), 0);
+  plist back(fw::GetFolderItem(path));
+  ASSERT_FALSE(back.error) << back.errorMessage;
+  for (const auto& [k, tv] : written) {
+    EXPECT_EQ(back.root->GetType(k), tv.first) << k;
+    if (tv.first == "dict") continue;
+    EXPECT_TRUE(SameStored(tv.first, back.root->values.Value(k), tv.second))
+        << k << ": " << back.root->values.Value(k) << " for " << tv.second;
+  }
+  EXPECT_EQ(back.root->GetDate("early")->SQLDateTime(), "0012-03-07 09:05:00");
+  EXPECT_EQ(Describe(*back.root->child("deep")), deepTree);
+}
+
+// ---- symbolic links ----
+
+TEST_F(Plutil, SavingThroughALinkWritesItsTarget) {
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "xml");
+    orvtest::TempDir place;
+    const std::string xml = plisttest::Header() + "\t<key>Left</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n";
+    const std::string target = place.File("kept/prefs.plist");
+    orvtest::WriteFile(target, xml);
+    if (binary) {
+      ASSERT_EQ(Run("-convert binary1 " + fw::ShellEscape(target)), 0);
+    }
+    const std::string link = place.File("prefs.plist");
+    fs::create_symlink(target, link);
+    {
+      plist doc(fw::GetFolderItem(link));
+      ASSERT_FALSE(doc.error) << doc.errorMessage;
+      EXPECT_EQ(doc.isBinary, binary);
+      doc.root->SetInteger("Left", 77);
+      doc.Save(true);
+      EXPECT_FALSE(doc.error) << doc.errorMessage;
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), target);
+    EXPECT_EQ(orvtest::ReadFile(target).rfind("bplist", 0) == 0, binary);
+    EXPECT_EQ(FilesIn(place.File("kept")), 1);
+    plist back(fw::GetFolderItem(target));
+    EXPECT_EQ(back.root->GetInteger("Left", -1), 77);
+    back.Cleanup();
+  }
+}
+
+TEST_F(Plutil, ConvertsThroughALink) {
+  const std::string target = dir.File("kept/x.plist");
+  orvtest::WriteFile(target, plisttest::Header() + "\t<key>k</key>\n\t<real>1.5</real>\n</dict>\n</plist>\n");
+  const std::string link = dir.File("x.plist");
+  fs::create_symlink("kept/x.plist", link);
+  for (const char* format : {"binary1", "xml1"}) {
+    ASSERT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(link)), 0) << format;
+    EXPECT_TRUE(fs::is_symlink(link)) << format;
+    EXPECT_EQ(orvtest::ReadFile(target).rfind("bplist", 0) == 0, std::string(format) == "binary1");
+    EXPECT_EQ(FilesIn(dir.File("kept")), 1) << format;
+  }
+  EXPECT_NE(orvtest::ReadFile(target).find("<real>1.5</real>"), std::string::npos);
+}
+
+}  // namespace

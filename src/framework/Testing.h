@@ -43,6 +43,10 @@ void SendKey(Window& w, const std::string& key);
 // then, when that leaves the key alone, the widget's own key handling (a list box's arrows).
 // Home, End, Page Up and Page Down are the codes 1, 4, 11 and 12.
 void SendKey(Control& c, const std::string& key);
+// A real key press with modifiers ("Cmd+Shift+N" or "Ctrl+Shift+N") sent to the window's focused
+// widget, or to the window itself when nothing has the focus: shortcuts answer it as they would a
+// typed one.
+void SendShortcut(Window& w, const std::string& keys);
 // Asks the window manager to close the window (the close box).
 void CloseBox(Window& w);
 

@@ -68,7 +68,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void MinimizeButton(bool v);
   bool CloseButton() const { return closeButton_; }
   void CloseButton(bool v);
-  // Whether the window shows its menu bar (its own or the application's).
+  // Whether the window shows its menu bar (its own or the application's). A window shown with it
+  // off gets no bar at all; its menu shortcuts go to the window that shows one.
   bool MenuBarVisible() const { return menuBarVisible_; }
   void MenuBarVisible(bool v);
   // The window covers the whole screen while this is True.
@@ -144,9 +145,11 @@ class Window : public std::enable_shared_from_this<Window> {
   bool Visible() const;
   void Visible(bool v);
   void Show();
-  // Runs a nested event loop until the window hides itself.
+  // Runs a nested event loop until the window hides itself; the window opens in the middle of the
+  // screen.
   void ShowModal();
-  // A sheet: modal to parent.
+  // A sheet: modal to parent only, over it (centred across it, just below its tool bar, kept on the
+  // screen) and titled as the parent is. Opening any window focuses its first control in tab order.
   void ShowModalWithin(Window* parent);
   bool IsModal() const { return modalDepth_ > 0; }
   // The window is the active one (defined in WindowActive.cpp).

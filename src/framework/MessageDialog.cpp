@@ -167,13 +167,6 @@ MessageDialogButtonPtr MessageDialog::Run(Window* parent) {
 
   w->Width(kWidth);
   w->Height(buttonsTop + kButtonHeight + kMargin);
-  if (parent) {
-    w->Left(parent->Left() + std::max(0, (parent->Width() - kWidth) / 2));
-    w->Top(parent->Top());
-  } else {
-    w->Left(200);
-    w->Top(150);
-  }
 
   testing::RecordMessage(message_, explanation_, parent != nullptr);
   if (parent)

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QToolBar>
@@ -212,7 +213,22 @@ void SendKeyTo(QWidget* target, const std::string& key) {
 
 void SendKey(Window& w, const std::string& key) {
   QWidget* target = w.NativeWindow() ? w.NativeWindow()->focusWidget() : nullptr;
-  SendKeyTo(target ? target : w.ContentWidget(), key);
+  // With no control focused the window itself receives the key, as the toolkit delivers it.
+  SendKeyTo(target ? target : w.NativeWindow(), key);
+}
+
+void SendShortcut(Window& w, const std::string& keys) {
+  QMainWindow* nw = w.NativeWindow();
+  if (!nw) return;
+  QKeySequence seq(QString::fromStdString(keys).replace("Cmd+", "Ctrl+", Qt::CaseInsensitive),
+                   QKeySequence::PortableText);
+  if (seq.isEmpty()) return;
+  QKeyCombination combo = seq[0];
+  QWidget* target = nw->focusWidget() ? nw->focusWidget() : nw;
+  QKeyEvent press(QEvent::KeyPress, combo.key(), combo.keyboardModifiers());
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, combo.key(), combo.keyboardModifiers());
+  QApplication::sendEvent(target, &release);
 }
 
 void SendKey(Control& c, const std::string& key) {

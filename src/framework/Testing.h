@@ -60,6 +60,11 @@ void SendKey(Control& c, const std::string& key);
 // Makes the window the active one, as a click on its frame would; the one active before becomes
 // inactive.
 void Activate(Window& w);
+
+// A real key press with modifiers ("Cmd+Shift+N" or "Ctrl+Shift+N") sent to the window's focused
+// widget, or to the window itself when nothing has the focus: shortcuts answer it as they would a
+// typed one.
+void SendShortcut(Window& w, const std::string& keys);
 // Asks the window manager to close the window (the close box).
 void CloseBox(Window& w);
 

@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QMoveEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
@@ -36,7 +38,9 @@ namespace {
 
 class ContentArea : public QWidget {
  public:
-  ContentArea(Window* w, QWidget* parent) : QWidget(parent), w_(w) { setFocusPolicy(Qt::StrongFocus); }
+  // The content area is only the ground the controls lie on: the keyboard focus goes to a control,
+  // or to the window itself when it has none.
+  ContentArea(Window* w, QWidget* parent) : QWidget(parent), w_(w) { setFocusPolicy(Qt::NoFocus); }
   Window* w_;
 
  protected:
@@ -77,6 +81,22 @@ class NativeFrame : public QMainWindow {
     QMainWindow::moveEvent(e);
     QPoint p = centralWidget() ? centralWidget()->mapToGlobal(QPoint(0, 0)) : e->pos();
     w_->NativeMoved(p.x(), p.y());
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!w_ || InYield()) {
+      QMainWindow::keyPressEvent(e);
+      return;
+    }
+    if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+      // A menu shortcut pressed in a window that shows no menu bar is the menu bar's to answer.
+      if (w_->ForwardShortcut(QKeySequence(e->keyCombination()).toString(QKeySequence::PortableText).toStdString()))
+        return;
+    } else if (!focusWidget()) {
+      // No control has the focus: the key is the window's own.
+      std::string key = KeyText(e->key(), e->text().toStdString(), e->modifiers() & Qt::KeypadModifier);
+      if (!key.empty() && w_->DispatchKey(nullptr, key)) return;
+    }
+    QMainWindow::keyPressEvent(e);
   }
   void changeEvent(QEvent* e) override {
     QMainWindow::changeEvent(e);
@@ -161,7 +181,29 @@ void Window::Top(int v) { SetBounds(left_, v, width_, height_); }
 void Window::Width(int v) { SetBounds(left_, top_, v, height_); }
 void Window::Height(int v) { SetBounds(left_, top_, width_, v); }
 
+void Window::MinWidth(int v) {
+  minWidth_ = v;
+  PushNativeGeometry();
+}
+void Window::MinHeight(int v) {
+  minHeight_ = v;
+  PushNativeGeometry();
+}
+void Window::MaxWidth(int v) {
+  maxWidth_ = v;
+  PushNativeGeometry();
+}
+void Window::MaxHeight(int v) {
+  maxHeight_ = v;
+  PushNativeGeometry();
+}
+
 void Window::SetBounds(int left, int top, int width, int height) {
+  if (Visible()) {
+    // The native window cannot take a size outside its limits, so the shown content cannot either.
+    width = LimitWidth(width);
+    height = LimitHeight(height);
+  }
   bool moved = left != left_ || top != top_;
   left_ = left;
   top_ = top;
@@ -171,6 +213,13 @@ void Window::SetBounds(int left, int top, int width, int height) {
     native_->settle.start();
   }
   PushNativeGeometry();
+}
+
+int Window::LimitWidth(int width) const {
+  return resizeable_ ? std::max(std::min(width, maxWidth_), minWidth_) : width;
+}
+int Window::LimitHeight(int height) const {
+  return resizeable_ ? std::max(std::min(height, maxHeight_), minHeight_) : height;
 }
 
 void Window::ApplySize(int width, int height, bool fromNative) {
@@ -210,8 +259,10 @@ void Window::RequestFrame(int extra) {
   if (!resizeable_) {
     nw->setFixedSize(want);
   } else {
-    nw->setMinimumSize(0, 0);
-    nw->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The limits are the content's: the bars above it come on top.
+    auto limit = [](int v, int add) { return std::clamp(v + add, 0, QWIDGETSIZE_MAX); };
+    nw->setMinimumSize(limit(minWidth_, 0), limit(minHeight_, extra));
+    nw->setMaximumSize(limit(std::max(maxWidth_, minWidth_), 0), limit(std::max(maxHeight_, minHeight_), extra));
   }
   nw->setGeometry(left_, top_ - extra, want.width(), want.height());
   // The frame's layout may be mid-way (a bar just shown): have it lay out again at the new size.
@@ -286,7 +337,7 @@ void Window::AddControl(const ControlPtr& c, const std::string& name, int left, 
   c->Attach(this, nullptr, native_->content, name, index);
 }
 
-void Window::ApplyTabOrder() {
+std::vector<QWidget*> Window::TabChain() const {
   // Each holder's controls by TabIndex; a container's controls take the container's place.
   std::function<void(const std::vector<ControlPtr>&, const ContainerControl*, std::vector<QWidget*>&)> collect =
       [&](const std::vector<ControlPtr>& all, const ContainerControl* holder, std::vector<QWidget*>& out) {
@@ -306,7 +357,24 @@ void Window::ApplyTabOrder() {
       };
   std::vector<QWidget*> order;
   collect(controls_, nullptr, order);
+  return order;
+}
+
+void Window::ApplyTabOrder() {
+  std::vector<QWidget*> order = TabChain();
   for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Window::FocusFirstControl() {
+  NativeFrame* nw = native_->window;
+  if (!nw) return;
+  // A control the window's own Open gave the focus keeps it.
+  if (QWidget* f = nw->focusWidget(); f && f != native_->content && f->isVisibleTo(nw) && f->isEnabled()) return;
+  for (QWidget* w : TabChain())
+    if (w->isVisibleTo(nw) && w->isEnabled()) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
 }
 
 void Window::AdoptControl(const ControlPtr& c) {
@@ -356,9 +424,12 @@ void Window::Show() {
   if (App* app = App::Current(); app && app->QuitRequested()) return;
   RebuildMenuBar();
   ApplyFullScreen();
+  // A size set while the window was hidden (a stored one, say) comes within the limits.
+  ApplySize(LimitWidth(width_), LimitHeight(height_), false);
   PushNativeGeometry();
   native_->window->show();
   native_->window->raise();
+  FocusFirstControl();
 }
 
 void Window::ShowModal() { RunModal(nullptr); }
@@ -380,8 +451,12 @@ void Window::RunModal(Window* parent) {
   // Reparenting gave the frame the dialog's default buttons.
   ApplyFrameButtons();
   ApplyFullScreen();
-  PushNativeGeometry();
+  ApplySize(LimitWidth(width_), LimitHeight(height_), false);
+  PlaceOver(parent && parent->native_->window ? parent : nullptr);
+  // A sheet is part of its parent: it carries the parent's title, not its own designed one.
+  if (parent && parent->native_->window) nw->setWindowTitle(parent->native_->window->windowTitle());
   nw->show();
+  FocusFirstControl();
   QEventLoop loop;
   native_->loops.push_back(&loop);
   ++modalDepth_;
@@ -402,6 +477,45 @@ void Window::RunModal(Window* parent) {
   if (nw->isVisible() && !(app && app->QuitRequested())) loop.exec();
   --modalDepth_;
   std::erase(native_->loops, &loop);
+  if (NativeFrame* frame = native_->window) {
+    frame->setWindowTitle(QString::fromStdString(title_));
+    // The parent may go first: its native window must not take the sheet's along.
+    if (frame->parentWidget() && !frame->isVisible()) frame->setParent(nullptr, frame->windowFlags());
+  }
+}
+
+void Window::PlaceOver(Window* parent) {
+  NativeFrame* nw = native_->window;
+  QWidget* anchor = parent ? static_cast<QWidget*>(parent->native_->window) : QApplication::activeWindow();
+  QScreen* screen = anchor ? anchor->screen() : nullptr;
+  if (!parent || !screen) screen = QGuiApplication::primaryScreen();
+  // The desktop's frame around a window, as it framed the parent (nothing before a window is framed).
+  int side = 0, title = 0;
+  if (anchor && anchor->isVisible()) {
+    side = std::max(0, anchor->geometry().x() - anchor->frameGeometry().x());
+    title = std::max(0, anchor->geometry().y() - anchor->frameGeometry().y());
+  }
+  int bars = 0;
+  if (nw->menuWidget() && nw->menuWidget()->isVisibleTo(nw)) bars += nw->menuWidget()->sizeHint().height();
+  int left, top;
+  if (parent) {
+    // Centred across the parent, its frame just below the parent's tool bar: the content top.
+    left = parent->Left() + (parent->Width() - width_) / 2;
+    top = parent->Top() + title + bars;
+  } else {
+    QRect a = screen ? screen->availableGeometry() : QRect(0, 0, width_, height_);
+    left = a.x() + (a.width() - width_) / 2;
+    top = a.y() + (a.height() - height_ - bars) / 2 + bars;
+  }
+  if (screen) {
+    // Kept on the screen, its top edge first.
+    QRect a = screen->availableGeometry();
+    left = std::max(std::min(left, a.x() + a.width() - side - width_), a.x() + side);
+    top = std::max(std::min(top, a.y() + a.height() - side - height_), a.y() + title + bars);
+  }
+  left_ = left;
+  top_ = top;
+  PushNativeGeometry();
 }
 
 void Window::Hide() {
@@ -582,6 +696,8 @@ void Window::RebuildMenuBar() {
   NativeFrame* nw = native_->window;
   if (!nw) return;
   std::shared_ptr<fw::MenuBar> model = MenuBar();
+  // A window that is not to show its menu bar gets none (until it is to show one).
+  if (!menuBarVisible_ && !native_->bar) model = nullptr;
   if (native_->bar && native_->barSource == model.get() && native_->barRevision == MenuItem::Revision()) return;
   native_->actions.clear();
   if (!model) {
@@ -596,7 +712,20 @@ void Window::RebuildMenuBar() {
   auto* bar = new QMenuBar(nw);
   // Keeps the same menus in the window on every desktop, instead of a global menu.
   bar->setNativeMenuBar(false);
+  auto addItem = [&](QMenu* menu, const MenuItemPtr& item) {
+    QAction* a = menu->addAction(QString::fromStdString(item->Text()));
+    std::string keys = item->ShortcutKeys();
+    if (!keys.empty()) a->setShortcut(QKeySequence(QString::fromStdString(keys), QKeySequence::PortableText));
+    a->setShortcutContext(Qt::WindowShortcut);
+    std::weak_ptr<MenuItem> weak = item;
+    QObject::connect(a, &QAction::triggered, [this, weak] {
+      if (InYield()) return;
+      if (auto it = weak.lock()) ChooseMenuItem(*it);
+    });
+    native_->actions.emplace_back(a, item);
+  };
   std::function<void(QMenu*, MenuItem&)> fill = [&](QMenu* menu, MenuItem& parent) {
+    MenuItemPtr quit;
     for (int i = 0; i < parent.Count(); ++i) {
       MenuItemPtr item = parent.Item(i);
       if (!item->Visible()) continue;
@@ -611,17 +740,17 @@ void Window::RebuildMenuBar() {
         fill(sub, *item);
         continue;
       }
-      QAction* a = menu->addAction(QString::fromStdString(item->Text()));
-      std::string keys = item->ShortcutKeys();
-      if (!keys.empty()) a->setShortcut(QKeySequence(QString::fromStdString(keys), QKeySequence::PortableText));
-      a->setShortcutContext(Qt::WindowShortcut);
-      std::weak_ptr<MenuItem> weak = item;
-      QObject::connect(a, &QAction::triggered, [this, weak] {
-        if (InYield()) return;
-        if (auto it = weak.lock()) ChooseMenuItem(*it);
-      });
-      native_->actions.emplace_back(a, item);
+      // Quit ends its menu on this desktop, wherever the program listed it.
+      if (dynamic_cast<QuitMenuItem*>(item.get()) && !quit) {
+        quit = item;
+        continue;
+      }
+      addItem(menu, item);
     }
+    if (!quit) return;
+    QList<QAction*> shown = menu->actions();
+    if (!shown.isEmpty() && !shown.last()->isSeparator()) menu->addSeparator();
+    addItem(menu, quit);
   };
   for (int i = 0; i < model->Count(); ++i) {
     MenuItemPtr top = model->Item(i);
@@ -772,8 +901,28 @@ void Window::MenuBarVisible(bool v) {
   ApplyMenuBarVisible();
 }
 
+bool Window::ShowsMenuBar() const {
+  return native_ && native_->bar && native_->bar->isVisibleTo(native_->window) && native_->bar->isVisible();
+}
+
+bool Window::ForwardShortcut(const std::string& keys) {
+  App* app = App::Current();
+  if (!app || ShowsMenuBar() || IsModal()) return false;
+  const std::vector<Window*>& all = app->Windows();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    Window* w = *it;
+    if (w == this || !w->Visible() || !w->ShowsMenuBar()) continue;
+    return w->DispatchShortcut(keys);
+  }
+  return false;
+}
+
 void Window::ApplyMenuBarVisible() {
-  if (!native_ || !native_->bar) return;
+  if (!native_) return;
+  if (!native_->bar) {
+    if (menuBarVisible_ && Visible()) RebuildMenuBar();
+    return;
+  }
   if (native_->bar->isVisibleTo(native_->window) == menuBarVisible_) return;
   native_->bar->setVisible(menuBarVisible_);
   // The content keeps its size: the frame grows or shrinks by the bar.

@@ -53,10 +53,12 @@ class Window : public std::enable_shared_from_this<Window> {
   int MinHeight() const { return minHeight_; }
   int MaxWidth() const { return maxWidth_; }
   int MaxHeight() const { return maxHeight_; }
-  void MinWidth(int v) { minWidth_ = v; }
-  void MinHeight(int v) { minHeight_ = v; }
-  void MaxWidth(int v) { maxWidth_ = v; }
-  void MaxHeight(int v) { maxHeight_ = v; }
+  // The limits of the content area of a resizable window: the native window cannot be resized past
+  // them, and a shown window's size set in code is kept within them.
+  void MinWidth(int v);
+  void MinHeight(int v);
+  void MaxWidth(int v);
+  void MaxHeight(int v);
 
   // The frame's buttons. Left at their defaults (all True) the desktop's own choice of buttons is
   // kept; turning one off makes the window name its buttons itself.
@@ -66,7 +68,8 @@ class Window : public std::enable_shared_from_this<Window> {
   void MinimizeButton(bool v);
   bool CloseButton() const { return closeButton_; }
   void CloseButton(bool v);
-  // Whether the window shows its menu bar (its own or the application's).
+  // Whether the window shows its menu bar (its own or the application's). A window shown with it
+  // off gets no bar at all; its menu shortcuts go to the window that shows one.
   bool MenuBarVisible() const { return menuBarVisible_; }
   void MenuBarVisible(bool v);
   // The window covers the whole screen while this is True.
@@ -142,9 +145,11 @@ class Window : public std::enable_shared_from_this<Window> {
   bool Visible() const;
   void Visible(bool v);
   void Show();
-  // Runs a nested event loop until the window hides itself.
+  // Runs a nested event loop until the window hides itself; the window opens in the middle of the
+  // screen.
   void ShowModal();
-  // A sheet: modal to parent.
+  // A sheet: modal to parent only, over it (centred across it, just below its tool bar, kept on the
+  // screen) and titled as the parent is. Opening any window focuses its first control in tab order.
   void ShowModalWithin(Window* parent);
   bool IsModal() const { return modalDepth_ > 0; }
   // The window is the active one (defined in WindowActive.cpp).
@@ -194,6 +199,9 @@ class Window : public std::enable_shared_from_this<Window> {
   void AdoptControl(const ControlPtr& c);
   // Orders the keyboard focus chain by the controls' TabIndex (done when the window opens).
   void ApplyTabOrder();
+  // A menu shortcut pressed in this window: when the window shows no menu bar of its own, the newest
+  // visible window that shows one chooses the item. True when an item was chosen.
+  bool ForwardShortcut(const std::string& keys);
   // The frame's bars (tool bar, menu bar) changed: the content area keeps its size.
   void FrameChanged();
   // The menu tree changed: the shown bar is rebuilt.
@@ -201,9 +209,19 @@ class Window : public std::enable_shared_from_this<Window> {
 
  private:
   void ApplySize(int width, int height, bool fromNative);
+  // A content size brought within the limits of a resizable window.
+  int LimitWidth(int width) const;
+  int LimitHeight(int height) const;
   void PushNativeGeometry();
   void RequestFrame(int extra);
   void RunModal(Window* parent);
+  // The focus-taking widgets of the controls, in tab order.
+  std::vector<QWidget*> TabChain() const;
+  // Gives the keyboard focus to the first control in tab order that can take it.
+  void FocusFirstControl();
+  // Where a modal window opens: over its parent (a sheet) or in the middle of the screen.
+  void PlaceOver(Window* parent);
+  bool ShowsMenuBar() const;
   void Settle(bool resized);
   void RebuildMenuBar();
   void SyncMenuStates();

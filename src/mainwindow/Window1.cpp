@@ -89,6 +89,7 @@ void Window1::CreateControlsStep() {
   lbSource->LockBottom(true);
   lbSource->Visible(true);
   lbSource->Enabled(true);
+  lbSource->TabIndex(4);
   lbSource->HelpTag("");
   lbSource->Border(true);
   lbSource->ColumnCount(1);
@@ -116,6 +117,7 @@ void Window1::CreateControlsStep() {
   lbItems->LockBottom(true);
   lbItems->Visible(true);
   lbItems->Enabled(true);
+  lbItems->TabIndex(1);
   lbItems->HelpTag("");
   lbItems->Border(true);
   lbItems->ColumnCount(1);
@@ -151,6 +153,7 @@ void Window1::CreateControlsStep() {
   SmartSplitter1->LockBottom(true);
   SmartSplitter1->Visible(true);
   SmartSplitter1->Enabled(true);
+  SmartSplitter1->TabIndex(4);
   SmartSplitter1->HelpTag("");
   SmartSplitter1->UseFocusRing(true);
   SmartSplitter1->AcceptFocus(false);
@@ -191,6 +194,7 @@ void Window1::CreateControlsStep() {
   GradientCanvas1->LockBottom(true);
   GradientCanvas1->Visible(true);
   GradientCanvas1->Enabled(true);
+  GradientCanvas1->TabIndex(10);
   GradientCanvas1->HelpTag("");
   GradientCanvas1->StartColor = fw::RGB(0xC4, 0xC4, 0xC4);
   GradientCanvas1->EndColor = fw::RGB(0x97, 0x97, 0x97);
@@ -213,6 +217,7 @@ void Window1::CreateControlsStep() {
   stCount->LockBottom(true);  // keeps its place within the bar, which follows the bottom edge
   stCount->Visible(true);
   stCount->Enabled(true);
+  stCount->TabIndex(0);
   stCount->HelpTag("");
   stCount->Text("Untitled");
   stCount->TextAlign(fw::StaticText::Align::Left);
@@ -237,6 +242,7 @@ void Window1::CreateControlsStep() {
   canvTop->LockBottom(false);
   canvTop->Visible(true);
   canvTop->Enabled(true);
+  canvTop->TabIndex(7);
   canvTop->HelpTag("");
   canvTop->StartColor = fw::RGB(0xE9, 0xE8, 0xE9);
   canvTop->EndColor = fw::RGB(0xC4, 0xC4, 0xC3);
@@ -260,6 +266,7 @@ void Window1::CreateControlsStep() {
   stTable->LockBottom(false);
   stTable->Visible(false);
   stTable->Enabled(true);
+  stTable->TabIndex(0);
   stTable->HelpTag("");
   stTable->Text("Untitled");
   stTable->TextAlign(fw::StaticText::Align::Left);
@@ -278,6 +285,7 @@ void Window1::CreateControlsStep() {
   PushButton1->LockBottom(false);
   PushButton1->Visible(false);
   PushButton1->Enabled(true);
+  PushButton1->TabIndex(1);
   PushButton1->HelpTag("");
   PushButton1->Caption("Import");
   PushButton1->Default(false);

@@ -21,6 +21,8 @@ wAbout::wAbout() {
   design::CloseButton(*this, true);
   design::MinimizeButton(*this, false);
   design::MaximizeButton(*this, false);
+  // Only the main window carries the menu bar; its shortcuts still answer while the box is in front.
+  MenuBarVisible(false);
   Resizeable(false);
   SetBounds(200, 200, 385, 171);
 

@@ -8,6 +8,9 @@ wLogin::wLogin() {
   Title("Open Database");
   Frame(FrameType::MovableModal);
   Resizeable(true);
+  CloseButton(true);
+  MinimizeButton(true);
+  MaximizeButton(false);
   SetBounds(200, 200, 486, 159);
 
   StaticText1 = Add<fw::StaticText>("StaticText1", 20, 14, 446, 20);

@@ -6,6 +6,9 @@ wPassword::wPassword() {
   Title("Untitled");
   Frame(FrameType::Sheet);
   Resizeable(true);
+  CloseButton(true);
+  MinimizeButton(true);
+  MaximizeButton(false);
   SetBounds(200, 200, 442, 208);
 
   stTitle = Add<fw::StaticText>("stTitle", 20, 14, 402, 20);

@@ -56,8 +56,19 @@ TEST_F(FieldEditorTest, NumbersAreFilteredAsTheyAreTyped) {
     n.efValue->Type("\b");
     EXPECT_EQ(n.efValue->Text(), "12.5");
     EXPECT_EQ(n.Value, "12.5");
-    EXPECT_FALSE(n.efValue_KeyDown(std::string(1, char(28))));  // arrows pass
-    EXPECT_FALSE(n.efValue_KeyDown("\xc3\xa9"));                // beyond ASCII passes
+    // Keys that edit rather than type pass the filter: arrows, forward delete; so do letters
+    // beyond ASCII.
+    n.efValue->SelStart(4);
+    fw::testing::SendKey(*n.efValue, std::string(1, char(28)));
+    EXPECT_EQ(n.efValue->SelStart(), 3);
+    fw::testing::SendKey(*n.efValue, std::string(1, char(127)));
+    EXPECT_EQ(n.efValue->Text(), "12.");
+    EXPECT_EQ(n.Value, "12.");
+    fw::testing::SendKey(*n.efValue, "\xc3\xa9");
+    EXPECT_EQ(n.efValue->Text(), "12.\xc3\xa9");
+    fw::testing::SendKey(*n.efValue, "7");
+    fw::testing::SendKey(*n.efValue, "x");
+    EXPECT_EQ(n.efValue->Text(), "12.\xc3\xa9" "7");
     // Text that does not come through the keys is not filtered.
     n.efValue->Text("abc");
     EXPECT_EQ(n.Value, "abc");

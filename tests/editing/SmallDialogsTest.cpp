@@ -37,22 +37,26 @@ TEST(ValueListEditorTest, OkHandsBackTheTextAsTypedAndCancelPathsReportFalse) {
     EXPECT_TRUE(dlg->result);
     EXPECT_EQ(dlg->efList->Text(), "");
   }
-  // Escape typed in the text area, Escape at window level and "Cancel" all end with False.
+  // Escape typed in the text area, Escape with a button focused and "Cancel" all end with False;
+  // other keys typed at a button leave the dialog up.
   for (int way = 0; way < 3; ++way) {
     auto dlg = std::make_shared<wEditList>("a");
     fw::testing::OnNextModal([&](fw::Window& w) {
       dlg->efList->Type("xyz");
-      if (way == 0) dlg->efList->Type("\x1b");
-      if (way == 1) EXPECT_TRUE(dlg->Event_KeyDown("\x1b"));
+      if (way == 0) fw::testing::SendKey(*dlg->efList, "\x1b");
+      if (way == 1) {
+        dlg->btnOK->SetFocus();
+        fw::testing::SendKey(w, "q");
+        EXPECT_TRUE(w.Visible());
+        fw::testing::SendKey(w, "\x1b");
+      }
       if (way == 2) fw::testing::Push(w, "Cancel");
     });
     dlg->ShowModalWithin(nullptr);
     EXPECT_FALSE(dlg->result) << way;
     EXPECT_FALSE(dlg->Visible());
-    EXPECT_EQ(dlg->efList->Text().find('\x1b'), std::string::npos);
+    EXPECT_EQ(dlg->efList->Text(), "axyz");
   }
-  auto dlg = std::make_shared<wEditList>("a");
-  EXPECT_FALSE(dlg->Event_KeyDown("q"));
 }
 
 // Line ends of every form and no-break spaces that the user did not touch come back as they were;

@@ -334,3 +334,43 @@ TEST(Toolbarless, WindowWithoutToolbarGivesNil) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenuPlacement, QuitEndsItsMenuAfterASeparatorAndAboutStaysInHelp) {
+  MenuBarPtr bar = MakeBar();
+  // A menu that holds nothing but Quit gets no separator.
+  auto alone = Item("AloneMenu", "Alone", "");
+  bar->Append(alone);
+  alone->Append(Item("AloneQuit", "Quit Alone", "", std::make_shared<QuitMenuItem>()));
+  auto w = std::make_shared<Window>();
+  w->MenuBar(bar);
+  w->Show();
+  fw::testing::ProcessEvents(20);
+  std::vector<std::string> shown = fw::testing::NativeMenus(*w, true);
+  std::vector<std::string> expected{"&File",         "New Table...\tCtrl+Shift+N",
+                                    "Delete Table\tCtrl+Shift+D", "-",
+                                    "Page Setup...", "-",
+                                    "&Quit\tCtrl+Q", "&Edit",
+                                    "Cu&t\tCtrl+X",  "Select &All\tCtrl+A",
+                                    "Database",      "New Row...\tCtrl+N",
+                                    "Delete Row...\tCtrl+D", "Help",
+                                    "About Orvanta", "Manual",
+                                    "Alone",         "Quit Alone"};
+  EXPECT_EQ(shown, expected);
+  // The program's own menu tree keeps its order.
+  EXPECT_EQ(bar->Child("FileMenu")->Item(0)->Name(), "FileQuit");
+  // Chosen from its new place, Quit is still the application's Quit.
+  App::Current()->AutoQuit(false);
+  auto cancel = std::make_shared<Window>();
+  cancel->CancelClose = [] { return true; };
+  cancel->Show();
+  EXPECT_TRUE(fw::testing::NativeMenuItem(*w, "&Quit", true));
+  EXPECT_FALSE(App::Current()->QuitRequested());
+  App::Current()->AutoQuit(true);
+  cancel->CancelClose = nullptr;
+  cancel->Close();
+  w->Close();
+}
+
+}  // namespace

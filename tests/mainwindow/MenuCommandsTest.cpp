@@ -103,9 +103,9 @@ TEST_F(MainWindowTest, AboutBoxesOpenWithoutWaitingAndEscapeHidesThem) {
   EXPECT_EQ(fw::testing::TakeOpened(), (std::vector<std::string>{kHomePageURL}));
   EXPECT_TRUE(box.Visible());
 
-  EXPECT_FALSE(box.Event_KeyDown("x"));
+  fw::testing::SendKey(box, "x");
   EXPECT_TRUE(box.Visible());
-  fw::testing::PressKey(box, std::string(1, char(27)));
+  fw::testing::SendKey(box, std::string(1, char(27)));
   EXPECT_FALSE(box.Visible());
   for (auto* b : boxes) b->Close();
 }

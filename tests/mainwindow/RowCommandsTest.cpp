@@ -208,11 +208,11 @@ TEST_F(RowCommandsTest, RowGesturesOpenTheEditorOnTheirRow) {
   expectEditorOn("Bob");
   EXPECT_TRUE(w->lbItems_CellClick(1, 0, 16, 5));
   EXPECT_FALSE(w->lbItems_CellClick(1, 0, 17, 5));
-  EXPECT_FALSE(w->lbItems_KeyDown("\r"));  // no row selected: nothing
+  fw::testing::SendKey(*w->lbItems, "\r");  // no row selected: nothing
   w->lbItems->ListIndex(0);
   expectEditorOn("Ann");
-  EXPECT_FALSE(w->lbItems_KeyDown("\r"));
-  EXPECT_FALSE(w->lbItems_KeyDown(std::string(1, char(3))));  // Enter is not Return
+  fw::testing::SendKey(*w->lbItems, "\r");
+  fw::testing::SendKey(*w->lbItems, std::string(1, char(3)));  // Enter is not Return
   expectEditorOn("Ann");
   w->Toolbar11->tiEditRow->Push();
   expectEditorOn("Ann");

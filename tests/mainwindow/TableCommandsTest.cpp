@@ -1,4 +1,6 @@
 // Choosing, creating and deleting tables; adding and deleting columns.
+#include <functional>
+
 #include "framework/Listbox.h"
 #include "framework/PopupMenu.h"
 #include "mainwindow/InputBox.h"
@@ -195,9 +197,9 @@ TEST_F(MainWindowTest, AddColumnCancelledOrRefusedLeavesTheGrid) {
   fw::testing::OnNextModal([](fw::Window& win) {
     auto& dlg = dynamic_cast<NewColumn&>(win);
     dlg.txtColumnName->Text("Zip");
-    dlg.txtColumnName->SetFocus();
-    EXPECT_TRUE(dlg.txtColumnName_KeyDown(std::string(1, char(27))));
+    fw::testing::SendKey(*dlg.txtColumnName, std::string(1, char(27)));
     EXPECT_FALSE(dlg.result);
+    EXPECT_FALSE(dlg.Visible());
   });
   w->Toolbar11->tiAddColumn->Push();
   EXPECT_FALSE(DBModule::FieldExists("People", "Zip"));
@@ -221,11 +223,39 @@ TEST_F(MainWindowTest, NewColumnDialogRules) {
   EXPECT_TRUE(dlg->btnCreate->Enabled());
   dlg->txtColumnName->Text("");
   EXPECT_FALSE(dlg->btnCreate->Enabled());
-  // Escape from the pop-up or the window itself cancels; other keys are left alone.
-  EXPECT_FALSE(dlg->mnuFormat_KeyDown("a"));
-  EXPECT_TRUE(dlg->mnuFormat_KeyDown(std::string(1, char(27))));
-  EXPECT_TRUE(dlg->Event_KeyDown(std::string(1, char(27))));
-  EXPECT_FALSE(dlg->result);
+  // Escape from the pop-up or at a button cancels; other keys are left alone, and Return presses
+  // Create once a name is typed.
+  const std::string escape(1, char(27));
+  struct Way {
+    const char* name;
+    std::function<void(NewColumn&)> act;
+    bool result;
+  };
+  const Way ways[] = {
+      {"Escape in the pop-up", [&](NewColumn& d) { fw::testing::SendKey(*d.mnuFormat, escape); }, false},
+      {"Escape at a button", [&](NewColumn& d) { fw::testing::SendKey(*d.btnCancel, escape); }, false},
+      {"Return in the name field",
+       [](NewColumn& d) {
+         fw::testing::SendKey(*d.txtColumnName, "\r");  // Create is still disabled
+         EXPECT_TRUE(d.Visible());
+         fw::testing::SendKey(*d.txtColumnName, "Z");
+         fw::testing::SendKey(*d.txtColumnName, "\r");
+       },
+       true},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    auto d = std::make_shared<NewColumn>();
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto& nc = dynamic_cast<NewColumn&>(win);
+      fw::testing::SendKey(*nc.mnuFormat, "a");
+      EXPECT_TRUE(nc.Visible());
+      way.act(nc);
+    });
+    d->ShowModal();
+    EXPECT_FALSE(d->Visible());
+    EXPECT_EQ(d->result, way.result);
+  }
 }
 
 TEST_F(MainWindowTest, DeleteColumnThroughTheColumnList) {
@@ -276,7 +306,7 @@ TEST_F(MainWindowTest, DeleteColumnThroughTheColumnList) {
   // Escape in the list cancels the dialog.
   fw::testing::OnNextModal([](fw::Window& win) {
     auto& list = dynamic_cast<wFieldList&>(win);
-    EXPECT_TRUE(list.Event_KeyDown(std::string(1, char(27))));
+    fw::testing::SendKey(*list.lbFields, std::string(1, char(27)));
     EXPECT_FALSE(list.Visible());
   });
   w->Toolbar11->tiDeleteColumn->Push();

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
 #include "controls/sourcelist/CanvasLine.h"
 #include "framework/Testing.h"
 #include "store/wLogin.h"
@@ -34,33 +40,111 @@ TEST(CanvasLine, DrawsOneBlackLineAlongItsTopAtEveryWidth) {
   }
 }
 
+namespace {
+
+// One control of a designed dialog: where it lies and what it shows.
+struct Designed {
+  const char* name;
+  int left, top, width, height;
+  const char* text;  // a label's text or a button's caption; nullptr for other controls
+  fw::StaticText::Align align = fw::StaticText::Align::Left;
+};
+
+std::string Shown(fw::Control& c) {
+  if (auto* t = dynamic_cast<fw::StaticText*>(&c)) return t->Text();
+  if (auto* b = dynamic_cast<fw::PushButton*>(&c)) return b->Caption();
+  if (auto* f = dynamic_cast<fw::TextField*>(&c)) return f->Text();
+  return "";
+}
+
+// The controls in tab order, at their designed places with their designed texts.
+void ExpectDesign(fw::Window& w, const std::vector<Designed>& design) {
+  ASSERT_EQ(w.ControlCount(), static_cast<int>(design.size()));
+  for (size_t i = 0; i < design.size(); ++i) {
+    const Designed& d = design[i];
+    fw::Control* c = w.Control(static_cast<int>(i));
+    SCOPED_TRACE(d.name);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Name(), d.name);
+    EXPECT_EQ(c->Left(), d.left);
+    EXPECT_EQ(c->Top(), d.top);
+    EXPECT_EQ(c->Width(), d.width);
+    EXPECT_EQ(c->Height(), d.height);
+    if (d.text) EXPECT_EQ(Shown(*c), d.text);
+    if (auto* t = dynamic_cast<fw::StaticText*>(c)) EXPECT_EQ(t->TextAlign(), d.align);
+  }
+}
+
+// What the frame shows while the dialog is up: close and minimise buttons, no maximise button;
+// the size as designed; the keyboard focus in the first field.
+void ExpectFrameAndFocus(fw::Window& w, fw::Control& firstField, int width, int height) {
+  EXPECT_TRUE(w.CloseButton());
+  EXPECT_TRUE(w.MinimizeButton());
+  EXPECT_FALSE(w.MaximizeButton());
+  EXPECT_TRUE(w.Resizeable());
+  Qt::WindowFlags f = w.NativeWindow()->windowFlags();
+  EXPECT_TRUE(f.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_TRUE(f.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(f.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_EQ(w.Width(), width);
+  EXPECT_EQ(w.Height(), height);
+  EXPECT_EQ(w.ContentWidget()->size(), QSize(width, height));
+  EXPECT_EQ(w.NativeWindow()->focusWidget(), firstField.Widget());
+}
+
+}  // namespace
+
 TEST(LoginDialog, IsLaidOutAsDesigned) {
-  wLogin d;
-  EXPECT_FALSE(d.result);
-  const char* order[] = {"StaticText1", "txtPassword", "CanvasLine1", "stError", "btnCancel", "btnOK"};
-  ASSERT_EQ(d.ControlCount(), 6);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(d.Control(i)->Name(), order[i]);
-  EXPECT_EQ(d.StaticText1->Text(), "Database is protected by password.  Please enter it below.");
-  EXPECT_EQ(d.stError->Text(), "Invalid password, try entering it again.");
-  EXPECT_FALSE(d.stError->Visible());
-  EXPECT_TRUE(d.btnOK->Default());
-  EXPECT_TRUE(d.btnCancel->Cancel());
-  EXPECT_EQ(d.CanvasLine1->Width(), 486);
-  EXPECT_EQ(d.Width(), 486);
-  EXPECT_EQ(d.Height(), 159);
+  auto d = std::make_shared<wLogin>();
+  EXPECT_FALSE(d->result);
+  EXPECT_EQ(d->Title(), "Open Database");
+  ExpectDesign(*d, {{"StaticText1", 20, 14, 446, 20, "Database is protected by password.  Please enter it below."},
+                    {"txtPassword", 20, 50, 446, 22, ""},
+                    {"CanvasLine1", 0, 84, 486, 23, nullptr},
+                    {"stError", 20, 119, 255, 20, "Invalid password, try entering it again."},
+                    {"btnCancel", 287, 119, 80, 20, "Cancel"},
+                    {"btnOK", 386, 119, 80, 20, "OK"}});
+  EXPECT_TRUE(d->txtPassword->Password());
+  EXPECT_FALSE(d->stError->Visible());
+  EXPECT_TRUE(d->btnOK->Default());
+  EXPECT_FALSE(d->btnOK->Enabled());
+  EXPECT_TRUE(d->btnCancel->Cancel());
+  bool shown = false;
+  fw::testing::OnNextModal([&](fw::Window& w) {
+    shown = true;
+    ExpectFrameAndFocus(w, *d->txtPassword, 486, 159);
+    EXPECT_EQ(w.NativeWindow()->windowTitle().toStdString(), "Open Database");
+    fw::testing::Push(w, "Cancel");
+  });
+  d->ShowModal();
+  EXPECT_TRUE(shown);
 }
 
 TEST(PasswordDialog, IsLaidOutAsDesigned) {
-  wPassword d;
-  EXPECT_FALSE(d.result);
-  const char* order[] = {"stTitle", "StaticText1", "txtPassword", "Confirm", "txtConfirm", "CanvasLine1", "btnCancel", "btnOK"};
-  ASSERT_EQ(d.ControlCount(), 8);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(d.Control(i)->Name(), order[i]);
-  EXPECT_EQ(d.btnOK->Caption(), "Create Password");
-  EXPECT_EQ(d.btnCancel->Caption(), "Do Not Create");
-  EXPECT_TRUE(d.txtPassword->Password() && d.txtConfirm->Password());
-  EXPECT_EQ(d.Width(), 442);
-  EXPECT_EQ(d.Height(), 208);
+  auto d = std::make_shared<wPassword>();
+  EXPECT_FALSE(d->result);
+  EXPECT_EQ(d->Title(), "Untitled");
+  using A = fw::StaticText::Align;
+  ExpectDesign(*d, {{"stTitle", 20, 14, 402, 20, "Add Password", A::Center},
+                    {"StaticText1", 20, 47, 100, 20, "Enter Password:", A::Left},
+                    {"txtPassword", 132, 46, 290, 22, ""},
+                    {"Confirm", 20, 94, 100, 20, "Confirm:", A::Right},
+                    {"txtConfirm", 132, 93, 290, 22, ""},
+                    {"CanvasLine1", 0, 136, 442, 20, nullptr},
+                    {"btnCancel", 159, 168, 125, 20, "Do Not Create"},
+                    {"btnOK", 296, 168, 125, 20, "Create Password"}});
+  EXPECT_TRUE(d->txtPassword->Password() && d->txtConfirm->Password());
+  EXPECT_TRUE(d->btnOK->Default());
+  EXPECT_FALSE(d->btnOK->Enabled());
+  EXPECT_TRUE(d->btnCancel->Cancel());
+  bool shown = false;
+  fw::testing::OnNextModal([&](fw::Window& w) {
+    shown = true;
+    ExpectFrameAndFocus(w, *d->txtPassword, 442, 208);
+    fw::testing::Push(w, "Do Not Create");
+  });
+  d->ShowModal();
+  EXPECT_TRUE(shown);
 }
 
 namespace {

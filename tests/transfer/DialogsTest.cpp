@@ -67,10 +67,11 @@ TEST(wImport, CancelAndEscapeGiveFalse) {
     wImport& d = *dp;
     RunModal<wImport>(d, [way](wImport& d) {
       if (way == 0) fw::testing::Push(d, "Cancel");
-      if (way == 1) EXPECT_TRUE(d.txtDelimiter_KeyDown(kEscape));
-      if (way == 2) EXPECT_TRUE(d.Event_KeyDown(kEscape));
+      if (way == 1) fw::testing::SendKey(*d.txtDelimiter, kEscape);
+      if (way == 2) fw::testing::SendKey(*d.rbTabs, kEscape);
     });
     EXPECT_FALSE(d.result);
+    EXPECT_FALSE(d.Visible());
   }
 }
 
@@ -143,8 +144,11 @@ TEST(wExport, CancelEscapeAndACancelledSaveDialogGiveZero) {
     if (way == 3) fw::testing::OnNextFileDialog("");
     RunModal<wExport>(d, [way](wExport& d) {
       if (way == 0) fw::testing::Push(d, "Cancel");
-      if (way == 1) EXPECT_TRUE(d.txtDelimiter_KeyDown(kEscape));
-      if (way == 2) EXPECT_TRUE(d.Event_KeyDown(kEscape));
+      if (way == 1) {
+        d.popExport->ListIndex(1);  // the delimiter field takes keys only while it is enabled
+        fw::testing::SendKey(*d.txtDelimiter, kEscape);
+      }
+      if (way == 2) fw::testing::SendKey(*d.popExport, kEscape);
       if (way == 3) fw::testing::Push(d, "Save To File");
     });
     EXPECT_EQ(d.result, wExport::Cancelled);
@@ -201,11 +205,11 @@ TEST_F(PrintFieldsTest, PrintAllReturnAndTheWaysOut) {
          fw::testing::Push(d, "Print All");
        },
        3, all},
-      {"Return presses Print All", [](wPrintFIelds& d) { fw::testing::PressKey(d, kReturn); }, 3, all},
+      {"Return presses Print All", [](wPrintFIelds& d) { fw::testing::SendKey(d, kReturn); }, 3, all},
       {"Print Selected with nothing ticked", [](wPrintFIelds& d) { fw::testing::Push(d, "Print Selected"); }, 2, {}},
       {"Do Not Print", [](wPrintFIelds& d) { fw::testing::Push(d, "Do Not Print"); }, 1, {}},
-      {"Escape in the list", [](wPrintFIelds& d) { EXPECT_TRUE(d.lbFields_KeyDown(kEscape)); }, 1, {}},
-      {"Escape in the sheet", [](wPrintFIelds& d) { EXPECT_TRUE(d.Event_KeyDown(kEscape)); }, 1, {}},
+      {"Escape in the list", [](wPrintFIelds& d) { fw::testing::SendKey(*d.lbFields, kEscape); }, 1, {}},
+      {"Escape at a button", [](wPrintFIelds& d) { fw::testing::SendKey(*d.btnPrintSelected, kEscape); }, 1, {}},
       {"Close box", [](wPrintFIelds& d) { fw::testing::CloseBox(d); }, 1, {}},
   };
   for (const auto& way : ways) {
@@ -213,7 +217,8 @@ TEST_F(PrintFieldsTest, PrintAllReturnAndTheWaysOut) {
     auto dp = std::make_shared<wPrintFIelds>(grid);
     wPrintFIelds& d = *dp;
     fw::testing::OnNextModal([&](fw::Window&) {
-      EXPECT_FALSE(d.lbFields_KeyDown(std::string(1, char(31))));  // other keys do not end it
+      fw::testing::SendKey(*d.lbFields, std::string(1, char(31)));  // other keys do not end it
+      fw::testing::SendKey(*d.lbFields, "q");
       EXPECT_TRUE(d.Visible());
       way.act(d);
     });

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -89,7 +90,15 @@ class ControlEvents : public QObject {
         std::string key = KeyText(ke->key(), ke->text().toStdString(), ke->modifiers() & Qt::KeypadModifier);
         if (key.empty() || !c_->Window()) return false;
         if (ke->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
-        return c_->Window()->DispatchKey(c_, key);
+        const bool atBase = obj == base;
+        QPointer<QWidget> target(base);
+        if (c_->Window()->DispatchKey(c_, key)) return true;
+        if (!atBase || !target) return false;
+        // The window has had its say. The control still gets the key, but what it leaves alone
+        // goes no further: passed on to the window's content, it would reach the window twice.
+        static_cast<QObject*>(target.data())->event(e);
+        e->accept();
+        return true;
       }
       case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(e);

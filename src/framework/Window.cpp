@@ -453,8 +453,12 @@ void Window::RunModal(Window* parent) {
   ApplyFullScreen();
   ApplySize(LimitWidth(width_), LimitHeight(height_), false);
   PlaceOver(parent && parent->native_->window ? parent : nullptr);
-  // A sheet is part of its parent: it carries the parent's title, not its own designed one.
-  if (parent && parent->native_->window) nw->setWindowTitle(parent->native_->window->windowTitle());
+  // A sheet is part of its parent: it carries the parent's title, not its own designed one. A
+  // window designed as a sheet but opened for the whole application has no parent; its designed
+  // title was never meant to be seen either, so it carries the title of the window it opens over.
+  QWidget* over = parent ? parent->native_->window : nullptr;
+  if (!over && frame_ == FrameType::Sheet && QApplication::activeWindow() != nw) over = QApplication::activeWindow();
+  if (over) nw->setWindowTitle(over->windowTitle());
   nw->show();
   FocusFirstControl();
   QEventLoop loop;

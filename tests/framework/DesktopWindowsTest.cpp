@@ -126,6 +126,24 @@ TEST(WindowFocus, AWindowWithoutFocusableControlsGetsTheKeysItself) {
   w->Close();
 }
 
+TEST(WindowFocus, AKeyTheFocusedControlLeavesAloneReachesTheWindowOnce) {
+  auto w = std::make_shared<Window>();
+  w->SetBounds(100, 100, 200, 100);
+  auto button = w->Add<PushButton>("button", 10, 10, 80, 20);
+  std::string keys;
+  w->KeyDown = [&](const std::string& k) {
+    keys += k;
+    return false;  // not handled: the key goes on as the toolkit would send it
+  };
+  w->Show();
+  fw::testing::ProcessEvents(20);
+  ASSERT_EQ(Focused(*w), button->Widget());
+  fw::testing::SendKey(*w, "q");
+  fw::testing::SendKey(*w, "\x7f");
+  EXPECT_EQ(keys, "q\x7f");
+  w->Close();
+}
+
 // The sheet's content in screen coordinates, logical and native.
 void ExpectPlaced(Window& w, int left, int top) {
   EXPECT_EQ(w.Left(), left);
@@ -244,6 +262,32 @@ TEST(Sheets, AModalDialogWithoutParentOpensInTheMiddleOfTheScreen) {
   dialog->ShowModal();
   EXPECT_TRUE(ran);
   parent->Close();
+}
+
+TEST(Sheets, ADialogDesignedAsASheetButOpenedForTheApplicationCarriesTheTitleOfTheWindowBehind) {
+  auto main = std::make_shared<Window>();
+  main->Title("Orvanta 1.0.0");
+  main->SetBounds(20, 30, 300, 200);
+  main->Show();
+  fw::testing::Activate(*main);
+  struct Case {
+    Window::FrameType frame;
+    const char* title;  // while it is open
+  };
+  for (const Case& c : {Case{Window::FrameType::Sheet, "Orvanta 1.0.0"}, Case{Window::FrameType::Document, "Untitled"}}) {
+    SCOPED_TRACE(c.title);
+    auto dialog = Dialog(200, 100);
+    dialog->Frame(c.frame);
+    std::string shown;
+    fw::testing::OnNextModal([&](Window& d) {
+      shown = d.NativeWindow()->windowTitle().toStdString();
+      d.Hide();
+    });
+    dialog->ShowModal();
+    EXPECT_EQ(shown, c.title);
+    EXPECT_EQ(dialog->NativeWindow()->windowTitle().toStdString(), "Untitled");
+  }
+  main->Close();
 }
 
 MenuBarPtr BarWithNewTable(int& chosen) {

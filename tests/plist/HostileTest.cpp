@@ -465,10 +465,12 @@ TEST_F(Plutil, ABinaryNestedTooDeepIsRefusedAndTheStoreStillStarts) {
   again.Cleanup();
 }
 
-// Real texts compare by value: the converter may spell an infinity its own way.
+// Real texts compare by value: the converter may spell an infinity its own way. They are read
+// with a point whatever the locale the tests run under.
 bool SameStored(const std::string& type, const std::string& a, const std::string& b) {
   if (type != "real") return a == b;
-  const double x = std::strtod(a.c_str(), nullptr), y = std::strtod(b.c_str(), nullptr);
+  double x = 0, y = 0;
+  if (fw::ScanNumber(a, x) != a.size() || fw::ScanNumber(b, y) != b.size()) return false;
   return (std::isnan(x) && std::isnan(y)) || x == y;
 }
 

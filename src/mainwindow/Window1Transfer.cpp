@@ -23,19 +23,26 @@ std::vector<std::string> GridHeadings(const fw::Listbox& grid) {
   return headings;
 }
 
+std::string UnclosedQuote(int64_t line) {
+  return "A quote opened on line " + fw::Str(line) + " is never closed, so the file was read no further.";
+}
+
 // What an import tells the user when the reader had to drop part of the file: how many records
-// came in, where the first dropped piece is, and how many more there were.
+// came in, where the first dropped piece is, how many more there were, and where a quote left open
+// made the reading stop, also when fields were dropped before it.
 void ShowDroppedInput(const CSVRecordSet& reader, int64_t imported) {
+  using Dropped = CSVRecordSet::DroppedInput;
   if (reader.DroppedCount() == 0 || reader.Dropped().empty()) return;
-  const CSVRecordSet::DroppedInput& first = reader.Dropped().front();
-  const std::string line = fw::Str(first.line);
-  std::string explanation =
-      first.kind == CSVRecordSet::DroppedInput::UnclosedQuote
-          ? "A quote opened on line " + line + " is never closed, so the file was read no further."
-          : "A field on line " + line + " has a stray quote in it and was left out.";
-  const int64_t more = reader.DroppedCount() - 1;
+  const Dropped& first = reader.Dropped().front();
+  const Dropped& last = reader.Dropped().back();
+  const bool stoppedLater = reader.Dropped().size() > 1 && last.kind == Dropped::UnclosedQuote;
+  std::string explanation = first.kind == Dropped::UnclosedQuote
+                                ? UnclosedQuote(first.line)
+                                : "A field on line " + fw::Str(first.line) + " has a stray quote in it and was left out.";
+  const int64_t more = reader.DroppedCount() - 1 - (stoppedLater ? 1 : 0);
   if (more == 1) explanation += " One more place in the file could not be read either.";
   if (more > 1) explanation += " " + fw::Str(more) + " more places in the file could not be read either.";
+  if (stoppedLater) explanation += " " + UnclosedQuote(last.line);
   DBModule::ShowError("Imported " + fw::Str(imported) + (imported == 1 ? " record" : " records") +
                           ". Some of the file could not be read.",
                       explanation);

@@ -60,7 +60,9 @@ void CSVRecordSet::ResetPosition() {
 
 void CSVRecordSet::Drop(DroppedInput::Kind kind) {
   ++droppedCount_;
-  if (dropped_.size() < kDroppedKept) dropped_.push_back({kind, fieldLine_});
+  // A quote left open ends the reading, so it comes at most once and always last: it is kept
+  // whatever came before it, being where the rest of the file was lost.
+  if (dropped_.size() < kDroppedKept || kind == DroppedInput::UnclosedQuote) dropped_.push_back({kind, fieldLine_});
 }
 
 void CSVRecordSet::newField(const std::string& text) { currentRow.push_back(text); }

@@ -69,7 +69,8 @@ class CSVRecordSet {
     int64_t line;
   };
   // The first pieces dropped since the file was opened (or MoveFirst), in file order; a hostile
-  // file cannot make this list grow without bound, so only the first few are kept.
+  // file cannot make this list grow without bound, so only the first few are kept, and after them
+  // the quote left open that ended the reading, if there is one.
   const std::vector<DroppedInput>& Dropped() const { return dropped_; }
   // How many pieces were dropped in all.
   int64_t DroppedCount() const { return droppedCount_; }

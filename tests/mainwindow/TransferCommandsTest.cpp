@@ -209,6 +209,10 @@ TEST_F(TransferTest, AnImportThatDroppedPartOfTheFileSaysSoOnce) {
     std::vector<std::string> rows;  // Name|City of the imported rows
     std::string message;            // "" when nothing was dropped
   };
+  std::string manyBad;
+  std::vector<std::string> manyRows;
+  for (int i = 0; i < 150; ++i) manyBad += "x\"y,v\n", manyRows.push_back("v|");
+  manyRows.push_back("Cyd|");
   const std::vector<Case> cases = {
       {"a quote never closed", "Ann,Oslo\r\nBob,\"Rome\nCyd,Paris\nDee,Nice\n", {"Ann|Oslo", "Bob|"},
        "Imported 2 records. Some of the file could not be read.|"
@@ -220,8 +224,17 @@ TEST_F(TransferTest, AnImportThatDroppedPartOfTheFileSaysSoOnce) {
       {"several pieces", "A\"nn,Oslo\nBob,R\"ome\nCyd,\"Paris\n",
        {"Oslo|", "Bob|Cyd"},
        "Imported 2 records. Some of the file could not be read.|"
-       "A field on line 1 has a stray quote in it and was left out. 2 more places in the file could not be read "
-       "either."},
+       "A field on line 1 has a stray quote in it and was left out. One more place in the file could not be read "
+       "either. A quote opened on line 3 is never closed, so the file was read no further."},
+      {"a stray quote, then the rest lost", "Ann,Oslo\nB\"ob,Rome\nCyd,\"Paris\nDee,Nice\nEve,Lyon\n",
+       {"Ann|Oslo", "Rome|", "Cyd|"},
+       "Imported 3 records. Some of the file could not be read.|"
+       "A field on line 2 has a stray quote in it and was left out. A quote opened on line 3 is never closed, so "
+       "the file was read no further."},
+      {"many stray quotes, then the rest lost", manyBad + "Cyd,\"Paris\nDee,Nice\n", manyRows,
+       "Imported 151 records. Some of the file could not be read.|"
+       "A field on line 1 has a stray quote in it and was left out. 149 more places in the file could not be read "
+       "either. A quote opened on line 151 is never closed, so the file was read no further."},
       {"one field, then the rest lost", "\"Ann\",\"Oslo\nBob,Rome\n", {"Ann|"},
        "Imported 1 record. Some of the file could not be read.|"
        "A quote opened on line 1 is never closed, so the file was read no further."},

@@ -210,4 +210,13 @@ TEST(CSVRecordSet, AFileOfBadFieldsIsCountedWholeButOnlyItsFirstPiecesAreKept) {
   EXPECT_EQ(r.Dropped().front().line, 1);
   // Each skip passes the line break, so every bad field begins on a line of its own.
   EXPECT_EQ(r.Dropped().back().line, static_cast<int64_t>(CSVRecordSet::kDroppedKept));
+
+  // A quote left open after them is kept all the same: it is where the rest of the file was lost.
+  orvtest::WriteFile(dir.File("bad.csv"), content + "x," + Q + "open\nlost\n");
+  r.MoveFirst();
+  ReadAll(r);
+  EXPECT_EQ(r.DroppedCount(), 251);
+  ASSERT_EQ(r.Dropped().size(), CSVRecordSet::kDroppedKept + 1);
+  EXPECT_EQ(r.Dropped().back().kind, Drop::UnclosedQuote);
+  EXPECT_EQ(r.Dropped().back().line, 251);
 }

@@ -80,7 +80,9 @@ bool RecordEditor::SaveExisting() {
   RS->Edit();
   for (auto& fe : Containers) {
     fw::Yield();
-    if (const auto& f = RS->Field(fe->stField->Text())) {
+    // Only the values the user changed are written: one left alone keeps what the file holds, its
+    // type included (a number, an empty NULL), not the text it was shown as.
+    if (const auto& f = RS->Field(fe->stField->Text()); f && fe->Value != f->StringValue()) {
       before.emplace_back(f, f->StringValue());
       f->StringValue(fe->Value);
     }

@@ -189,5 +189,71 @@ TEST_F(RecordEditorTest, OddTableAndColumnNamesAreWrittenSafely) {
   EXPECT_EQ(Committed("it's \"odd\"", {"a b", "x\"y"}), (Rows{{"1", "2'; drop table x; --"}, {"3", ""}}));
 }
 
+
+// Every value of a row but the one the user edits is saved back exactly as it was stored: whatever
+// its bytes, its length, its line ends, its type in the file, and whether or not it fits the
+// column's format.
+TEST_F(RecordEditorTest, TheOtherValuesOfARowSurviveASaveUnchanged) {
+  std::string longValue;
+  for (int i = 0; longValue.size() < 70000; ++i) longValue += static_cast<char>('a' + i % 26);
+  struct Odd {
+    const char* column;
+    const char* format;
+    std::string sql;  // the stored value, as an SQL expression
+  };
+  const std::vector<Odd> odd = {
+      {"Bytes", "Text", "cast(x'41ff42c3' as text)"},
+      {"Lines", "Text", "'one' || char(13,10) || 'two' || char(13) || 'three' || char(10)"},
+      {"Tab", "", "'a' || char(9) || 'b' || char(0xa0)"},
+      {"Long", "", "'" + longValue + "'"},
+      {"Choice", "List", "'purple'"},
+      {"Qty", "Number", "'abc'"},
+      {"Born", "Date", "'not a date'"},
+      {"Doc", "Link", "'/tmp/a\\ b'"},
+      {"Int", "Number", "12"},
+      {"Real", "Number", "0.1 + 0.2"},  // shown as "0.3"
+      {"Blob", "", "x'00ff00'"},
+      {"Nothing", "", "null"},
+  };
+  std::vector<std::pair<std::string, std::string>> columns = {{"Name", ""}};
+  for (const Odd& o : odd) columns.push_back({o.column, o.format});
+  MakeTable("T", columns, {{"Ann"}});
+  ASSERT_TRUE(DBModule::SetColProp("T", "Choice", "List", "red||green"));
+  auto& db = *DBModule::db;
+  for (const Odd& o : odd) {
+    db.SQLExecute("update T set " + fw::db::QuoteIdentifier(o.column) + " = " + o.sql);
+    ASSERT_FALSE(db.Error()) << o.column << ": " << db.ErrorMessage();
+  }
+  db.Commit();
+  // Each value's type in the file and its bytes.
+  auto stored = [&] {
+    std::string sql = "select ";
+    for (const Odd& o : odd) {
+      const std::string c = fw::db::QuoteIdentifier(o.column);
+      sql += "typeof(" + c + ") || ':' || hex(" + c + "),";
+    }
+    sql.pop_back();
+    std::vector<std::string> out;
+    auto rs = db.SQLSelect(sql + " from T");
+    for (int i = 1; rs && i <= rs->FieldCount(); ++i) out.push_back(rs->IdxField(i)->StringValue());
+    return out;
+  };
+  const std::vector<std::string> before = stored();
+  DBModule::LoadTable("T", *grid, "", "");
+  auto e = RunEditor(SelectRow(0), [](RecordEditor& e) {
+    auto& box = *e.Containers[0]->efValue;
+    box.SetFocus();
+    fw::testing::SendKey(box, "e");
+    fw::testing::Push(e, "Save");
+  });
+  EXPECT_TRUE(e->result);
+  EXPECT_EQ(Committed("T", {"Name"}), (Rows{{"Anne"}}));
+  const std::vector<std::string> after = stored();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < odd.size(); ++i)
+    EXPECT_TRUE(after[i] == before[i]) << odd[i].column << ": " << before[i].substr(0, 60) << " became "
+                                       << after[i].substr(0, 60);
+}
+
 }  // namespace
 }  // namespace edittest

@@ -166,6 +166,48 @@ TEST_F(MainWindowTest, AStoredSizeBelowTheLimitsOpensAtTheLimits) {
   EXPECT_EQ(w->Height(), 64);
 }
 
+// The toolbar hidden and shown again from its right-click menu: the frame stays where it is (the
+// content moves up by the bar while it is hidden), and after showing it the window is exactly
+// where it was, however often the user does it.
+TEST_F(MainWindowTest, HidingAndShowingTheToolbarLeavesTheWindowWhereItWas) {
+  Open();
+  fw::testing::ProcessEvents(40);
+  QMainWindow* nw = w->NativeWindow();
+  const QRect frame = nw->geometry();
+  const int left = w->Left(), top = w->Top(), width = w->Width(), height = w->Height();
+  const int above = fw::testing::FrameTopHeight(*w);
+  for (int round = 0; round < 3; ++round) {
+    fw::testing::RightClickFrame(*w, false, "Toolbar");
+    fw::testing::ProcessEvents(80);
+    ASSERT_FALSE(w->ToolbarVisible());
+    const int bar = above - fw::testing::FrameTopHeight(*w);
+    ASSERT_GT(bar, 20);
+    EXPECT_EQ(nw->geometry().topLeft(), frame.topLeft()) << "round " << round;
+    EXPECT_EQ(w->Top(), top - bar);
+    EXPECT_EQ(w->Height(), height);
+    EXPECT_EQ(w->ContentWidget()->mapToGlobal(QPoint(0, 0)), QPoint(left, top - bar));
+
+    fw::testing::RightClickFrame(*w, true, "Toolbar");
+    fw::testing::ProcessEvents(80);
+    ASSERT_TRUE(w->ToolbarVisible());
+    EXPECT_EQ(nw->geometry(), frame) << "round " << round;
+    EXPECT_EQ(w->Left(), left);
+    EXPECT_EQ(w->Top(), top);
+    EXPECT_EQ(w->Width(), width);
+    EXPECT_EQ(w->Height(), height);
+    EXPECT_EQ(w->ContentWidget()->mapToGlobal(QPoint(0, 0)), QPoint(left, top));
+  }
+  // Closed with the bar hidden, the window reopens where the user left it.
+  fw::testing::RightClickFrame(*w, false, "Toolbar");
+  fw::testing::ProcessEvents(80);
+  const QPoint hiddenAt = nw->geometry().topLeft();
+  CloseWindow();
+  Open();
+  fw::testing::ProcessEvents(40);
+  EXPECT_FALSE(w->ToolbarVisible());
+  EXPECT_EQ(w->NativeWindow()->geometry().topLeft(), hiddenAt);
+}
+
 TEST_F(MainWindowTest, QuitEndsTheFileMenuAfterASeparator) {
   Open();
   std::vector<std::string> all = fw::testing::NativeMenus(*w, true);

@@ -208,6 +208,30 @@ TEST_F(MainWindowTest, HidingAndShowingTheToolbarLeavesTheWindowWhereItWas) {
   EXPECT_EQ(w->NativeWindow()->geometry().topLeft(), hiddenAt);
 }
 
+// A right click anywhere on the toolbar offers its menu, also on a greyed button; the click
+// itself never runs the button's command.
+TEST_F(MainWindowTest, ARightClickOnAnyToolbarButtonOffersTheToolbarItem) {
+  Open();
+  ChooseNone();
+  struct Case {
+    const char* name;
+    fw::ToolButtonPtr item;
+    bool enabled;
+  };
+  for (const Case& c : {Case{"Add Table", w->Toolbar11->tiNewList, true},
+                        Case{"Delete Table", w->Toolbar11->tiDeleteList, false},
+                        Case{"Print", w->Toolbar11->tiPrint, false}}) {
+    ASSERT_EQ(c.item->Enabled(), c.enabled) << c.name;
+    std::vector<fw::testing::PopupItem> items = fw::testing::RightClickToolItem(*w, *c.item);
+    ASSERT_EQ(items.size(), 1u) << c.name;
+    EXPECT_EQ(items[0].text, "Toolbar") << c.name;
+    EXPECT_TRUE(items[0].checked) << c.name;
+    EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
+  }
+  fw::testing::RightClickToolItem(*w, *w->Toolbar11->tiDeleteList, "Toolbar");
+  EXPECT_FALSE(w->ToolbarVisible());
+}
+
 TEST_F(MainWindowTest, QuitEndsTheFileMenuAfterASeparator) {
   Open();
   std::vector<std::string> all = fw::testing::NativeMenus(*w, true);

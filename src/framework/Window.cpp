@@ -125,7 +125,7 @@ struct Window::Native {
   QSize requested;
   bool requestPending = false;
   int corrections = 0;  // bounded, in case the desktop never gives the content its size
-  int barsAbove = 0;    // the room above the content that the frame was last asked for
+  int barsAbove = 0;    // the room the bars above the content asked for when last laid out
 };
 
 Window::Window() : native_(std::make_unique<Native>()) {
@@ -243,7 +243,8 @@ void Window::PushNativeGeometry() {
   if (!native_ || !native_->window) return;
   applyingNative_ = true;
   native_->corrections = 0;
-  RequestFrame(BarsAbove());
+  native_->barsAbove = BarsAbove();
+  RequestFrame(native_->barsAbove);
   applyingNative_ = false;
 }
 
@@ -260,7 +261,6 @@ void Window::RequestFrame(int extra) {
   NativeFrame* nw = native_->window;
   QSize want(std::max(width_, 1), std::max(height_, 1) + extra);
   native_->requested = want;
-  native_->barsAbove = extra;
   native_->requestPending = nw->isVisible() && nw->size() != want;
   if (!resizeable_) {
     nw->setFixedSize(want);

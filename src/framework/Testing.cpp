@@ -19,6 +19,7 @@
 #include "framework/Control.h"
 #include "framework/MenuBar.h"
 #include "framework/PushButton.h"
+#include "framework/ToolButton.h"
 #include "framework/Window.h"
 
 namespace fw::testing {
@@ -133,20 +134,10 @@ void Activate(Window& w) {
   ProcessEvents();
 }
 
-std::vector<PopupItem> RightClickFrame(Window& w, bool onMenuBar, const std::string& choose) {
+namespace {
+// A right click at a point of the frame (frame coordinates), then the pop-up it opened.
+std::vector<PopupItem> RightClickAt(Window& w, QPoint at, const std::string& choose) {
   std::vector<PopupItem> items;
-  QMainWindow* nw = w.NativeWindow();
-  if (!nw) return items;
-  QWidget* target = nullptr;
-  if (onMenuBar) {
-    target = nw->menuWidget();
-  } else {
-    for (QToolBar* tb : nw->findChildren<QToolBar*>())
-      if (tb->parentWidget() == nw) target = tb;
-  }
-  if (!target || !target->isVisible()) return items;
-  // The bar's far end, clear of its menus and buttons.
-  QPoint at = target->mapTo(nw, QPoint(target->width() - 3, target->height() / 2));
   SendWindowMouse(w, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
   SendWindowMouse(w, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -162,6 +153,32 @@ std::vector<PopupItem> RightClickFrame(Window& w, bool onMenuBar, const std::str
   menu->close();
   ProcessEvents();
   return items;
+}
+}  // namespace
+
+std::vector<PopupItem> RightClickFrame(Window& w, bool onMenuBar, const std::string& choose) {
+  QMainWindow* nw = w.NativeWindow();
+  if (!nw) return {};
+  QWidget* target = nullptr;
+  if (onMenuBar) {
+    target = nw->menuWidget();
+  } else {
+    for (QToolBar* tb : nw->findChildren<QToolBar*>())
+      if (tb->parentWidget() == nw) target = tb;
+  }
+  if (!target || !target->isVisible()) return {};
+  // The bar's far end, clear of its menus and buttons.
+  return RightClickAt(w, target->mapTo(nw, QPoint(target->width() - 3, target->height() / 2)), choose);
+}
+
+std::vector<PopupItem> RightClickToolItem(Window& w, ToolButton& item, const std::string& choose) {
+  QMainWindow* nw = w.NativeWindow();
+  if (!nw || !item.Action()) return {};
+  QWidget* button = nullptr;
+  for (QToolBar* tb : nw->findChildren<QToolBar*>())
+    if (tb->parentWidget() == nw && tb->isVisible()) button = tb->widgetForAction(item.Action());
+  if (!button || !button->isVisible()) return {};
+  return RightClickAt(w, button->mapTo(nw, button->rect().center()), choose);
 }
 
 void PressKey(Window& w, const std::string& key) {

@@ -10,6 +10,7 @@
 namespace fw {
 class Window;
 class Control;
+class ToolButton;
 }  // namespace fw
 
 namespace fw::testing {
@@ -47,6 +48,8 @@ struct PopupItem {
   bool checkable = false, checked = false, enabled = false;
 };
 std::vector<PopupItem> RightClickFrame(Window& w, bool onMenuBar, const std::string& choose = "");
+// The same on an item of the window's tool bar, enabled or not.
+std::vector<PopupItem> RightClickToolItem(Window& w, ToolButton& item, const std::string& choose = "");
 // A key press at the focused control of the window (key as the program's KeyDown sees it).
 void PressKey(Window& w, const std::string& key);
 // A real key press (and release) sent through the toolkit to the window's focused widget: the

@@ -1,6 +1,8 @@
 #include "framework/Toolbar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMainWindow>
 #include <QToolBar>
 
@@ -8,6 +10,28 @@
 #include "framework/Window.h"
 
 namespace fw {
+
+namespace {
+// The toolkit hands a right click on a greyed button to that button alone, which ignores it. The
+// user right-clicks the tool bar all the same: the click goes on to the bar, so the frame offers
+// its "Toolbar" item there too.
+class GreyedButtonClicks : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* button = qobject_cast<QWidget*>(watched);
+    if (e->type() != QEvent::ContextMenu || !button || button->isEnabled() || !button->parentWidget())
+      return false;
+    auto* click = static_cast<QContextMenuEvent*>(e);
+    QWidget* bar = button->parentWidget();
+    QContextMenuEvent passed(click->reason(), button->mapTo(bar, click->pos()), click->globalPos(), click->modifiers());
+    QApplication::sendEvent(bar, &passed);
+    return true;
+  }
+};
+}  // namespace
 
 Toolbar::Toolbar() = default;
 
@@ -46,6 +70,7 @@ void Toolbar::AddNative(const ToolButtonPtr& item) {
     return;
   }
   QAction* a = item->IsSpace() ? tb->addSeparator() : tb->addAction(QString());
+  if (QWidget* button = tb->widgetForAction(a)) button->installEventFilter(new GreyedButtonClicks(button));
   std::weak_ptr<ToolButton> weak = item;
   if (!item->IsSpace())
     QObject::connect(a, &QAction::triggered, [weak] {

@@ -125,6 +125,7 @@ struct Window::Native {
   QSize requested;
   bool requestPending = false;
   int corrections = 0;  // bounded, in case the desktop never gives the content its size
+  int barsAbove = 0;    // the room the bars above the content asked for when last laid out
 };
 
 Window::Window() : native_(std::make_unique<Native>()) {
@@ -241,14 +242,19 @@ void Window::ApplySize(int width, int height, bool fromNative) {
 void Window::PushNativeGeometry() {
   if (!native_ || !native_->window) return;
   applyingNative_ = true;
+  native_->corrections = 0;
+  native_->barsAbove = BarsAbove();
+  RequestFrame(native_->barsAbove);
+  applyingNative_ = false;
+}
+
+int Window::BarsAbove() const {
   NativeFrame* nw = native_->window;
   int extra = 0;
   if (nw->menuWidget() && nw->menuWidget()->isVisibleTo(nw)) extra += nw->menuWidget()->sizeHint().height();
   for (QToolBar* tb : nw->findChildren<QToolBar*>())
     if (tb->isVisibleTo(nw) && tb->parentWidget() == nw) extra += tb->sizeHint().height();
-  native_->corrections = 0;
-  RequestFrame(extra);
-  applyingNative_ = false;
+  return extra;
 }
 
 void Window::RequestFrame(int extra) {
@@ -381,7 +387,20 @@ void Window::AdoptControl(const ControlPtr& c) {
   if (c && std::find(controls_.begin(), controls_.end(), c) == controls_.end()) controls_.push_back(c);
 }
 
-void Window::FrameChanged() { PushNativeGeometry(); }
+void Window::FrameChanged() {
+  // The user shows or hides a bar of a shown window: its title bar stays put, as everywhere on the
+  // desktop, and the content moves by the bar. Showing the bar again so brings the content back
+  // exactly, and the frame never grows past the screen's top, where the desktop would push it down.
+  if (native_ && native_->window && Visible()) {
+    const int moved = BarsAbove() - native_->barsAbove;
+    if (moved != 0) {
+      top_ += moved;
+      pendingMoved_ = true;
+      native_->settle.start();
+    }
+  }
+  PushNativeGeometry();
+}
 
 std::shared_ptr<fw::Toolbar> Window::Toolbar() const {
   for (auto& c : controls_)

@@ -202,7 +202,8 @@ class Window : public std::enable_shared_from_this<Window> {
   // A menu shortcut pressed in this window: when the window shows no menu bar of its own, the newest
   // visible window that shows one chooses the item. True when an item was chosen.
   bool ForwardShortcut(const std::string& keys);
-  // The frame's bars (tool bar, menu bar) changed: the content area keeps its size.
+  // The frame's bars (tool bar, menu bar) changed: the content area keeps its size. A shown
+  // window's frame stays where it is and the content moves by the change.
   void FrameChanged();
   // The menu tree changed: the shown bar is rebuilt.
   void MenuStructureChanged();
@@ -214,6 +215,8 @@ class Window : public std::enable_shared_from_this<Window> {
   int LimitHeight(int height) const;
   void PushNativeGeometry();
   void RequestFrame(int extra);
+  // The height the frame's shown bars take above the content, by their size hints.
+  int BarsAbove() const;
   void RunModal(Window* parent);
   // The focus-taking widgets of the controls, in tab order.
   std::vector<QWidget*> TabChain() const;

@@ -166,6 +166,72 @@ TEST_F(MainWindowTest, AStoredSizeBelowTheLimitsOpensAtTheLimits) {
   EXPECT_EQ(w->Height(), 64);
 }
 
+// The toolbar hidden and shown again from its right-click menu: the frame stays where it is (the
+// content moves up by the bar while it is hidden), and after showing it the window is exactly
+// where it was, however often the user does it.
+TEST_F(MainWindowTest, HidingAndShowingTheToolbarLeavesTheWindowWhereItWas) {
+  Open();
+  fw::testing::ProcessEvents(40);
+  QMainWindow* nw = w->NativeWindow();
+  const QRect frame = nw->geometry();
+  const int left = w->Left(), top = w->Top(), width = w->Width(), height = w->Height();
+  const int above = fw::testing::FrameTopHeight(*w);
+  for (int round = 0; round < 3; ++round) {
+    fw::testing::RightClickFrame(*w, false, "Toolbar");
+    fw::testing::ProcessEvents(80);
+    ASSERT_FALSE(w->ToolbarVisible());
+    const int bar = above - fw::testing::FrameTopHeight(*w);
+    ASSERT_GT(bar, 20);
+    EXPECT_EQ(nw->geometry().topLeft(), frame.topLeft()) << "round " << round;
+    EXPECT_EQ(w->Top(), top - bar);
+    EXPECT_EQ(w->Height(), height);
+    EXPECT_EQ(w->ContentWidget()->mapToGlobal(QPoint(0, 0)), QPoint(left, top - bar));
+
+    fw::testing::RightClickFrame(*w, true, "Toolbar");
+    fw::testing::ProcessEvents(80);
+    ASSERT_TRUE(w->ToolbarVisible());
+    EXPECT_EQ(nw->geometry(), frame) << "round " << round;
+    EXPECT_EQ(w->Left(), left);
+    EXPECT_EQ(w->Top(), top);
+    EXPECT_EQ(w->Width(), width);
+    EXPECT_EQ(w->Height(), height);
+    EXPECT_EQ(w->ContentWidget()->mapToGlobal(QPoint(0, 0)), QPoint(left, top));
+  }
+  // Closed with the bar hidden, the window reopens where the user left it.
+  fw::testing::RightClickFrame(*w, false, "Toolbar");
+  fw::testing::ProcessEvents(80);
+  const QPoint hiddenAt = nw->geometry().topLeft();
+  CloseWindow();
+  Open();
+  fw::testing::ProcessEvents(40);
+  EXPECT_FALSE(w->ToolbarVisible());
+  EXPECT_EQ(w->NativeWindow()->geometry().topLeft(), hiddenAt);
+}
+
+// A right click anywhere on the toolbar offers its menu, also on a greyed button; the click
+// itself never runs the button's command.
+TEST_F(MainWindowTest, ARightClickOnAnyToolbarButtonOffersTheToolbarItem) {
+  Open();
+  ChooseNone();
+  struct Case {
+    const char* name;
+    fw::ToolButtonPtr item;
+    bool enabled;
+  };
+  for (const Case& c : {Case{"Add Table", w->Toolbar11->tiNewList, true},
+                        Case{"Delete Table", w->Toolbar11->tiDeleteList, false},
+                        Case{"Print", w->Toolbar11->tiPrint, false}}) {
+    ASSERT_EQ(c.item->Enabled(), c.enabled) << c.name;
+    std::vector<fw::testing::PopupItem> items = fw::testing::RightClickToolItem(*w, *c.item);
+    ASSERT_EQ(items.size(), 1u) << c.name;
+    EXPECT_EQ(items[0].text, "Toolbar") << c.name;
+    EXPECT_TRUE(items[0].checked) << c.name;
+    EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
+  }
+  fw::testing::RightClickToolItem(*w, *w->Toolbar11->tiDeleteList, "Toolbar");
+  EXPECT_FALSE(w->ToolbarVisible());
+}
+
 TEST_F(MainWindowTest, QuitEndsTheFileMenuAfterASeparator) {
   Open();
   std::vector<std::string> all = fw::testing::NativeMenus(*w, true);

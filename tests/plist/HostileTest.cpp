@@ -399,6 +399,65 @@ TEST_F(Plutil, EveryFailureExitsOneWithOneLine) {
   EXPECT_EQ(FilesIn(dir.Path()), 3);
 }
 
+// A binary property list of one dictionary holding one entry: `key` and `value` are the bytes of
+// the two objects (marker included).
+std::string OneEntryBinary(const std::string& key, const std::string& value) {
+  std::string out = "bplist00";
+  const std::vector<std::string> objects = {std::string("\xD1\x01\x02", 3), key, value};
+  std::vector<size_t> offsets;
+  for (const std::string& o : objects) {
+    offsets.push_back(out.size());
+    out += o;
+  }
+  const size_t table = out.size();
+  for (size_t o : offsets) out += static_cast<char>(o);
+  out += std::string(6, '\0');
+  out += '\x01';  // offset size
+  out += '\x01';  // reference size
+  out += std::string(7, '\0') + '\x03';                              // objects
+  out += std::string(8, '\0');                                       // top object
+  out += std::string(7, '\0') + static_cast<char>(table);            // offset table
+  return out;
+}
+
+TEST_F(Plutil, AValueTheLibraryWouldCutIsRefusedNotAborted) {
+  const std::string path = dir.File("p.plist");
+  const std::string nul("\0", 1);
+  const std::string cases[] = {
+      plisttest::Header() + "\t<key>k</key>\n\t<string>a" + nul + "b</string>\n</dict>\n</plist>\n",
+      plisttest::Header() + "\t<key>a" + nul + "b</key>\n\t<string>v</string>\n</dict>\n</plist>\n",
+      plisttest::Header() + "\t<key>blob</key>\n\t<data>\n\t\thello world!\n\t</data>\n</dict>\n</plist>\n",
+      OneEntryBinary("\x51k", "\x53" "a" + nul + "b"),                 // ASCII text
+      OneEntryBinary("\x51k", "\x62" + nul + "a" + nul + nul),         // UTF-16 text
+      OneEntryBinary("\x53" "a" + nul + "b", "\x51v"),                  // key
+      OneEntryBinary("\x51k", "\x14" + std::string(7, '\0') + "\x01" + std::string(7, '\0') + "\x02"),  // 128 bits
+  };
+  for (const std::string& before : cases) {
+    for (const char* format : {"xml1", "binary1"}) {
+      orvtest::WriteFile(path, before);
+      std::string out;
+      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), 1) << out;
+      EXPECT_NE(out.find("left unchanged"), std::string::npos) << out;
+      EXPECT_EQ(orvtest::ReadFile(path), before);
+      EXPECT_EQ(FilesIn(dir.Path()), 1);
+    }
+  }
+  // Through the store: the binary file keeps its values and the save reports why.
+  const std::string bin = MakeBinary("prefs.plist", plisttest::Header() +
+                                                        "\t<key>Name</key>\n\t<string>plain</string>\n"
+                                                        "</dict>\n</plist>\n");
+  const std::string kept = orvtest::ReadFile(bin);
+  for (int which = 0; which < 2; ++which) {
+    plist doc(fw::GetFolderItem(bin));
+    ASSERT_TRUE(doc.isBinary);
+    which == 0 ? doc.root->SetString("Name", "a" + nul + "b") : doc.root->SetData("Blob", "hello world!");
+    doc.Save(true);
+    EXPECT_TRUE(doc.error) << which;
+    EXPECT_NE(doc.errorMessage.find("left unchanged"), std::string::npos) << doc.errorMessage;
+    EXPECT_EQ(orvtest::ReadFile(bin), kept);
+  }
+}
+
 TEST_F(Plutil, TheStoreKeepsTheXmlAndReportsWhatTheBinaryFormCannotHold) {
   const std::string path = MakeBinary("prefs.plist", plisttest::Header() +
                                                          "\t<key>Name</key>\n\t<string>plain</string>\n"

@@ -226,6 +226,42 @@ TEST(Move, ARefusedEntryInsideADictKeepsTheSource) {
   EXPECT_EQ(Describe(*r.child("src")), before);
 }
 
+// A dict that takes the entry's entries but holds the entry itself, and a key that names two
+// dicts or arrays (as a file that repeats a key gives): neither can be carried whole.
+TEST(Move, WhatCannotBeCarriedWholeStaysWhereItWas) {
+  orvtest::TempDir dir;
+  auto doc = plisttest::Read(dir,
+                             "\t<key>a</key>\n\t<array>\n\t\t<string>one</string>\n\t</array>\n"
+                             "\t<key>a</key>\n\t<array>\n\t\t<string>two</string>\n\t</array>\n");
+  plistDict& r = *doc->root;
+  std::vector<plistDictPtr> chain{doc->root};
+  for (int level = 1; level <= 20; ++level) {
+    chain.push_back(chain.back()->child("N"));
+    chain.back()->SetInteger("level", level);
+  }
+  r.AddChild("dest");
+  r.AddArray("list");
+  const std::string shape = Describe(r);
+  const struct {
+    plistDict* from;
+    std::string key;
+    plistDict* to;
+  } moves[] = {
+      {chain[15].get(), "N", chain[5].get()},  // chain[5] holds "N": chain[6], above the entry
+      {chain[2].get(), "N", chain[1].get()},
+      {&r, "a", r.child("dest").get()},
+      {&r, "a", r.child("list").get()},
+  };
+  for (const auto& m : moves) {
+    for (bool remove : {true, false}) {
+      SCOPED_TRACE(m.key + (remove ? " moved" : " copied"));
+      m.from->Move(m.key, m.to, remove, "");
+      EXPECT_TRUE(doc->error);
+      EXPECT_EQ(Describe(r), shape);
+    }
+  }
+}
+
 // ---- removed nodes ----
 
 TEST(Remove, ARemovedNodeLeavesTheDocument) {

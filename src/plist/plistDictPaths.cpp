@@ -145,6 +145,8 @@ bool plistDict::Carry(const std::string& key, plistDict* destination, const std:
     why = (array ? "Array exists: " : "Child exists: ") + newKey + " already exists";
     return false;
   }
+  // A dict or array already there takes the entries: its being there is no failure.
+  destination->SetError(false, "");
   plistDictPtr entry = ChildNamed(key);
   if (!entry) return true;
   bool carried = true;

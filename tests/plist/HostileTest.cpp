@@ -262,6 +262,24 @@ TEST(Move, WhatCannotBeCarriedWholeStaysWhereItWas) {
   }
 }
 
+TEST(Move, IntoADictOrArrayOfThatNameReportsNoError) {
+  orvtest::TempDir dir;
+  plist doc(fw::GetFolderItem(dir.File("p.plist")));
+  plistDict& r = *doc.root;
+  plistDictPtr dest = r.child("dest");
+  dest->AddArray("list");
+  dest->child("list")->AppendInteger(1);
+  dest->child("d")->SetString("kept", "yes");
+  r.AddArray("list");
+  r.AddChild("d");
+  for (const char* key : {"list", "d"}) {
+    r.Move(key, dest);
+    EXPECT_FALSE(doc.error) << key << ": " << doc.errorMessage;
+    EXPECT_FALSE(r.Exists(key));
+  }
+  EXPECT_EQ(Describe(*dest), "{list:array{0:integer=1}; d:dict{kept:string=yes}}");
+}
+
 // ---- removed nodes ----
 
 TEST(Remove, ARemovedNodeLeavesTheDocument) {

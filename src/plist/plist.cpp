@@ -188,15 +188,25 @@ bool plist::FindNext(const std::string& text) {
   return ReadStructure(root, text, "valueSearch");
 }
 
+namespace {
+// The first child of that name, as `child` gives it, from the node's index of its children.
+plistDictPtr FirstNamed(const plistDict& node, const std::unordered_map<std::string, std::vector<size_t>>& byName,
+                        const std::string& key) {
+  const auto named = byName.find(fw::FoldCase(key));
+  return named == byName.end() ? nullptr : node.children[named->second.front()];
+}
+}  // namespace
+
 void plist::ClearSearch(const plistDictPtr& node) {
   if (!node) return;
+  const auto byName = node->ChildIndex();
   node->MoveFirst();
   while (!node->eof) {
     fw::Yield();
     std::string key = node->CurrentKey();
     if (node->eof) break;
     if (IsNodeType(node->GetType(key))) {
-      ClearSearch(node->child(key));
+      ClearSearch(FirstNamed(*node, byName, key));
     } else {
       node->searched.Value(key, false);
     }
@@ -206,6 +216,7 @@ void plist::ClearSearch(const plistDictPtr& node) {
 
 bool plist::ReadStructure(const plistDictPtr& node, const std::string& text, const std::string& mode) {
   if (!node) return false;
+  const auto byName = node->ChildIndex();
   node->MoveFirst();
   while (!node->eof) {
     fw::Yield();
@@ -213,7 +224,7 @@ bool plist::ReadStructure(const plistDictPtr& node, const std::string& text, con
     if (node->eof) break;
     std::string type = node->GetType(key);
     if (IsNodeType(type)) {
-      if (ReadStructure(node->child(key), text, mode)) return true;
+      if (ReadStructure(FirstNamed(*node, byName, key), text, mode)) return true;
     } else {
       std::string value = node->GetValue(key);
       if (mode == "valueSearch" && fw::FoldCase(value).find(fw::FoldCase(text)) != std::string::npos) {

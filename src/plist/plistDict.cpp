@@ -60,6 +60,12 @@ plistDictPtr plistDict::ChildNamed(const std::string& key) const {
   return nullptr;
 }
 
+std::unordered_map<std::string, std::vector<size_t>> plistDict::ChildIndex() const {
+  std::unordered_map<std::string, std::vector<size_t>> index;
+  for (size_t p = 1; p < childrenNames.size(); ++p) index[fw::FoldCase(childrenNames[p])].push_back(p);
+  return index;
+}
+
 bool plistDict::Contains(const plistDict* node) const {
   for (const plistDict* n = node; n; n = n->parent)
     if (n == this) return true;
@@ -255,6 +261,7 @@ bool plistDict::LoadNode(fw::TextInputStream* stream, const std::string& nodeNam
 
 void plistDict::Write(fw::TextOutputStream& stream, int32_t level) const {
   const std::string indent(level > 0 ? static_cast<size_t>(level) : 0, '\t');
+  const auto byName = ChildIndex();
   for (int i = 0; i < types.Count(); ++i) {
     fw::Yield();
     const std::string k = types.Key(i);
@@ -267,8 +274,9 @@ void plistDict::Write(fw::TextOutputStream& stream, int32_t level) const {
       stream.WriteLine(indent + "</data>");
     } else if (IsNodeType(t)) {
       const std::string tag = fw::Lowercase(t);
-      for (size_t j = 1; j < childrenNames.size(); ++j) {
-        if (!TextEqual(childrenNames[j], k) || !children[j]) continue;
+      const auto named = byName.find(fw::FoldCase(k));
+      for (size_t j : named == byName.end() ? std::vector<size_t>() : named->second) {
+        if (!children[j]) continue;
         if (children[j]->types.Count() > 0) {
           stream.WriteLine(indent + "<" + tag + ">");
           children[j]->Write(stream, level + 1);
@@ -295,6 +303,7 @@ void plistDict::Dump(int32_t level) const {
 
 void plistDict::DumpInto(std::string& out, int32_t level) const {
   const std::string indent(level > 0 ? static_cast<size_t>(level) : 0, '\t');
+  const auto byName = ChildIndex();
   for (int i = 0; i < types.Count(); ++i) {
     fw::Yield();
     const std::string k = types.Key(i);
@@ -308,8 +317,9 @@ void plistDict::DumpInto(std::string& out, int32_t level) const {
       out += indent + "<data>\r" + indent + v + "\r" + indent + "</data>\r";
     } else if (IsNodeType(t)) {
       const std::string tag = fw::Lowercase(t);
-      for (size_t j = 1; j < childrenNames.size(); ++j) {
-        if (!TextEqual(childrenNames[j], k) || !children[j]) continue;
+      const auto named = byName.find(fw::FoldCase(k));
+      for (size_t j : named == byName.end() ? std::vector<size_t>() : named->second) {
+        if (!children[j]) continue;
         if (children[j]->types.Count() == 0) {
           out += indent + "<" + tag + "/>\r";
         } else {

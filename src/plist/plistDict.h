@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/Color.h"
@@ -181,6 +182,9 @@ class plistDict {
   int32_t Height() const;
   bool Carry(const std::string& key, plistDict* destination, const std::string& newKey, std::string& why);
   plistDictPtr ChildNamed(const std::string& key) const;
+  // Positions in `children` of every child, by the folded form of its name, in ascending order:
+  // a walk over thousands of children looks each name up once instead of scanning them all.
+  std::unordered_map<std::string, std::vector<size_t>> ChildIndex() const;
   void DetachDocument();
   void Store(const std::string& key, const std::string& type, const std::string& text);
   bool Contains(const plistDict* node) const;

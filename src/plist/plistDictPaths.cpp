@@ -71,8 +71,17 @@ void plistDict::Move(const std::string& key, plistDict* destination, bool remove
     return;
   }
   plistDictPtr entry = IsNodeType(t) ? ChildNamed(key) : nullptr;
-  if (entry && entry->Contains(destination)) {
+  // A dict or array of that name already at the destination takes the entry's entries; when it
+  // holds the entry itself, they would be written into the tree being read.
+  plistDictPtr taking = entry && !destination->isArray ? destination->ChildNamed(k) : nullptr;
+  if (entry && (entry->Contains(destination) || (taking && taking->Contains(entry.get())))) {
     SetError(true, "Cannot move " + key + " into itself");
+    return;
+  }
+  // A key that a file repeated can name two dicts or arrays; only one of them would be carried.
+  if (entry && std::count_if(childrenNames.begin() + 1, childrenNames.end(),
+                             [&](const std::string& n) { return TextEqual(n, key); }) > 1) {
+    SetError(true, "Cannot move " + key + ": it names more than one dict or array");
     return;
   }
   // A subtree that would end below the deepest level is refused before anything is written.
@@ -136,6 +145,8 @@ bool plistDict::Carry(const std::string& key, plistDict* destination, const std:
     why = (array ? "Array exists: " : "Child exists: ") + newKey + " already exists";
     return false;
   }
+  // A dict or array already there takes the entries: its being there is no failure.
+  destination->SetError(false, "");
   plistDictPtr entry = ChildNamed(key);
   if (!entry) return true;
   bool carried = true;

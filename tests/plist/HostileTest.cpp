@@ -226,6 +226,60 @@ TEST(Move, ARefusedEntryInsideADictKeepsTheSource) {
   EXPECT_EQ(Describe(*r.child("src")), before);
 }
 
+// A dict that takes the entry's entries but holds the entry itself, and a key that names two
+// dicts or arrays (as a file that repeats a key gives): neither can be carried whole.
+TEST(Move, WhatCannotBeCarriedWholeStaysWhereItWas) {
+  orvtest::TempDir dir;
+  auto doc = plisttest::Read(dir,
+                             "\t<key>a</key>\n\t<array>\n\t\t<string>one</string>\n\t</array>\n"
+                             "\t<key>a</key>\n\t<array>\n\t\t<string>two</string>\n\t</array>\n");
+  plistDict& r = *doc->root;
+  std::vector<plistDictPtr> chain{doc->root};
+  for (int level = 1; level <= 20; ++level) {
+    chain.push_back(chain.back()->child("N"));
+    chain.back()->SetInteger("level", level);
+  }
+  r.AddChild("dest");
+  r.AddArray("list");
+  const std::string shape = Describe(r);
+  const struct {
+    plistDict* from;
+    std::string key;
+    plistDict* to;
+  } moves[] = {
+      {chain[15].get(), "N", chain[5].get()},  // chain[5] holds "N": chain[6], above the entry
+      {chain[2].get(), "N", chain[1].get()},
+      {&r, "a", r.child("dest").get()},
+      {&r, "a", r.child("list").get()},
+  };
+  for (const auto& m : moves) {
+    for (bool remove : {true, false}) {
+      SCOPED_TRACE(m.key + (remove ? " moved" : " copied"));
+      m.from->Move(m.key, m.to, remove, "");
+      EXPECT_TRUE(doc->error);
+      EXPECT_EQ(Describe(r), shape);
+    }
+  }
+}
+
+TEST(Move, IntoADictOrArrayOfThatNameReportsNoError) {
+  orvtest::TempDir dir;
+  plist doc(fw::GetFolderItem(dir.File("p.plist")));
+  plistDict& r = *doc.root;
+  plistDictPtr dest = r.child("dest");
+  dest->AddArray("list");
+  dest->child("list")->AppendInteger(1);
+  dest->child("d")->SetString("kept", "yes");
+  r.AddArray("list");
+  r.AddChild("d");
+  for (const char* key : {"list", "d"}) {
+    r.Move(key, dest);
+    EXPECT_FALSE(doc.error) << key << ": " << doc.errorMessage;
+    EXPECT_FALSE(r.Exists(key));
+  }
+  EXPECT_EQ(Describe(*dest), "{list:array{0:integer=1}; d:dict{kept:string=yes}}");
+}
+
 // ---- removed nodes ----
 
 TEST(Remove, ARemovedNodeLeavesTheDocument) {
@@ -397,6 +451,65 @@ TEST_F(Plutil, EveryFailureExitsOneWithOneLine) {
   }
   EXPECT_EQ(orvtest::ReadFile(dir.File("garbage")), "this is no property list");
   EXPECT_EQ(FilesIn(dir.Path()), 3);
+}
+
+// A binary property list of one dictionary holding one entry: `key` and `value` are the bytes of
+// the two objects (marker included).
+std::string OneEntryBinary(const std::string& key, const std::string& value) {
+  std::string out = "bplist00";
+  const std::vector<std::string> objects = {std::string("\xD1\x01\x02", 3), key, value};
+  std::vector<size_t> offsets;
+  for (const std::string& o : objects) {
+    offsets.push_back(out.size());
+    out += o;
+  }
+  const size_t table = out.size();
+  for (size_t o : offsets) out += static_cast<char>(o);
+  out += std::string(6, '\0');
+  out += '\x01';  // offset size
+  out += '\x01';  // reference size
+  out += std::string(7, '\0') + '\x03';                              // objects
+  out += std::string(8, '\0');                                       // top object
+  out += std::string(7, '\0') + static_cast<char>(table);            // offset table
+  return out;
+}
+
+TEST_F(Plutil, AValueTheLibraryWouldCutIsRefusedNotAborted) {
+  const std::string path = dir.File("p.plist");
+  const std::string nul("\0", 1);
+  const std::string cases[] = {
+      plisttest::Header() + "\t<key>k</key>\n\t<string>a" + nul + "b</string>\n</dict>\n</plist>\n",
+      plisttest::Header() + "\t<key>a" + nul + "b</key>\n\t<string>v</string>\n</dict>\n</plist>\n",
+      plisttest::Header() + "\t<key>blob</key>\n\t<data>\n\t\thello world!\n\t</data>\n</dict>\n</plist>\n",
+      OneEntryBinary("\x51k", "\x53" "a" + nul + "b"),                 // ASCII text
+      OneEntryBinary("\x51k", "\x62" + nul + "a" + nul + nul),         // UTF-16 text
+      OneEntryBinary("\x53" "a" + nul + "b", "\x51v"),                  // key
+      OneEntryBinary("\x51k", "\x14" + std::string(7, '\0') + "\x01" + std::string(7, '\0') + "\x02"),  // 128 bits
+  };
+  for (const std::string& before : cases) {
+    for (const char* format : {"xml1", "binary1"}) {
+      orvtest::WriteFile(path, before);
+      std::string out;
+      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), 1) << out;
+      EXPECT_NE(out.find("left unchanged"), std::string::npos) << out;
+      EXPECT_EQ(orvtest::ReadFile(path), before);
+      EXPECT_EQ(FilesIn(dir.Path()), 1);
+    }
+  }
+  // Through the store: the binary file keeps its values and the save reports why.
+  const std::string bin = MakeBinary("prefs.plist", plisttest::Header() +
+                                                        "\t<key>Name</key>\n\t<string>plain</string>\n"
+                                                        "</dict>\n</plist>\n");
+  const std::string kept = orvtest::ReadFile(bin);
+  for (int which = 0; which < 2; ++which) {
+    plist doc(fw::GetFolderItem(bin));
+    ASSERT_TRUE(doc.isBinary);
+    which == 0 ? doc.root->SetString("Name", "a" + nul + "b") : doc.root->SetData("Blob", "hello world!");
+    doc.Save(true);
+    EXPECT_TRUE(doc.error) << which;
+    EXPECT_NE(doc.errorMessage.find("left unchanged"), std::string::npos) << doc.errorMessage;
+    EXPECT_EQ(orvtest::ReadFile(bin), kept);
+  }
 }
 
 TEST_F(Plutil, TheStoreKeepsTheXmlAndReportsWhatTheBinaryFormCannotHold) {

@@ -160,22 +160,28 @@ bool BigEndian(const std::string& data, uint64_t at, uint64_t size, uint64_t& ou
   return true;
 }
 
-// True when a binary property list nests its arrays and dictionaries deeper than the limit (a
-// loop of references counts as endless). The library reads such a file recursively and slows
-// down with the square of the depth, so it is measured here first, without recursion. A file
-// that is malformed otherwise is left to the library to refuse.
-bool BinaryTooDeep(const std::string& data) {
-  if (data.compare(0, 8, "bplist00") != 0 || data.size() < 8 + 32) return false;
+const std::string kTooDeep = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+const std::string kHasNul = "holds a text with a NUL character, which the library would cut short; left unchanged";
+const std::string kWideInteger = "holds an integer wider than 64 bits; left unchanged";
+
+// Why a binary property list cannot be converted as it is, or the empty text. Arrays and
+// dictionaries nested deeper than the limit (a loop of references counts as endless): the library
+// reads such a file recursively and slows down with the square of the depth, so it is measured
+// here first, without recursion. Values the library would read as something else: a text holding
+// a NUL character (the library aborts on it or cuts it there) and an integer wider than 64 bits
+// (the library keeps its low half). A file that is malformed otherwise is left to the library.
+std::string BinaryRefusal(const std::string& data) {
+  if (data.compare(0, 8, "bplist00") != 0 || data.size() < 8 + 32) return "";
   const uint64_t trailer = data.size() - 32;
   uint64_t offsetSize = static_cast<unsigned char>(data[trailer + 6]);
   uint64_t refSize = static_cast<unsigned char>(data[trailer + 7]);
   uint64_t count = 0, top = 0, table = 0;
   if (!BigEndian(data, trailer + 8, 8, count) || !BigEndian(data, trailer + 16, 8, top) ||
       !BigEndian(data, trailer + 24, 8, table))
-    return false;
+    return "";
   if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || top >= count ||
       table > trailer || count > (trailer - table) / offsetSize)
-    return false;
+    return "";
 
   struct Container {
     uint64_t refs = 0, members = 0;  // where its references start, and how many there are
@@ -201,6 +207,43 @@ bool BinaryTooDeep(const std::string& data) {
     return c.members <= (data.size() - at) / refSize;
   };
 
+  // Whether a value that is no container reads back as it is written (see above).
+  auto leafKept = [&](uint64_t object) {
+    uint64_t offset = 0;
+    if (!BigEndian(data, table + object * offsetSize, offsetSize, offset) || offset >= table) return true;
+    const unsigned char marker = static_cast<unsigned char>(data[offset]);
+    const unsigned kind = marker >> 4;
+    if (marker == 0x14) {  // a 16-byte integer: only its low 8 bytes are read
+      for (uint64_t i = 1; i <= 8; ++i)
+        if (offset + i < table && data[offset + i] != 0) return false;
+      return true;
+    }
+    if (kind != 0x5 && kind != 0x6) return true;
+    uint64_t n = marker & 0xF, at = offset + 1;
+    if (n == 0xF) {
+      if (at >= table) return true;
+      const unsigned char intMarker = static_cast<unsigned char>(data[at]);
+      if (intMarker >> 4 != 0x1 || (intMarker & 0xF) > 3) return true;
+      const uint64_t size = uint64_t{1} << (intMarker & 0xF);
+      if (!BigEndian(data, at + 1, size, n)) return true;
+      at += 1 + size;
+    }
+    const uint64_t unit = kind == 0x6 ? 2 : 1;
+    if (at > table || n > (table - at) / unit) return true;
+    for (uint64_t i = 0; i < n; ++i) {
+      bool zero = true;
+      for (uint64_t b = 0; b < unit; ++b) zero = zero && data[at + i * unit + b] == 0;
+      if (zero) return false;
+    }
+    return true;
+  };
+  auto leafRefusal = [&](uint64_t object) {
+    uint64_t offset = 0;
+    if (leafKept(object)) return std::string();
+    BigEndian(data, table + object * offsetSize, offsetSize, offset);
+    return static_cast<unsigned char>(data[offset]) == 0x14 ? kWideInteger : kHasNul;
+  };
+
   // 0 not seen, 1 on the current path, 2 done with its height (container levels, itself counted).
   std::vector<unsigned char> state(count, 0);
   std::vector<uint32_t> height(count, 0);
@@ -212,24 +255,29 @@ bool BinaryTooDeep(const std::string& data) {
   };
   std::vector<Frame> path;
   Container rootContainer;
-  if (!container(top, rootContainer)) return false;
+  if (!container(top, rootContainer)) return leafRefusal(top);
   path.push_back({top, rootContainer});
   state[top] = 1;
   while (!path.empty()) {
     Frame& f = path.back();
     if (f.next < f.c.members) {
       uint64_t child = 0;
-      if (!BigEndian(data, f.c.refs + f.next * refSize, refSize, child) || child >= count) return false;
+      if (!BigEndian(data, f.c.refs + f.next * refSize, refSize, child) || child >= count) return "";
       ++f.next;
-      if (state[child] == 1) return true;
+      if (state[child] == 1) return kTooDeep;
       if (state[child] == 2) {
-        if (path.size() + height[child] > kMaxDepth) return true;
+        if (path.size() + height[child] > kMaxDepth) return kTooDeep;
         f.below = std::max(f.below, height[child]);
         continue;
       }
       Container c;
-      if (!container(child, c)) continue;
-      if (path.size() + 1 > kMaxDepth) return true;
+      if (!container(child, c)) {
+        // Each value is looked at once, however many containers refer to it.
+        state[child] = 2;
+        if (std::string why = leafRefusal(child); !why.empty()) return why;
+        continue;
+      }
+      if (path.size() + 1 > kMaxDepth) return kTooDeep;
       state[child] = 1;
       path.push_back({child, c});
       continue;
@@ -241,7 +289,7 @@ bool BinaryTooDeep(const std::string& data) {
     height[done] = levels;
     if (!path.empty()) path.back().below = std::max(path.back().below, levels);
   }
-  return false;
+  return "";
 }
 
 // The one-node XML text of a date: the library's exact form of it, whatever its range.
@@ -395,8 +443,9 @@ std::string NumberFields(const std::string& text, const std::string& allowed) {
   return out;
 }
 
-// The library reads an XML integer too large for 64 bits as the largest it has, and a date it
-// cannot read as 1970: the values it would write must be the values the file holds.
+// The library reads an XML integer too large for 64 bits as the largest it has, a date it cannot
+// read as 1970, and data that is not base64 as what it can make of it: the values it would write
+// must be the values the file holds.
 bool SameNumbersAndDates(const std::string& inputXml, plist_t root) {
   char* xml = nullptr;
   uint32_t length = 0;
@@ -411,6 +460,18 @@ bool SameNumbersAndDates(const std::string& inputXml, plist_t root) {
       if (a.empty() || a != NumberFields(out[i], separators)) return false;
     }
   }
+  // Data is decoded and encoded again: text that is not its own encoding (not base64, or
+  // padded otherwise) would come back as other text.
+  auto bare = [](const std::string& t) {
+    std::string out;
+    for (char c : t)
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') out += c;
+    return out;
+  };
+  const std::vector<std::string> in = ElementTexts(inputXml, "data"), out = ElementTexts(canonical, "data");
+  if (in.size() != out.size()) return false;
+  for (size_t i = 0; i < in.size(); ++i)
+    if (bare(in[i]) != bare(out[i])) return false;
   return true;
 }
 
@@ -424,13 +485,15 @@ struct Tree {
 int Convert(const std::string& format, const std::string& path) {
   std::string input, why;
   if (!ReadAll(path, input, why)) return Fail(path, why);
-  if (BinaryTooDeep(input)) return Fail(path, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  if (std::string why = BinaryRefusal(input); !why.empty()) return Fail(path, why);
+  // An XML text cannot hold a NUL character; the library cuts a text or a key short at one.
+  if (input.compare(0, 6, "bplist") != 0 && input.find('\0') != std::string::npos) return Fail(path, kHasNul);
   Tree root;
   if (!input.empty()) plist_from_memory(input.data(), static_cast<uint32_t>(input.size()), &root.p);
   if (!root.p) return Fail(path, "not a property list");
-  if (Depth(root.p) > kMaxDepth) return Fail(path, "nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  if (Depth(root.p) > kMaxDepth) return Fail(path, kTooDeep);
   if (input.compare(0, 6, "bplist") != 0 && !SameNumbersAndDates(input, root.p))
-    return Fail(path, "holds an integer or date that cannot be converted exactly; left unchanged");
+    return Fail(path, "holds an integer, date or data that cannot be converted exactly; left unchanged");
 
   char* out = nullptr;
   uint32_t length = 0;

@@ -2,6 +2,7 @@
 // line breaks drawn on one line (in a list's cells and wherever else a single line is drawn).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "framework/Canvas.h"
@@ -53,8 +54,9 @@ TEST(StaticText, ADisabledTextIsDrawnInTheDisabledColour) {
   w->Close();
 }
 
-// A text lying on a canvas shows only while the canvas holds it whole, whoever moves which.
-TEST(Embedding, AControlOnACanvasShowsOnlyWhileTheCanvasHoldsItWhole) {
+// A text lying on a canvas that asks to be shown only whole (as a splitter asks of a container's
+// controls) shows only while the canvas holds it whole, whoever moves which.
+TEST(Embedding, AControlShownOnlyWholeShowsOnlyWhileTheCanvasHoldsItWhole) {
   auto w = std::make_shared<Window>();
   w->SetBounds(0, 0, 400, 100);
   auto strip = w->Add<Canvas>("canvTop", 100, 0, 300, 47);
@@ -66,6 +68,7 @@ TEST(Embedding, AControlOnACanvasShowsOnlyWhileTheCanvasHoldsItWhole) {
   text->Text("People");
   text->TextSize(18);
   text->Parent(strip.get());
+  text->ShownOnlyWhole(true);
   w->Show();
   auto textShows = [&] { return Brightness(Darkest(*fw::testing::Snapshot(*w), 119, 15, 100, 20)) < 80; };
   ASSERT_TRUE(textShows());
@@ -91,6 +94,60 @@ TEST(Embedding, AControlOnACanvasShowsOnlyWhileTheCanvasHoldsItWhole) {
   // A text the program hid stays hidden wherever it lies.
   text->Visible(false);
   EXPECT_FALSE(textShows());
+  w->Close();
+}
+
+// Any other control lying on a canvas is cut off at the canvas's edges, as a view inside another
+// is: the part the canvas holds shows, nothing of it shows outside.
+TEST(Embedding, AControlOnACanvasIsCutOffAtItsEdges) {
+  auto w = std::make_shared<Window>();
+  w->SetBounds(0, 0, 400, 100);
+  auto bar = w->Add<Canvas>("GradientCanvas1", 100, 40, 200, 40);
+  bar->Paint = [](Graphics& g) {
+    g.ForeColor(RGB(200, 200, 200));
+    g.FillRect(0, 0, g.Width(), g.Height());
+  };
+  auto text = w->Add<StaticText>("stCount", 120, 50, 120, 20);
+  text->Text("MMMMMMMMMMMMMMMM");
+  text->Parent(bar.get());
+  w->Show();
+  // Dark pixels in the columns [from, to) of the text's row.
+  auto inked = [&](int from, int to) {
+    PicturePtr shot = fw::testing::Snapshot(*w);
+    int n = 0;
+    for (int y = 50; y < 70; ++y)
+      for (int x = std::max(from, 0); x < std::min(to, 400); ++x)
+        if (Brightness(shot->Pixel(x, y)) < 80) ++n;
+    return n;
+  };
+  struct Step {
+    const char* what;
+    int barLeft, barWidth, textLeft;
+  } steps[] = {
+      {"wholly on the bar", 100, 200, 120},
+      {"past the bar's right edge", 100, 200, 240},
+      {"the bar narrowed under it", 100, 150, 160},
+      {"past the bar's left edge", 100, 200, 60},
+      {"the bar moved right under it", 170, 230, 120},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    bar->SetBounds(s.barLeft, 40, s.barWidth, 40);
+    text->Left(s.textLeft);
+    const int right = s.barLeft + s.barWidth;
+    const int from = std::max(s.textLeft, s.barLeft), to = std::min(s.textLeft + 120, right);
+    EXPECT_GT(inked(from, to), 20) << "the part on the bar shows";
+    EXPECT_EQ(inked(s.textLeft, s.barLeft), 0) << "nothing left of the bar";
+    EXPECT_EQ(inked(right, s.textLeft + 120), 0) << "nothing right of the bar";
+    EXPECT_TRUE(text->Visible());
+  }
+  // Wholly off the bar, nothing shows; a text the program hid stays hidden on the bar.
+  bar->SetBounds(100, 40, 200, 40);
+  text->Left(320);
+  EXPECT_EQ(inked(300, 400), 0);
+  text->Left(120);
+  text->Visible(false);
+  EXPECT_EQ(inked(100, 300), 0);
   w->Close();
 }
 

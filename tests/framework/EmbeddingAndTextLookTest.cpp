@@ -54,20 +54,35 @@ TEST(StaticText, ADisabledTextIsDrawnInTheDisabledColour) {
   w->Close();
 }
 
+// A window holding a grey canvas with a text lying on it (its logical parent).
+struct TextOnCanvas {
+  std::shared_ptr<Window> w = std::make_shared<Window>();
+  std::shared_ptr<Canvas> canvas;
+  std::shared_ptr<StaticText> text;
+
+  TextOnCanvas(int canvasLeft, int canvasTop, int canvasWidth, int canvasHeight, int textLeft, int textTop,
+               int textWidth, const std::string& caption, double size) {
+    w->SetBounds(0, 0, 400, 100);
+    canvas = w->Add<Canvas>("canvas", canvasLeft, canvasTop, canvasWidth, canvasHeight);
+    canvas->Paint = [](Graphics& g) {
+      g.ForeColor(RGB(220, 220, 220));
+      g.FillRect(0, 0, g.Width(), g.Height());
+    };
+    text = w->Add<StaticText>("text", textLeft, textTop, textWidth, 20);
+    text->Text(caption);
+    text->TextSize(size);
+    text->Parent(canvas.get());
+  }
+  ~TextOnCanvas() { w->Close(); }
+};
+
 // A text lying on a canvas that asks to be shown only whole (as a splitter asks of a container's
 // controls) shows only while the canvas holds it whole, whoever moves which.
 TEST(Embedding, AControlShownOnlyWholeShowsOnlyWhileTheCanvasHoldsItWhole) {
-  auto w = std::make_shared<Window>();
-  w->SetBounds(0, 0, 400, 100);
-  auto strip = w->Add<Canvas>("canvTop", 100, 0, 300, 47);
-  strip->Paint = [](Graphics& g) {
-    g.ForeColor(RGB(230, 230, 230));
-    g.FillRect(0, 0, g.Width(), g.Height());
-  };
-  auto text = w->Add<StaticText>("stTable", 119, 15, 100, 20);
-  text->Text("People");
-  text->TextSize(18);
-  text->Parent(strip.get());
+  TextOnCanvas f(100, 0, 300, 47, 119, 15, 100, "People", 18);
+  auto& w = f.w;
+  auto& strip = f.canvas;
+  auto& text = f.text;
   text->ShownOnlyWhole(true);
   w->Show();
   auto textShows = [&] { return Brightness(Darkest(*fw::testing::Snapshot(*w), 119, 15, 100, 20)) < 80; };
@@ -94,22 +109,15 @@ TEST(Embedding, AControlShownOnlyWholeShowsOnlyWhileTheCanvasHoldsItWhole) {
   // A text the program hid stays hidden wherever it lies.
   text->Visible(false);
   EXPECT_FALSE(textShows());
-  w->Close();
 }
 
 // Any other control lying on a canvas is cut off at the canvas's edges, as a view inside another
 // is: the part the canvas holds shows, nothing of it shows outside.
 TEST(Embedding, AControlOnACanvasIsCutOffAtItsEdges) {
-  auto w = std::make_shared<Window>();
-  w->SetBounds(0, 0, 400, 100);
-  auto bar = w->Add<Canvas>("GradientCanvas1", 100, 40, 200, 40);
-  bar->Paint = [](Graphics& g) {
-    g.ForeColor(RGB(200, 200, 200));
-    g.FillRect(0, 0, g.Width(), g.Height());
-  };
-  auto text = w->Add<StaticText>("stCount", 120, 50, 120, 20);
-  text->Text("MMMMMMMMMMMMMMMM");
-  text->Parent(bar.get());
+  TextOnCanvas f(100, 40, 200, 40, 120, 50, 120, "MMMMMMMMMMMMMMMM", 0);
+  auto& w = f.w;
+  auto& bar = f.canvas;
+  auto& text = f.text;
   w->Show();
   // Dark pixels in the columns [from, to) of the text's row.
   auto inked = [&](int from, int to) {
@@ -148,7 +156,6 @@ TEST(Embedding, AControlOnACanvasIsCutOffAtItsEdges) {
   text->Left(120);
   text->Visible(false);
   EXPECT_EQ(inked(100, 300), 0);
-  w->Close();
 }
 
 // Two pictures with the same text drawn on one line, one with line breaks, one with blanks.

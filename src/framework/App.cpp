@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QCursor>
@@ -33,10 +35,15 @@ App::App(int& argc, char** argv) {
     qapp_ = std::make_unique<QApplication>(argc, argv);
   }
   QApplication::setQuitOnLastWindowClosed(false);
-  // Every control shows the program's system face, the one its drawing uses.
+  // Every control shows the program's system face, the one its drawing uses, at the system size in
+  // pixels. The size goes in as the points that make those pixels on the screen: the toolkit's own
+  // dialogs scale the application font's point size (the page set-up's preview takes a quarter of
+  // it), and a font given in pixels has no point size to scale.
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
     QFont font(QString::fromStdString(Graphics::SystemFontFamily()));
-    font.setPixelSize(static_cast<int>(Graphics::kSystemTextSize));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+    font.setPointSizeF(Graphics::kSystemTextSize * 72.0 / dpi);
     QApplication::setFont(font);
   }
   QCoreApplication::setApplicationName("Orvanta");

@@ -5,8 +5,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegion>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 
 #include "framework/App.h"
 #include "framework/Window.h"
@@ -205,15 +207,39 @@ void Control::ApplyGeometry() {
   int w = width_ < 0 ? 0 : width_;
   int h = height_ < 0 ? 0 : height_;
   widget_->setGeometry(left_, top_, w, h);
-  widget_->setVisible(visible_ && w > 0 && h > 0 && HeldByParent());
+  int px, py, pw, ph;
+  PartInParent(px, py, pw, ph);
+  const bool whole = px == 0 && py == 0 && pw == w && ph == h;
+  // The widget is a sibling of its logical parent, so the cut at the parent's edges is a mask.
+  if (whole || pw <= 0 || ph <= 0) {
+    if (masked_) widget_->clearMask();
+    masked_ = false;
+  } else {
+    widget_->setMask(QRegion(px, py, pw, ph));
+    masked_ = true;
+  }
+  const bool shows = shownOnlyWhole_ ? whole : pw > 0 && ph > 0;
+  widget_->setVisible(visible_ && w > 0 && h > 0 && shows);
 }
 
-bool Control::HeldByParent() const {
+void Control::PartInParent(int& x, int& y, int& w, int& h) const {
+  const long long cw = std::max(width_, 0), ch = std::max(height_, 0);
+  x = 0, y = 0, w = static_cast<int>(cw), h = static_cast<int>(ch);
   const Control* p = parent_;
   // Only a parent in the same coordinates is judged (a container's controls move with it).
-  if (!p || p == this || p->Container() != container_) return true;
-  const long long l = left_, t = top_, r = l + width_, b = t + height_;
-  return l >= p->Left() && t >= p->Top() && r <= 1LL * p->Left() + p->Width() && b <= 1LL * p->Top() + p->Height();
+  if (!p || p == this || p->Container() != container_) return;
+  const long long l = std::max<long long>(left_, p->Left()), t = std::max<long long>(top_, p->Top());
+  const long long r = std::min<long long>(1LL * left_ + cw, 1LL * p->Left() + std::max(p->Width(), 0));
+  const long long b = std::min<long long>(1LL * top_ + ch, 1LL * p->Top() + std::max(p->Height(), 0));
+  x = static_cast<int>(l - left_);
+  y = static_cast<int>(t - top_);
+  w = static_cast<int>(std::max<long long>(r - l, 0));
+  h = static_cast<int>(std::max<long long>(b - t, 0));
+}
+
+void Control::ShownOnlyWhole(bool v) {
+  shownOnlyWhole_ = v;
+  ApplyGeometry();
 }
 
 void Control::Parent(Control* p) {

@@ -29,9 +29,14 @@ class Control : public std::enable_shared_from_this<Control> {
   // The window the control finally lies in (through any containers).
   fw::Window* TrueWindow() const { return window_; }
   // The logical parent (a canvas or group box the control lies on); geometry stays window-relative.
-  // Like a view embedded in another, the control shows only while its parent holds it whole.
+  // Like a view embedded in another, the control is cut off at its parent's edges.
   Control* Parent() const { return parent_; }
   void Parent(Control* p);
+  // True: the control shows only while its parent holds it whole, instead of being cut off (what
+  // a splitter asks of the controls lying on a container it moves: a half-covered caption would
+  // read as another one). Its own Visible stays as the program set it.
+  bool ShownOnlyWhole() const { return shownOnlyWhole_; }
+  void ShownOnlyWhole(bool v);
   // The real container, when the control was embedded in one (its geometry is relative to it).
   ContainerControl* Container() const { return container_; }
 
@@ -133,7 +138,9 @@ class Control : public std::enable_shared_from_this<Control> {
   void ApplyGeometry();
 
  private:
-  bool HeldByParent() const;
+  // The part of the control its parent leaves showing, in the control's own coordinates (all of
+  // it when no parent in the same coordinates judges it; empty when none shows).
+  void PartInParent(int& x, int& y, int& w, int& h) const;
   std::string name_;
   int index_ = -1;
   fw::Window* window_ = nullptr;
@@ -144,6 +151,7 @@ class Control : public std::enable_shared_from_this<Control> {
   int left_ = 0, top_ = 0, width_ = 80, height_ = 22;
   bool lockLeft_ = true, lockTop_ = true, lockRight_ = false, lockBottom_ = false;
   bool visible_ = true, enabled_ = true, tabStop_ = true;
+  bool shownOnlyWhole_ = false, masked_ = false;
   int tabIndex_ = 0;
   std::string helpTag_;
   fw::MouseCursor cursor_ = fw::MouseCursor::Standard;

@@ -1,8 +1,20 @@
 // Page layouts, their settings text and print jobs (printed to PDF through the testing hook).
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <QApplication>
+#include <QDialog>
+#include <QFontInfo>
+#include <QTimer>
+#include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/Graphics.h"
 #include "framework/PrinterSetup.h"
 #include "support/TestSupport.h"
 
@@ -10,6 +22,42 @@ namespace {
 int CountPages(const std::string& pdf) {
   std::regex page("/Type\\s*/Page[^s]");
   return static_cast<int>(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()));
+}
+
+// Collects the toolkit's warnings while it lives.
+class ToolkitWarnings {
+ public:
+  ToolkitWarnings() { previous_ = qInstallMessageHandler(&Record); }
+  ~ToolkitWarnings() { qInstallMessageHandler(previous_); }
+  static std::vector<std::string>& Seen() {
+    static std::vector<std::string> seen;
+    return seen;
+  }
+
+ private:
+  static void Record(QtMsgType, const QMessageLogContext&, const QString& text) {
+    Seen().push_back(text.toStdString());
+  }
+  QtMessageHandler previous_;
+};
+
+// The words of a PDF's first page with their heights in points, as poppler's pdftotext reads them.
+std::vector<std::pair<std::string, double>> WordHeights(const std::string& pdf, const std::string& dir) {
+  std::vector<std::pair<std::string, double>> words;
+  const std::string html = dir + "/words.html";
+  if (std::system(("pdftotext -bbox -f 1 -l 1 '" + pdf + "' '" + html + "'").c_str()) != 0) return words;
+  std::string text = orvtest::ReadFile(html);
+  std::regex word(R"re(<word xMin="[^"]*" yMin="([^"]*)" xMax="[^"]*" yMax="([^"]*)">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it) {
+    std::istringstream top((*it)[1].str()), bottom((*it)[2].str());
+    top.imbue(std::locale::classic());
+    bottom.imbue(std::locale::classic());
+    double y0 = 0, y1 = 0;
+    top >> y0;
+    bottom >> y1;
+    words.emplace_back((*it)[3].str(), y1 - y0);
+  }
+  return words;
 }
 }  // namespace
 
@@ -80,4 +128,53 @@ TEST(PrinterSetup, CancelledPrintDialogGivesNoGraphics) {
   fw::testing::OnNextPrintDialog("");
   EXPECT_EQ(fw::OpenPrinterDialog(nullptr), nullptr);
   EXPECT_EQ(fw::testing::PendingPrintHooks(), 0);
+}
+
+// The platform's page set-up dialog shows its page preview without the toolkit complaining about a
+// font size, and a printed text is as tall on the page as the same size is in points (the page has
+// 72 units per inch, and text sizes are pixels of 72 per inch).
+TEST(PrinterSetup, PageSetupAndPrintingUseTheTextSizeAsGiven) {
+  ToolkitWarnings warnings;
+  ToolkitWarnings::Seen().clear();
+  // The real dialog: once it shows, its preview is drawn and it is cancelled.
+  QTimer closer;
+  closer.setInterval(100);
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(top); d && d->isVisible()) {
+        d->grab();
+        d->reject();
+      }
+  });
+  closer.start();
+  fw::PrinterSetup s;
+  const std::string before = s.SetupString();
+  EXPECT_FALSE(s.PageSetupDialog());
+  closer.stop();
+  EXPECT_EQ(s.SetupString(), before);
+  // The controls that take the application's font still show the system size in pixels.
+  QWidget plain;
+  EXPECT_EQ(QFontInfo(plain.font()).pixelSize(), fw::Graphics::kSystemTextSize);
+
+  orvtest::TempDir dir;
+  const std::string path = dir.File("sizes.pdf");
+  fw::testing::OnNextPrintDialog(path);
+  {
+    fw::PrinterGraphicsPtr g = fw::OpenPrinterDialog(&s);
+    ASSERT_TRUE(g);
+    g->DrawString("Plain", 20, 40);
+    g->TextSize(26);
+    g->DrawString("Double", 20, 100);
+  }
+  for (const std::string& w : ToolkitWarnings::Seen()) EXPECT_EQ(w.find("QFont"), std::string::npos) << w;
+
+  // poppler's box of a word is the face's full height: a little more than its size.
+  auto words = WordHeights(path, dir.Path());
+  ASSERT_EQ(words.size(), 2u) << "pdftotext (poppler-utils) reads the printed page";
+  EXPECT_EQ(words[0].first, "Plain");
+  EXPECT_GT(words[0].second, fw::Graphics::kSystemTextSize);
+  EXPECT_LT(words[0].second, fw::Graphics::kSystemTextSize * 1.3);
+  EXPECT_EQ(words[1].first, "Double");
+  EXPECT_GT(words[1].second, 26);
+  EXPECT_LT(words[1].second, 26 * 1.3);
 }

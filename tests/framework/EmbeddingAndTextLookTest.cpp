@@ -2,6 +2,7 @@
 // line breaks drawn on one line (in a list's cells and wherever else a single line is drawn).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "framework/Canvas.h"
@@ -53,19 +54,36 @@ TEST(StaticText, ADisabledTextIsDrawnInTheDisabledColour) {
   w->Close();
 }
 
-// A text lying on a canvas shows only while the canvas holds it whole, whoever moves which.
-TEST(Embedding, AControlOnACanvasShowsOnlyWhileTheCanvasHoldsItWhole) {
-  auto w = std::make_shared<Window>();
-  w->SetBounds(0, 0, 400, 100);
-  auto strip = w->Add<Canvas>("canvTop", 100, 0, 300, 47);
-  strip->Paint = [](Graphics& g) {
-    g.ForeColor(RGB(230, 230, 230));
-    g.FillRect(0, 0, g.Width(), g.Height());
-  };
-  auto text = w->Add<StaticText>("stTable", 119, 15, 100, 20);
-  text->Text("People");
-  text->TextSize(18);
-  text->Parent(strip.get());
+// A window holding a grey canvas with a text lying on it (its logical parent).
+struct TextOnCanvas {
+  std::shared_ptr<Window> w = std::make_shared<Window>();
+  std::shared_ptr<Canvas> canvas;
+  std::shared_ptr<StaticText> text;
+
+  TextOnCanvas(int canvasLeft, int canvasTop, int canvasWidth, int canvasHeight, int textLeft, int textTop,
+               int textWidth, const std::string& caption, double size) {
+    w->SetBounds(0, 0, 400, 100);
+    canvas = w->Add<Canvas>("canvas", canvasLeft, canvasTop, canvasWidth, canvasHeight);
+    canvas->Paint = [](Graphics& g) {
+      g.ForeColor(RGB(220, 220, 220));
+      g.FillRect(0, 0, g.Width(), g.Height());
+    };
+    text = w->Add<StaticText>("text", textLeft, textTop, textWidth, 20);
+    text->Text(caption);
+    text->TextSize(size);
+    text->Parent(canvas.get());
+  }
+  ~TextOnCanvas() { w->Close(); }
+};
+
+// A text lying on a canvas that asks to be shown only whole (as a splitter asks of a container's
+// controls) shows only while the canvas holds it whole, whoever moves which.
+TEST(Embedding, AControlShownOnlyWholeShowsOnlyWhileTheCanvasHoldsItWhole) {
+  TextOnCanvas f(100, 0, 300, 47, 119, 15, 100, "People", 18);
+  auto& w = f.w;
+  auto& strip = f.canvas;
+  auto& text = f.text;
+  text->ShownOnlyWhole(true);
   w->Show();
   auto textShows = [&] { return Brightness(Darkest(*fw::testing::Snapshot(*w), 119, 15, 100, 20)) < 80; };
   ASSERT_TRUE(textShows());
@@ -91,7 +109,53 @@ TEST(Embedding, AControlOnACanvasShowsOnlyWhileTheCanvasHoldsItWhole) {
   // A text the program hid stays hidden wherever it lies.
   text->Visible(false);
   EXPECT_FALSE(textShows());
-  w->Close();
+}
+
+// Any other control lying on a canvas is cut off at the canvas's edges, as a view inside another
+// is: the part the canvas holds shows, nothing of it shows outside.
+TEST(Embedding, AControlOnACanvasIsCutOffAtItsEdges) {
+  TextOnCanvas f(100, 40, 200, 40, 120, 50, 120, "MMMMMMMMMMMMMMMM", 0);
+  auto& w = f.w;
+  auto& bar = f.canvas;
+  auto& text = f.text;
+  w->Show();
+  // Dark pixels in the columns [from, to) of the text's row.
+  auto inked = [&](int from, int to) {
+    PicturePtr shot = fw::testing::Snapshot(*w);
+    int n = 0;
+    for (int y = 50; y < 70; ++y)
+      for (int x = std::max(from, 0); x < std::min(to, 400); ++x)
+        if (Brightness(shot->Pixel(x, y)) < 80) ++n;
+    return n;
+  };
+  struct Step {
+    const char* what;
+    int barLeft, barWidth, textLeft;
+  } steps[] = {
+      {"wholly on the bar", 100, 200, 120},
+      {"past the bar's right edge", 100, 200, 240},
+      {"the bar narrowed under it", 100, 150, 160},
+      {"past the bar's left edge", 100, 200, 60},
+      {"the bar moved right under it", 170, 230, 120},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    bar->SetBounds(s.barLeft, 40, s.barWidth, 40);
+    text->Left(s.textLeft);
+    const int right = s.barLeft + s.barWidth;
+    const int from = std::max(s.textLeft, s.barLeft), to = std::min(s.textLeft + 120, right);
+    EXPECT_GT(inked(from, to), 20) << "the part on the bar shows";
+    EXPECT_EQ(inked(s.textLeft, s.barLeft), 0) << "nothing left of the bar";
+    EXPECT_EQ(inked(right, s.textLeft + 120), 0) << "nothing right of the bar";
+    EXPECT_TRUE(text->Visible());
+  }
+  // Wholly off the bar, nothing shows; a text the program hid stays hidden on the bar.
+  bar->SetBounds(100, 40, 200, 40);
+  text->Left(320);
+  EXPECT_EQ(inked(300, 400), 0);
+  text->Left(120);
+  text->Visible(false);
+  EXPECT_EQ(inked(100, 300), 0);
 }
 
 // Two pictures with the same text drawn on one line, one with line breaks, one with blanks.

@@ -1,4 +1,10 @@
 // The window's frame: controls in place, resizing, and the state before and after opening.
+#include <QMainWindow>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "controls/searchfield/MacOSXSearchField.h"
 #include "controls/sourcelist/GradientCanvas.h"
 #include "controls/splitter/SmartSplitter.h"
@@ -204,4 +210,110 @@ TEST_F(MainWindowTest, ASelectedLinkCellReadsInAnInactiveWindow) {
   EXPECT_EQ(count(*inactive, false), 0) << "no white text on the pale highlight";
   EXPECT_GT(count(*inactive, true), 10) << "the link keeps its blue";
   other->Close();
+}
+
+namespace {
+// A preferences file holding only the window's bounds.
+std::string StoredBounds(int left, int top, int width, int height) {
+  auto key = [](const char* k, int v) {
+    return std::string("\t<key>") + k + "</key>\n\t<integer>" + std::to_string(v) + "</integer>\n";
+  };
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<plist version=\"1.0\">\n<dict>\n" +
+         key("Left", left) + key("Top", top) + key("Width", width) + key("Height", height) + "</dict>\n</plist>\n";
+}
+
+// Resizes the window's frame as the window manager does, through the given content widths one
+// resize event after another, the last one left to settle.
+void ResizeThrough(Window1& w, const std::vector<int>& widths) {
+  QMainWindow* nw = w.NativeWindow();
+  for (int width : widths) {
+    nw->resize(width, nw->height());
+    fw::testing::ProcessEvents(5);
+  }
+  fw::testing::ProcessEvents(150);
+}
+
+std::vector<int> Widths(int from, int to, int step) {
+  std::vector<int> out;
+  for (int v = from; v != to;) {
+    v = from < to ? std::min(v + step, to) : std::max(v - step, to);
+    out.push_back(v);
+  }
+  return out;
+}
+}  // namespace
+
+// Widened after a narrow start or a narrow drag, the window shows the grid again in the room the
+// splitter gives it, and the table's name in the header.
+TEST_F(MainWindowTest, TheGridAndTheNameComeBackAfterANarrowWindow) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
+  struct Case {
+    const char* how;
+    bool storedAtStart;
+    std::vector<int> narrowing;
+  } cases[] = {
+      {"stored 200 px wide at start", true, {}},
+      {"dragged to 220 px at once", false, {220}},
+      {"dragged to 110 px step by step", false, Widths(714, 110, 20)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.how);
+    if (k.storedAtStart) orvtest::WriteFile(PrefsFile(), StoredBounds(100, 120, 200, 480));
+    Open();
+    Choose("People");
+    ResizeThrough(*w, k.narrowing);
+    ASSERT_LE(w->Width(), 220);
+    ASSERT_LT(w->lbItems->Width(), 20) << "no room for the grid";
+    ResizeThrough(*w, Widths(w->Width(), 714, 24));
+    ASSERT_EQ(w->Width(), 714);
+    EXPECT_TRUE(w->lbItems->Visible());
+    EXPECT_LE(w->SmartSplitter1->Left(), 200);
+    EXPECT_GE(w->lbItems->Width(), 514);
+    EXPECT_EQ(w->lbItems->Left() + w->lbItems->Width(), 714);
+    EXPECT_EQ(w->canvTop->Left(), w->lbItems->Left());
+    const int x = w->stTable->Left(), y = w->stTable->Top(), tw = w->stTable->Width(), th = w->stTable->Height();
+    EXPECT_GT(Dark(*fw::testing::Snapshot(*w), x, y, tw, th), 20) << "the name shows in the header";
+    CloseWindow();
+  }
+  // In one step from a narrow start, the layout is the designed one again.
+  orvtest::WriteFile(PrefsFile(), StoredBounds(100, 120, 150, 480));
+  Open();
+  ResizeThrough(*w, {714});
+  EXPECT_EQ(BoxOf(*w->SmartSplitter1), (Box{200, 0, 1, 441}));
+  EXPECT_EQ(BoxOf(*w->lbItems), (Box{200, 47, 514, 394}));
+  EXPECT_EQ(BoxOf(*w->canvTop), (Box{200, 0, 514, 47}));
+}
+
+// The record count lying on the bottom bar stays in sight, cut off at the bar's end, when the
+// splitter is dragged far right or the window is narrow.
+TEST_F(MainWindowTest, TheRecordCountStaysInSightWhenItReachesTheBarsEnd) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}, {"Bob"}}}});
+  Open();
+  Choose("People");
+  ASSERT_EQ(w->stCount->Text(), "2 Records");
+  auto countInk = [&] {
+    const int x = w->stCount->Left(), y = w->stCount->Top();
+    return Dark(*fw::testing::Snapshot(*w), x, y, std::min(w->stCount->Width(), w->Width() - x), w->stCount->Height());
+  };
+  ASSERT_GT(countInk(), 20);
+  // A real drag of the bar, through the window, to 620.
+  fw::testing::MouseDown(*w, 200, 300);
+  fw::testing::MouseMoveTo(*w, 400, 300, true);
+  fw::testing::MouseMoveTo(*w, 620, 300, true);
+  fw::testing::MouseUp(*w, 620, 300);
+  ASSERT_EQ(w->SmartSplitter1->Left(), 620);
+  ASSERT_EQ(w->stCount->Left(), 625);
+  EXPECT_TRUE(w->stCount->Visible());
+  EXPECT_GT(countInk(), 20) << "the count shows beside the source list";
+  // Back, then the window narrowed to 260: the count reaches past the bar's end again.
+  fw::testing::MouseDown(*w, 620, 300);
+  fw::testing::MouseMoveTo(*w, 200, 300, true);
+  fw::testing::MouseUp(*w, 200, 300);
+  ResizeThrough(*w, {260});
+  ASSERT_EQ(w->Width(), 260);
+  ASSERT_GT(w->stCount->Left() + w->stCount->Width(), 260);
+  EXPECT_GT(countInk(), 20) << "the count shows in a narrow window";
 }

@@ -113,6 +113,7 @@ void SmartSplitter::initializeSmartSplitter() {
   MinLimitOffset = std::max(0, MinLimitOffset);
   atMaxLimit = false;
   atMinLimit = false;
+  collapsedByWindow = false;
   doNotAttachEmbeddedControls = false;
   if (!minLimitPropSet) MinLimit = 9999;
   backgroundDark = frameIsDark() && !parentIsTabPanel();
@@ -325,11 +326,22 @@ void SmartSplitter::moveDistance(int distance, bool reapply) {
   const long long p = isVertical ? Left() : Top();
   long long d = distance;
   const long long minL = MinLimit, maxL = MaxLimit, minO = MinLimitOffset, maxO = MaxLimitOffset;
+  // A collapse the window forced (it grew too small for a pane) is not the user's: a re-application
+  // aims the bar back at where it stood before, so the pane returns once the window has room again.
+  // Only a collapse the user made stays on its limit wherever the window takes it.
+  const bool wasCollapsed = atMinLimit || atMaxLimit;
+  const bool windowCollapsed = reapply && collapsedByWindow && wasCollapsed;
+  if (windowCollapsed) {
+    d = 1LL * positionBeforeCollapse - p;
+    proportionValue = proportionBeforeCollapse;
+  }
+  const double proportionBefore = proportionValue;
   if (reapply && StayProportional)
     d = fw::ToPixel(proportionMin + (static_cast<double>(proportionMax) - proportionMin) * proportionValue -
                     static_cast<double>(p));
+  const bool sticky = reapply && !windowCollapsed;
 
-  bool snapMin = static_cast<double>(p + d) < minL + minO / 2.0 || (atMinLimit && reapply);
+  bool snapMin = static_cast<double>(p + d) < minL + minO / 2.0 || (atMinLimit && sticky);
   if (snapMin && !StopAtMinOffset) {
     atMinLimit = true;
     d = minL - p;
@@ -338,7 +350,7 @@ void SmartSplitter::moveDistance(int distance, bool reapply) {
     if (p + d < minL + minO) d = minL + minO - p;
   }
 
-  bool snapMax = maxL - maxO / 2.0 < static_cast<double>(p + d) || (atMaxLimit && reapply);
+  bool snapMax = maxL - maxO / 2.0 < static_cast<double>(p + d) || (atMaxLimit && sticky);
   if (snapMax && !StopAtMaxOffset) {
     atMaxLimit = true;
     d = maxL - p;
@@ -358,6 +370,14 @@ void SmartSplitter::moveDistance(int distance, bool reapply) {
       if (p + d > room) d = room - p;
       if (p + d < 0) d = -p;
     }
+  }
+
+  if (!reapply || !(atMinLimit || atMaxLimit)) {
+    collapsedByWindow = false;
+  } else if (!wasCollapsed) {
+    collapsedByWindow = true;
+    positionBeforeCollapse = Saturate(p);
+    proportionBeforeCollapse = proportionBefore;
   }
 
   if (proportionMax != proportionMin) {
@@ -411,6 +431,7 @@ void SmartSplitter::setProportionValue(double value, bool isDouble) {
   proportionValue = value;
   atMinLimit = false;
   atMaxLimit = false;
+  collapsedByWindow = false;
   bool kept = StayProportional;
   StayProportional = true;
   behave();

@@ -94,6 +94,11 @@ class SmartSplitter : public fw::Canvas {
   std::weak_ptr<fw::Control> maxAttachedControl, minAttachedControl;
   std::vector<bool> attachedControlShouldResize, attachedControlShouldMove, attachedControlBehind;
   bool atMinLimit = false, atMaxLimit = false;
+  // The collapse was forced by a re-application (the window got too small), not made by a move the
+  // user asked for; the bar's position and proportion just before it.
+  bool collapsedByWindow = false;
+  int positionBeforeCollapse = 0;
+  double proportionBeforeCollapse = 0;
   double proportionValue = 0, proportionAtOpen = 0;
   std::vector<bool> attachedControlShouldCenter;
   fw::Color colorMediumDisabled, colorLightDisabled, colorMedium;

@@ -66,6 +66,10 @@ void SmartSplitter::attach(fw::Control* c) {
     fw::Yield();
   }
   attachedControl.push_back(ref);
+  // An attached control lying on a container is hidden, not cut off, once the container no longer
+  // holds it whole (the layout judges it so); the framework keeps to that between layouts, also
+  // when the window shows the control again itself.
+  if (c->Parent() && !fw::IsA<SmartSplitter>(c)) c->ShownOnlyWhole(true);
   attachedControlNormallyVisible.push_back(c->Visible());
   attachedControlShouldCenter.push_back(false);
   attachedControlMinSizeVisible.push_back(suggestMinSizeControlShouldBeVisible(c));
@@ -233,6 +237,7 @@ void SmartSplitter::unAttach(fw::Control* c, bool quiet) {
     if (!quiet) warningForControlNotAttached(c, "unAttach");
     return;
   }
+  c->ShownOnlyWhole(false);
   attachedControl.erase(attachedControl.begin() + i);
   attachedControlBehind.erase(attachedControlBehind.begin() + i);
   attachedControlMinSizeVisible.erase(attachedControlMinSizeVisible.begin() + i);
@@ -252,6 +257,8 @@ void SmartSplitter::unAttach(fw::Control* c, bool quiet) {
 }
 
 void SmartSplitter::unAttachAllControls() {
+  for (size_t i = 0; i < attachedControl.size(); ++i)
+    if (fw::Control* c = attachedAt(i)) c->ShownOnlyWhole(false);
   attachedControl.clear();
   attachedControlBehind.clear();
   attachedControlMinSizeVisible.clear();

@@ -143,8 +143,13 @@ TEST(Attach, EmbeddedControlsComeWithTheirContainerUnlessTurnedOff) {
   EXPECT_FALSE(b.bar->attachedControlShouldMove[i]);
   EXPECT_FALSE(b.bar->attachedControlShouldResize[i]);
   EXPECT_FALSE(b.bar->attachedControlBehind[i]);
-  // Detaching a push button detaches nothing else.
+  // What lies in the box shows only while the box holds it whole, as the layout judges it; the
+  // box itself, on the window, is never cut off.
+  EXPECT_TRUE(inside->ShownOnlyWhole());
+  EXPECT_FALSE(box->ShownOnlyWhole());
+  // Detaching a push button detaches nothing else, and the box cuts it off like any other.
   b.bar->unAttach(inside.get(), false);
+  EXPECT_FALSE(inside->ShownOnlyWhole());
   ASSERT_EQ(b.bar->attachedControl.size(), 1u);
   EXPECT_EQ(b.bar->IndexOf(box.get()), 0);
   ASSERT_TRUE(b.bar->ListsInStep());
@@ -154,6 +159,7 @@ TEST(Attach, EmbeddedControlsComeWithTheirContainerUnlessTurnedOff) {
   b.bar->unAttach(box.get(), false);
   EXPECT_TRUE(b.bar->attachedControl.empty());
   EXPECT_TRUE(b.bar->ListsInStep());
+  EXPECT_FALSE(inside->ShownOnlyWhole());
 }
 
 TEST(Attach, EmbeddedMinSideControlResizesOnlyWhenFlushWithItsParent) {

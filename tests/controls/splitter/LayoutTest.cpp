@@ -1,4 +1,6 @@
 // Laying out the attached controls, and the main window's arrangement under drags and resizes.
+#include <algorithm>
+
 #include "SplitterTestSupport.h"
 #include "framework/GroupBox.h"
 
@@ -287,3 +289,57 @@ TEST(MainWindow, EmbeddedHeaderControlsHideWhenCoveredAndReturn) {
 }
 
 }  // namespace
+
+// A window made too narrow for the grid collapses it; widened again, the grid gets its room back,
+// whether the window jumped there or went step by step (as a drag of its corner does). Only a
+// collapse the user made stays (see above).
+TEST(MainWindow, AWindowTooNarrowForTheGridGivesItBackOnceWideAgain) {
+  struct Sweep {
+    const char* how;
+    int narrowest, step;
+  } sweeps[] = {{"in one jump to 220", 220, 494}, {"in 20-pixel steps down to 114", 114, 20}};
+  for (const Sweep& s : sweeps) {
+    SCOPED_TRACE(s.how);
+    MainArrangement m;
+    for (int width = 714; width > s.narrowest;) {
+      width = std::max(width - s.step, s.narrowest);
+      m.w->SetBounds(40, 40, width, 480);
+    }
+    ASSERT_TRUE(m.splitter->atMaxLimit) << "the grid has no room at " << s.narrowest;
+    EXPECT_EQ(m.splitter->Left(), s.narrowest - 1);
+    EXPECT_FALSE(m.lbItems->Visible());
+    for (int width = s.narrowest; width < 714;) {
+      width = std::min(width + s.step, 714);
+      m.w->SetBounds(40, 40, width, 480);
+    }
+    EXPECT_FALSE(m.splitter->atMaxLimit);
+    EXPECT_LE(m.splitter->Left(), 200);
+    EXPECT_EQ(m.lbItems->Left(), m.splitter->Left());
+    EXPECT_EQ(m.lbItems->Left() + m.lbItems->Width(), 714);
+    EXPECT_TRUE(m.lbItems->Visible());
+    EXPECT_TRUE(m.canvTop->Visible());
+    EXPECT_TRUE(m.lbSource->Visible());
+  }
+  // Back in one jump, the bar returns exactly to where the window took it from.
+  MainArrangement m;
+  m.w->SetBounds(40, 40, 200, 480);
+  m.w->SetBounds(40, 40, 180, 480);
+  m.w->SetBounds(40, 40, 714, 480);
+  ExpectDesignedLayout(m, 714, 480);
+}
+
+// A bar that keeps its proportion, squeezed onto its minimum by a narrow window, returns to the
+// proportion it had once the window is wide again.
+TEST(MainWindow, AProportionalBarSqueezedByTheWindowReturnsToItsProportion) {
+  MainArrangement m;
+  m.splitter->StayProportional = true;
+  const double before = m.splitter->proportion();
+  m.w->SetBounds(40, 40, 140, 480);
+  ASSERT_TRUE(m.splitter->atMinLimit);
+  EXPECT_FALSE(m.lbSource->Visible());
+  m.w->SetBounds(40, 40, 714, 480);
+  EXPECT_FALSE(m.splitter->atMinLimit);
+  EXPECT_NEAR(m.splitter->Left(), 200, 1);
+  EXPECT_NEAR(m.splitter->proportion(), before, 0.002);
+  EXPECT_TRUE(m.lbSource->Visible());
+}

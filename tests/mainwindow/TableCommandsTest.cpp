@@ -1,12 +1,17 @@
 // Choosing, creating and deleting tables; adding and deleting columns.
+#include <algorithm>
 #include <functional>
 
+#include "carbon/CarbonTesting.h"
+#include "framework/Clipboard.h"
 #include "framework/Listbox.h"
 #include "framework/PopupMenu.h"
+#include "framework/db/StatementTrace.h"
 #include "mainwindow/InputBox.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/NewColumn.h"
 #include "mainwindow/wFieldList.h"
+#include "transfer/wExport.h"
 
 using mwtest::MainWindowTest;
 
@@ -134,7 +139,10 @@ TEST_F(MainWindowTest, NewTableRefusedOrCancelledChangesNothing) {
 TEST_F(MainWindowTest, DeleteTableAsksAndRebuildsTheSourceList) {
   MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}, {"Books", {}, {}}});
   Open();
+  const std::vector<std::string> headingsWithoutTable = Headings();
   Choose("People");
+  w->lbItems->ListIndex(0);
+  ASSERT_TRUE(MenuEnabled(w->DatabaseEditRow()));
 
   std::string seen;
   AnswerMessage("Don't Delete", &seen);
@@ -147,10 +155,45 @@ TEST_F(MainWindowTest, DeleteTableAsksAndRebuildsTheSourceList) {
   EXPECT_EQ(SourceRows(), (std::vector<std::string>{"Books"}));
   EXPECT_FALSE(DBModule::TableExists("People"));
   EXPECT_EQ(w->lbSource->GetSelectedRow(), nullptr);
-  // The grid keeps what it showed until another table is chosen.
-  EXPECT_EQ(Column(0), (std::vector<std::string>{"Ann"}));
+  // The deleted list's rows and headings go with it; nothing offers to edit a row that is gone.
+  EXPECT_EQ(w->lbItems->ListCount(), 0);
+  EXPECT_EQ(Headings(), headingsWithoutTable);
+  EXPECT_EQ(w->stCount->Text(), "0 Records");
+  EXPECT_FALSE(w->Toolbar11->tiEditRow->Enabled());
+  EXPECT_FALSE(MenuEnabled(w->DatabaseEditRow()));
+  EXPECT_FALSE(w->Toolbar11->tiDeleteRow->Enabled());
   EXPECT_FALSE(w->stTable->Visible());
   EXPECT_FALSE(w->Toolbar11->tiDeleteList->Enabled());
+}
+
+// A name starting with "_" belongs to the store, which would hide the list or column from then on:
+// it is refused as a taken name is, and nothing is made.
+TEST_F(MainWindowTest, NamesStartingWithAnUnderscoreAreRefused) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
+  Open();
+  Choose("People");
+  std::string seen;
+  AnswerInputBox("_secret");
+  AnswerMessage("OK", &seen);
+  EXPECT_TRUE(ChooseMenu(w->FIleNew()));
+  EXPECT_EQ(seen, "A list name cannot start with \"_\"|");
+  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"}));
+  EXPECT_EQ(w->stTable->Text(), "People");
+
+  AnswerNewColumn("_secret", "Text");
+  AnswerMessage("OK", &seen);
+  w->Toolbar11->tiAddColumn->Push();
+  EXPECT_EQ(seen, "A column name cannot start with \"_\".|Please choose another name.");
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Name"}));
+  EXPECT_EQ(SearchMenu(), (std::vector<std::string>{"Name", "-", "All*"}));
+
+  // Nothing was made: not after a restart either, and not in the file.
+  CloseWindow();
+  Open();
+  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"}));
+  EXPECT_FALSE(DBModule::TableExists("_secret"));
+  EXPECT_FALSE(DBModule::FieldExists("People", "_secret"));
+  EXPECT_EQ(DBModule::GetColProp("People", "_secret", "format", "none"), "none");
 }
 
 TEST_F(MainWindowTest, AddColumnTakesThePlaceholderHeadingOfAnEmptyTable) {
@@ -311,4 +354,74 @@ TEST_F(MainWindowTest, DeleteColumnThroughTheColumnList) {
   });
   w->Toolbar11->tiDeleteColumn->Push();
   EXPECT_TRUE(DBModule::FieldExists("People", "Name"));
+}
+
+// Wherever a command drops the search condition, the search field is emptied with it, so that it
+// never shows a filter that no longer applies; emptying it runs no search of its own.
+TEST_F(MainWindowTest, CommandsThatDropTheSearchEmptyTheSearchField) {
+  fw::db::testing::StatementCounter searches("like '%");
+  MakeDatabase({{"People", {{"Name", ""}, {"City", ""}}, {{"Ann", "Oslo"}, {"Brit", "Rome"}, {"Bram", "Bonn"}}},
+                {"Books", {{"Title", ""}}, {{"Brave"}, {"Dune"}, {"Emma"}}}});
+  Open();
+  const int32_t view = w->SearchField->Handle();
+  ASSERT_NE(view, 0);
+  auto deleteCity = [&] {
+    fw::testing::OnNextModal([this](fw::Window& win) {
+      auto& list = dynamic_cast<wFieldList&>(win);
+      list.lbFields->ListIndex(1);
+      AnswerMessage("Delete");
+      list.btnDelete->Push();
+    });
+    w->Toolbar11->tiDeleteColumn->Push();
+  };
+  struct Way {
+    const char* name;
+    const char* list;  // where "Br" is typed first
+    std::function<void()> act;
+  };
+  const Way ways[] = {
+      {"choosing another list", "People", [&] { Choose("Books"); }},
+      {"creating a list", "Books",
+       [&] {
+         AnswerInputBox("Films");
+         w->Toolbar11->tiNewList->Push();
+       }},
+      {"deleting a column", "People", deleteCity},
+      {"deleting the list", "People",
+       [&] {
+         AnswerMessage("Delete");
+         w->Toolbar11->tiDeleteList->Push();
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Choose(way.list);
+    if (!carbon::testing::ShownText(view).empty()) carbon::testing::ClickCancelButton(view);
+    carbon::testing::FocusView(view);
+    carbon::testing::TypeText(view, "Br");
+    ASSERT_EQ(carbon::testing::ShownText(view), "Br");
+    ASSERT_EQ(w->lbItems->ListCount(), way.list == std::string("Books") ? 1 : 2) << "the typed search filters";
+
+    searches.Reset();
+    way.act();
+    EXPECT_EQ(carbon::testing::ShownText(view), "");
+    EXPECT_FALSE(carbon::testing::CancelButtonShown(view));
+    EXPECT_EQ(w->WhereClause, "");
+    EXPECT_EQ(searches.Count(), 0) << searches.Seen().front();
+    if (!w->lbSource->GetSelectedRow()) continue;
+    // Every row is shown, and an export writes every row.
+    auto rs = DBModule::db->SQLSelect("select count(*) from " + fw::db::QuoteIdentifier(w->stTable->Text()));
+    ASSERT_TRUE(rs);
+    const int stored = std::stoi(rs->IdxField(1)->StringValue());
+    EXPECT_EQ(w->lbItems->ListCount(), stored);
+    if (stored == 0) continue;
+    fw::testing::OnNextModal([](fw::Window& win) {
+      auto& d = dynamic_cast<wExport&>(win);
+      d.popExport->ListIndex(2);
+      EXPECT_TRUE(fw::testing::Push(win, "Save To Clipboard"));
+    });
+    EXPECT_TRUE(ChooseMenu(w->FileExport()));
+    const std::string text = fw::Clipboard().Text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), stored) << text;
+  }
 }

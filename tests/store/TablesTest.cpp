@@ -52,6 +52,37 @@ TEST_F(StoreTest, ExistingListNamesAreRefusedWithThePlainAlert) {
   }
 }
 
+// Names starting with "_" belong to the store: a list or column given one is refused in the words
+// of a taken name, and nothing is made. A name that is also taken keeps the taken-name message.
+TEST_F(StoreTest, NamesStartingWithAnUnderscoreAreRefusedAndNothingIsMade) {
+  OpenFresh();
+  MakeList("Books", {"Title"});
+  for (const char* name : {"_secret", "_", "__x", "_Books"}) {
+    SCOPED_TRACE(name);
+    bool ok = true;
+    auto msgs = Run([&] { ok = DBModule::NewList(name); });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_TRUE(msgs[0].plain);
+    EXPECT_EQ(msgs[0].message, "A list name cannot start with \"_\"");
+    EXPECT_FALSE(DBModule::TableExists(name));
+
+    msgs = Run([&] { ok = DBModule::CreateField("Books", name, "URL"); });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_FALSE(msgs[0].plain);
+    EXPECT_EQ(msgs[0].message, "A column name cannot start with \"_\".");
+    EXPECT_EQ(msgs[0].explanation, "Please choose another name.");
+    EXPECT_FALSE(DBModule::FieldExists("Books", name));
+  }
+  EXPECT_EQ(Columns("Books"), (std::vector<std::string>{"_rowid", "Title"}));
+  EXPECT_EQ(Rows("select count(*) from _col_props where col_id like '\\_%' escape '\\'"),
+            std::vector<std::string>{"0"});
+  // A blank inside or at the end is no underscore at the start.
+  MakeList("my_list", {"a_b", " _c"});
+  EXPECT_EQ(Columns("my_list"), (std::vector<std::string>{"_rowid", "a_b", " _c"}));
+}
+
 // Names match as the engine matches them: ASCII letters without regard to case, every other
 // letter exactly. A name the engine takes as new is not refused as taken, and the other way round.
 TEST_F(StoreTest, ListAndColumnNamesMatchAsTheEngineMatchesThem) {
@@ -175,7 +206,11 @@ TEST_F(StoreTest, DeletingAListTakesItsPropertiesAndAttachmentsButNoOthers) {
 
 TEST_F(StoreTest, ColumnListsAndCounts) {
   OpenFresh();
-  MakeList("T", {"b", "_hidden", "a"});
+  MakeList("T", {"b"});
+  // A hidden column, as a file made before such names were refused may hold one.
+  DBModule::db->SQLExecute("alter table T add _hidden");
+  DBModule::db->Commit();
+  ASSERT_TRUE(Run([] { ASSERT_TRUE(DBModule::CreateField("T", "a", "Text")); }).empty());
   EXPECT_EQ(Columns("T"), (std::vector<std::string>{"_rowid", "b", "_hidden", "a"}));
   std::vector<std::string> names = {"kept"};
   DBModule::FieldList("T", names, false);

@@ -126,14 +126,27 @@ TEST_F(MainWindowTest, NewTableRefusedOrCancelledChangesNothing) {
   });
   EXPECT_TRUE(ChooseMenu(w->FIleNew()));
 
-  // A name that exists: the store's alert, nothing added, the dialog does not come back.
-  std::string seen;
-  AnswerInputBox("People");
-  AnswerMessage("OK", &seen);
-  EXPECT_TRUE(ChooseMenu(w->FIleNew()));
-  EXPECT_EQ(seen, "A list with that name already exists|");
+  // A name that exists, or one starting with "_" (the store's own, which the window would hide from
+  // then on): the store's alert, nothing added, the dialog does not come back.
+  const std::pair<const char*, const char*> refused[] = {
+      {"People", "A list with that name already exists|"},
+      {"_secret", "A list name cannot start with \"_\"|"},
+  };
+  for (const auto& [name, message] : refused) {
+    SCOPED_TRACE(name);
+    std::string seen;
+    AnswerInputBox(name);
+    AnswerMessage("OK", &seen);
+    EXPECT_TRUE(ChooseMenu(w->FIleNew()));
+    EXPECT_EQ(seen, message);
+    EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"}));
+    EXPECT_EQ(w->stTable->Text(), "People");
+  }
+  // Not after a restart either.
+  CloseWindow();
+  Open();
   EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"}));
-  EXPECT_EQ(w->stTable->Text(), "People");
+  EXPECT_FALSE(DBModule::TableExists("_secret"));
 }
 
 TEST_F(MainWindowTest, DeleteTableAsksAndRebuildsTheSourceList) {
@@ -164,36 +177,6 @@ TEST_F(MainWindowTest, DeleteTableAsksAndRebuildsTheSourceList) {
   EXPECT_FALSE(w->Toolbar11->tiDeleteRow->Enabled());
   EXPECT_FALSE(w->stTable->Visible());
   EXPECT_FALSE(w->Toolbar11->tiDeleteList->Enabled());
-}
-
-// A name starting with "_" belongs to the store, which would hide the list or column from then on:
-// it is refused as a taken name is, and nothing is made.
-TEST_F(MainWindowTest, NamesStartingWithAnUnderscoreAreRefused) {
-  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
-  Open();
-  Choose("People");
-  std::string seen;
-  AnswerInputBox("_secret");
-  AnswerMessage("OK", &seen);
-  EXPECT_TRUE(ChooseMenu(w->FIleNew()));
-  EXPECT_EQ(seen, "A list name cannot start with \"_\"|");
-  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"}));
-  EXPECT_EQ(w->stTable->Text(), "People");
-
-  AnswerNewColumn("_secret", "Text");
-  AnswerMessage("OK", &seen);
-  w->Toolbar11->tiAddColumn->Push();
-  EXPECT_EQ(seen, "A column name cannot start with \"_\".|Please choose another name.");
-  EXPECT_EQ(Headings(), (std::vector<std::string>{"Name"}));
-  EXPECT_EQ(SearchMenu(), (std::vector<std::string>{"Name", "-", "All*"}));
-
-  // Nothing was made: not after a restart either, and not in the file.
-  CloseWindow();
-  Open();
-  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"}));
-  EXPECT_FALSE(DBModule::TableExists("_secret"));
-  EXPECT_FALSE(DBModule::FieldExists("People", "_secret"));
-  EXPECT_EQ(DBModule::GetColProp("People", "_secret", "format", "none"), "none");
 }
 
 TEST_F(MainWindowTest, AddColumnTakesThePlaceholderHeadingOfAnEmptyTable) {
@@ -247,12 +230,26 @@ TEST_F(MainWindowTest, AddColumnCancelledOrRefusedLeavesTheGrid) {
   w->Toolbar11->tiAddColumn->Push();
   EXPECT_FALSE(DBModule::FieldExists("People", "Zip"));
 
-  std::string seen;
-  AnswerNewColumn("Name", "Text");
-  AnswerMessage("OK", &seen);
-  w->Toolbar11->tiAddColumn->Push();
-  EXPECT_EQ(seen, "A column with that name already exists.|Please choose another name.");
+  // A name that exists, or one starting with "_" (the store's own, which the grid would hide after
+  // the next load): the store's message, and neither the column nor its format is made.
+  const std::pair<const char*, const char*> refused[] = {
+      {"Name", "A column with that name already exists.|Please choose another name."},
+      {"_secret", "A column name cannot start with \"_\".|Please choose another name."},
+  };
+  for (const auto& [name, message] : refused) {
+    SCOPED_TRACE(name);
+    std::string seen;
+    AnswerNewColumn(name, "URL");
+    AnswerMessage("OK", &seen);
+    w->Toolbar11->tiAddColumn->Push();
+    EXPECT_EQ(seen, message);
+    EXPECT_EQ(Headings(), (std::vector<std::string>{"Name"}));
+    EXPECT_EQ(SearchMenu(), (std::vector<std::string>{"Name", "-", "All*"}));
+  }
+  Choose("People");
   EXPECT_EQ(Headings(), (std::vector<std::string>{"Name"}));
+  EXPECT_FALSE(DBModule::FieldExists("People", "_secret"));
+  EXPECT_EQ(DBModule::GetColProp("People", "_secret", "format", "none"), "none");
 }
 
 TEST_F(MainWindowTest, NewColumnDialogRules) {

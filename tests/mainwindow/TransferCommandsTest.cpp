@@ -391,7 +391,9 @@ TEST_F(TransferTest, AnExportReadsBackAsItsNamesAndValues) {
   }
   std::string everyColumn;
   for (const auto& name : names) everyColumn += fw::db::QuoteIdentifier(name) + " || '|' || ";
-  const auto table = [&](const std::string& t) { return Rows("select " + everyColumn + "'' from " + t + " order by _rowid"); };
+  const auto table = [&](const std::string& t) {
+    return Rows("select " + everyColumn + "'' from " + t + " order by _rowid");
+  };
 
   for (const std::string delimiter : {",", "/t", ";"}) {
     SCOPED_TRACE(delimiter);

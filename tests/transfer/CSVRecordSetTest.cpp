@@ -87,8 +87,10 @@ TEST(CSVRecordSet, ParsesTheFileFormat) {
 TEST(CSVRecordSet, ReadsStrayQuotesAndByteOrderMarksAsPythonsCsvModuleDoes) {
   const std::vector<Case> cases = {
       {"a stray quote stays in its field", "x1,ab\"c,y1\n", {{"x1", "ab\"c", "y1"}}},
-      {"a quote ending an unquoted field ends at the line break", "k1,k2,ab\"\nl1,l2,l3\n", {{"k1", "k2", "ab\""}, {"l1", "l2", "l3"}}},
-      {"a quote before the delimiter keeps the next field", "p1,ab\",p3\nq1,q2,q3\n", {{"p1", "ab\"", "p3"}, {"q1", "q2", "q3"}}},
+      {"a quote ending an unquoted field ends at the line break", "k1,k2,ab\"\nl1,l2,l3\n",
+       {{"k1", "k2", "ab\""}, {"l1", "l2", "l3"}}},
+      {"a quote before the delimiter keeps the next field", "p1,ab\",p3\nq1,q2,q3\n",
+       {{"p1", "ab\"", "p3"}, {"q1", "q2", "q3"}}},
       {"text after a closing quote is plain text", "\"a\"b,c,d\ne,f,g\n", {{"ab", "c", "d"}, {"e", "f", "g"}}},
       {"plain text after a closing quote ends at the delimiter", "\"ab\"cd,e\"\n", {{"abcd", "e\""}}},
       {"a quote after a closing quote is kept", "\"a\"b\"c,d\n", {{"ab\"c", "d"}}},
@@ -106,7 +108,8 @@ TEST(CSVRecordSet, ReadsStrayQuotesAndByteOrderMarksAsPythonsCsvModuleDoes) {
       {"tab: quoted fields", "\"a\tb\"\t\"c\"d\n", {{"a\tb", "cd"}}, "\t"},
       {"a byte-order mark is not data", "\xEF\xBB\xBFName,City\nAnn,Oslo\n", {{"Name", "City"}, {"Ann", "Oslo"}}},
       {"a byte-order mark before a quoted field", "\xEF\xBB\xBF\"Name, first\",City\n", {{"Name, first", "City"}}},
-      {"a byte-order mark elsewhere is data", "a,\xEF\xBB\xBF" "b\n\xEF\xBB\xBF" "c\n", {{"a", "\xEF\xBB\xBF" "b"}, {"\xEF\xBB\xBF" "c"}}},
+      {"a byte-order mark elsewhere is data", "a,\xEF\xBB\xBF" "b\n\xEF\xBB\xBF" "c\n",
+       {{"a", "\xEF\xBB\xBF" "b"}, {"\xEF\xBB\xBF" "c"}}},
       {"only the first byte-order mark goes", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\n", {{"\xEF\xBB\xBF" "a"}}},
       {"part of a byte-order mark is data", "\xEF\xBB" "a\n", {{"\xEF\xBB" "a"}}},
       {"a file of a byte-order mark alone", "\xEF\xBB\xBF", {}},

@@ -186,6 +186,8 @@ class Window1 : public fw::Window {
   bool TableChosen() const;
   std::string ColumnFormat(int column) const;
   void ChooseTable(const std::string& name);
+  void ClearGrid();
+  void ResetSearchAndSort();
 
   // Column formats read since the last state change (every change ends in chkbuttons, which
   // empties it), so scrolling and repainting ask the store once per column, not once per cell.

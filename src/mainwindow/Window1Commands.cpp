@@ -1,4 +1,5 @@
 // The table and column commands of the main window.
+#include "controls/searchfield/MacOSXSearchField.h"
 #include "controls/sourcelist/AppleListbox.h"
 #include "controls/sourcelist/AppleListboxRow.h"
 #include "controls/sourcelist/Artwork.h"
@@ -19,9 +20,7 @@ void Window1::NewList() {
       auto row = std::make_shared<AppleListboxRow>(name, false, false, table_16());
       lbSource->Append(row);
       lbSource->SelectRow(row);
-      SortDir.clear();
-      WhereClause.clear();
-      SortClause.clear();
+      ResetSearchAndSort();
       stTable->Text(row->Text);
       DBModule::LoadTable(stTable->Text(), *lbItems, "", "");
       SetUpSearchMenu();
@@ -41,9 +40,31 @@ void Window1::DeleteList() {
   std::string name = row->Text;
   if (DBModule::AreYouSure("Are you sure you want to delete " + name + "?", "All data in this table will be lost.",
                            "Delete", "Don't Delete", this)) {
-    if (DBModule::DeleteList(name)) DBModule::DisplayLists(*lbSource);
+    if (DBModule::DeleteList(name)) {
+      DBModule::DisplayLists(*lbSource);
+      ClearGrid();
+    }
   }
   chkbuttons();
+}
+
+// The grid as it is before any list is chosen: no rows, one blank heading. Nothing is left on
+// screen of a list that is gone, and no row of it is offered for editing.
+void Window1::ClearGrid() {
+  ResetSearchAndSort();
+  lbItems->DeleteAllRows();
+  lbItems->HasHeading(true);
+  lbItems->ColumnCount(1);
+  lbItems->Heading(0, " ");
+}
+
+// The search and the sort belong to the list they were made on. The field's text goes with the
+// condition, so that it never shows a filter that no longer applies; set in code, it runs no search.
+void Window1::ResetSearchAndSort() {
+  SortDir.clear();
+  WhereClause.clear();
+  SortClause.clear();
+  if (!SearchField->Text().empty()) SearchField->Text("");
 }
 
 void Window1::AddColumn() {
@@ -77,9 +98,7 @@ void Window1::DeleteColumn() {
   auto dialog = std::make_shared<wFieldList>(DBModule::CurrentTable);
   dialog->ShowModalWithin(this);
   if (dialog->result) {
-    SortDir.clear();
-    WhereClause.clear();
-    SortClause.clear();
+    ResetSearchAndSort();
     DBModule::LoadTable(DBModule::CurrentTable, *lbItems, "", "");
   }
   dialog->Close();

@@ -34,9 +34,7 @@ std::string Window1::ColumnFormat(int column) const {
 }
 
 void Window1::ChooseTable(const std::string& name) {
-  SortDir.clear();
-  WhereClause.clear();
-  SortClause.clear();
+  ResetSearchAndSort();
   stTable->Text(name);
   DBModule::LoadTable(stTable->Text(), *lbItems, "", "");
   SetUpSearchMenu();

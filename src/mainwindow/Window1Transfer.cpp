@@ -23,29 +23,14 @@ std::vector<std::string> GridHeadings(const fw::Listbox& grid) {
   return headings;
 }
 
-std::string UnclosedQuote(int64_t line) {
-  return "A quote opened on line " + fw::Str(line) + " is never closed, so the file was read no further.";
-}
-
-// What an import tells the user when the reader had to drop part of the file: how many records
-// came in, where the first dropped piece is, how many more there were, and where a quote left open
-// made the reading stop, also when fields were dropped before it.
-void ShowDroppedInput(const CSVRecordSet& reader, int64_t imported) {
-  using Dropped = CSVRecordSet::DroppedInput;
-  if (reader.DroppedCount() == 0 || reader.Dropped().empty()) return;
-  const Dropped& first = reader.Dropped().front();
-  const Dropped& last = reader.Dropped().back();
-  const bool stoppedLater = reader.Dropped().size() > 1 && last.kind == Dropped::UnclosedQuote;
-  std::string explanation = first.kind == Dropped::UnclosedQuote
-                                ? UnclosedQuote(first.line)
-                                : "A field on line " + fw::Str(first.line) + " has a stray quote in it and was left out.";
-  const int64_t more = reader.DroppedCount() - 1 - (stoppedLater ? 1 : 0);
-  if (more == 1) explanation += " One more place in the file could not be read either.";
-  if (more > 1) explanation += " " + fw::Str(more) + " more places in the file could not be read either.";
-  if (stoppedLater) explanation += " " + UnclosedQuote(last.line);
+// What an import tells the user when a quote that is never closed ended the reading: how many
+// records came in, and the line where that quote opened. Nothing else of a file is left out.
+void ShowUnreadRest(const CSVRecordSet& reader, int64_t imported) {
+  if (reader.UnclosedQuoteLine() == 0) return;
   DBModule::ShowError("Imported " + fw::Str(imported) + (imported == 1 ? " record" : " records") +
                           ". Some of the file could not be read.",
-                      explanation);
+                      "A quote opened on line " + fw::Str(reader.UnclosedQuoteLine()) +
+                          " is never closed, so the file was read no further.");
 }
 
 }  // namespace
@@ -105,7 +90,7 @@ bool Window1::_FileImport_Action() {
   }
   DBModule::LoadTable(table, *lbItems, WhereClause, SortClause);
   chkbuttons();
-  ShowDroppedInput(reader, imported);
+  ShowUnreadRest(reader, imported);
   return true;
 }
 

@@ -11,6 +11,10 @@ std::string Q(const std::string& name) { return fw::db::QuoteIdentifier(name); }
 // A quoted identifier lets the engine take an empty or all-blank name, which then shows as a line
 // or column with no caption that cannot be told apart from the others.
 bool Blank(const std::string& name) { return name.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
+
+// Names starting with "_" are the store's own (its tables, the row id, scratch tables): a list or
+// column given one would be hidden from the window from then on while its data stayed in the file.
+bool Reserved(const std::string& name) { return !name.empty() && name[0] == '_'; }
 }  // namespace
 
 bool TableExists(const std::string& name) {
@@ -33,6 +37,10 @@ bool NewList(const std::string& name) {
   }
   if (TableExists(name)) {
     fw::MsgBox("A list with that name already exists");
+    return false;
+  }
+  if (Reserved(name)) {
+    fw::MsgBox("A list name cannot start with \"_\"");
     return false;
   }
   db->SQLExecute("create table " + Q(name) + " (_rowid integer primary key)");
@@ -95,6 +103,10 @@ bool CreateField(const std::string& table, const std::string& column, const std:
   }
   if (FieldExists(table, column)) {
     ShowError("A column with that name already exists.", "Please choose another name.");
+    return false;
+  }
+  if (Reserved(column)) {
+    ShowError("A column name cannot start with \"_\".", "Please choose another name.");
     return false;
   }
   db->SQLExecute("alter table " + Q(table) + " add " + Q(column));

@@ -7,6 +7,8 @@ constexpr uint8_t kQuote = 34;
 constexpr uint8_t kLF = 10;
 constexpr uint8_t kCR = 13;
 constexpr int64_t kBlock = 64 * 1024;
+// What spreadsheets put before the text of a file saved as "CSV UTF-8".
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 CSVField::CSVField(std::string text) : myValue(std::move(text)) {}
@@ -18,6 +20,7 @@ CSVRecordSet::CSVRecordSet(fw::FolderItemPtr file, const std::string& delim) {
   myFile = std::move(file);
   inputFile = fw::BinaryStream::Open(myFile);
   delimiter = delim;
+  SkipByteOrderMark();
   MoveNext();
 }
 
@@ -46,6 +49,7 @@ void CSVRecordSet::MoveFirst() {
   if (!inputFile) return;
   inputFile->Position(0);
   ResetPosition();
+  SkipByteOrderMark();
   MoveNext();
 }
 
@@ -54,15 +58,13 @@ void CSVRecordSet::ResetPosition() {
   blockPos_ = 0;
   line_ = byteLine_ = fieldLine_ = lineBeforeRead_ = 1;
   afterCR_ = afterCRBeforeRead_ = false;
-  dropped_.clear();
-  droppedCount_ = 0;
+  unclosedQuoteLine_ = 0;
 }
 
-void CSVRecordSet::Drop(DroppedInput::Kind kind) {
-  ++droppedCount_;
-  // A quote left open ends the reading, so it comes at most once and always last: it is kept
-  // whatever came before it, being where the rest of the file was lost.
-  if (dropped_.size() < kDroppedKept || kind == DroppedInput::UnclosedQuote) dropped_.push_back({kind, fieldLine_});
+// Only at the very start of the file: the same three bytes anywhere else are data.
+void CSVRecordSet::SkipByteOrderMark() {
+  if (!inputFile || AtEnd()) return;
+  if (block_.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) blockPos_ = kByteOrderMark.size();
 }
 
 void CSVRecordSet::newField(const std::string& text) { currentRow.push_back(text); }
@@ -98,30 +100,8 @@ void CSVRecordSet::Emit() {
 }
 
 // A record ends at the line break; a CR takes a directly following LF along with it.
-bool CSVRecordSet::EndOfLine(uint8_t byte) {
+void CSVRecordSet::EndOfLine(uint8_t byte) {
   if (byte == kCR && !AtEnd() && ReadByte() != kLF) StepBack();
-  return true;
-}
-
-// Drops the bad field's bytes and passes over the rest of it, up to the next delimiter or line
-// break; the record goes on after it.
-void CSVRecordSet::SkipBadFieldBytes(bool& endOfInput) {
-  const int delim = delimiter.empty() ? -1 : static_cast<uint8_t>(delimiter[0]);
-  fieldBuffer.clear();
-  state = FieldStart;
-  if (AtEnd()) return;
-  uint8_t byte = ReadByte();
-  while (!AtEnd() && byte != kCR && byte != kLF && byte != delim) {
-    byte = ReadByte();
-    fw::Yield();
-  }
-  if (byte == kCR) {
-    if (AtEnd()) {
-      endOfInput = true;
-      return;
-    }
-    if (ReadByte() != kLF) StepBack();
-  }
 }
 
 void CSVRecordSet::MoveNext() {
@@ -130,8 +110,7 @@ void CSVRecordSet::MoveNext() {
   state = FieldStart;
   if (!inputFile) return;
   const int delim = delimiter.empty() ? -1 : static_cast<uint8_t>(delimiter[0]);
-  bool endOfInput = false;
-  while (!endOfInput && !AtEnd()) {
+  while (!AtEnd()) {
     const uint8_t byte = ReadByte();
     const bool lineBreak = byte == kLF || byte == kCR;
     switch (state) {
@@ -151,10 +130,9 @@ void CSVRecordSet::MoveNext() {
         }
         break;
       case UnquotedField:
-        if (byte == kQuote) {
-          Drop(DroppedInput::BadField);
-          state = SkipBadField;
-        } else if (byte == delim) {
+        // A quote that did not open the field is a byte of it like any other, as spreadsheets
+        // read it: the field still ends at the delimiter or the line break.
+        if (byte == delim) {
           Emit();
           state = FieldStart;
         } else if (lineBreak) {
@@ -164,9 +142,6 @@ void CSVRecordSet::MoveNext() {
         } else {
           fieldBuffer.push_back(static_cast<char>(byte));
         }
-        break;
-      case SkipBadField:
-        SkipBadFieldBytes(endOfInput);
         break;
       case QuotedField:
         if (byte == kQuote)
@@ -186,9 +161,10 @@ void CSVRecordSet::MoveNext() {
           EndOfLine(byte);
           return;
         } else {
-          // Text after a closing quote carries on as quoted text.
+          // Text after the closing quote belongs to the same field as plain text, up to the
+          // delimiter or the line break; it does not open the quotes again.
           fieldBuffer.push_back(static_cast<char>(byte));
-          state = QuotedField;
+          state = UnquotedField;
         }
         break;
       default:
@@ -196,7 +172,10 @@ void CSVRecordSet::MoveNext() {
     }
     fw::Yield();
   }
-  // End of input: an unterminated quoted field is dropped, an empty trailing field is not a field.
-  if (state == QuotedField) Drop(DroppedInput::UnclosedQuote);
-  if (!fieldBuffer.empty() && state != QuotedField) Emit();
+  // End of input: a quoted field never closed is dropped and noted; an empty trailing field is not
+  // a field.
+  if (state == QuotedField)
+    unclosedQuoteLine_ = fieldLine_;
+  else if (!fieldBuffer.empty())
+    Emit();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Reads a delimited text file one record at a time, offering the members of a database record set
 // so that the import walks a file the way it walks a query's result. Fields are the bytes the file
-// holds: nothing is trimmed, typed or converted, and malformed input never stops the read.
+// holds: nothing is trimmed, typed or converted, and malformed input never stops the read. Quotes
+// are read as spreadsheets and Python's csv module read them: only a quote that begins a field
+// opens one, and a leading UTF-8 byte-order mark is not data.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,15 +26,8 @@ using CSVFieldPtr = std::shared_ptr<CSVField>;
 
 class CSVRecordSet {
  public:
-  // The parser's states (3 is not used).
-  enum State : int32_t {
-    Closed = 0,
-    FieldStart = 1,
-    UnquotedField = 2,
-    SkipBadField = 4,
-    QuotedField = 5,
-    QuoteInQuotedField = 6
-  };
+  // The parser's states (3 and 4 are not used).
+  enum State : int32_t { Closed = 0, FieldStart = 1, UnquotedField = 2, QuotedField = 5, QuoteInQuotedField = 6 };
 
   // Opens the file read-only and reads its first record at once; with no file, or one that cannot
   // be opened, the reader is at its end.
@@ -61,20 +56,10 @@ class CSVRecordSet {
   fw::FolderItemPtr myFile;
   std::string delimiter;
 
-  // Input the reading rules dropped, so that a caller can tell the user: a field with a stray quote
-  // (skipped), or a quote never closed (the rest of the file is not read). `line` is the file's
-  // line, from 1, where the dropped piece began.
-  struct DroppedInput {
-    enum Kind { BadField, UnclosedQuote } kind;
-    int64_t line;
-  };
-  // The first pieces dropped since the file was opened (or MoveFirst), in file order; a hostile
-  // file cannot make this list grow without bound, so only the first few are kept, and after them
-  // the quote left open that ended the reading, if there is one.
-  const std::vector<DroppedInput>& Dropped() const { return dropped_; }
-  // How many pieces were dropped in all.
-  int64_t DroppedCount() const { return droppedCount_; }
-  static constexpr size_t kDroppedKept = 100;
+  // The one thing the reader drops is a quoted field never closed: the rest of the file is its
+  // text, so the reading ends there. The file's line, from 1, where that quote opened; 0 when every
+  // byte was read (since the file was opened, or since MoveFirst).
+  int64_t UnclosedQuoteLine() const { return unclosedQuoteLine_; }
 
  protected:
   void newField(const std::string& text);
@@ -89,9 +74,8 @@ class CSVRecordSet {
   uint8_t ReadByte();
   void StepBack();
   void Emit();
-  bool EndOfLine(uint8_t byte);
-  void SkipBadFieldBytes(bool& endOfInput);
-  void Drop(DroppedInput::Kind kind);
+  void EndOfLine(uint8_t byte);
+  void SkipByteOrderMark();
   void ResetPosition();
   std::string block_;
   size_t blockPos_ = 0;
@@ -103,6 +87,5 @@ class CSVRecordSet {
   bool afterCR_ = false;
   int64_t lineBeforeRead_ = 1;
   bool afterCRBeforeRead_ = false;
-  std::vector<DroppedInput> dropped_;
-  int64_t droppedCount_ = 0;
+  int64_t unclosedQuoteLine_ = 0;
 };

@@ -1,12 +1,17 @@
 // Choosing, creating and deleting tables; adding and deleting columns.
+#include <algorithm>
 #include <functional>
 
+#include "carbon/CarbonTesting.h"
+#include "framework/Clipboard.h"
 #include "framework/Listbox.h"
 #include "framework/PopupMenu.h"
+#include "framework/db/StatementTrace.h"
 #include "mainwindow/InputBox.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/NewColumn.h"
 #include "mainwindow/wFieldList.h"
+#include "transfer/wExport.h"
 
 using mwtest::MainWindowTest;
 
@@ -121,20 +126,36 @@ TEST_F(MainWindowTest, NewTableRefusedOrCancelledChangesNothing) {
   });
   EXPECT_TRUE(ChooseMenu(w->FIleNew()));
 
-  // A name that exists: the store's alert, nothing added, the dialog does not come back.
-  std::string seen;
-  AnswerInputBox("People");
-  AnswerMessage("OK", &seen);
-  EXPECT_TRUE(ChooseMenu(w->FIleNew()));
-  EXPECT_EQ(seen, "A list with that name already exists|");
+  // A name that exists, or one starting with "_" (the store's own, which the window would hide from
+  // then on): the store's alert, nothing added, the dialog does not come back.
+  const std::pair<const char*, const char*> refused[] = {
+      {"People", "A list with that name already exists|"},
+      {"_secret", "A list name cannot start with \"_\"|"},
+  };
+  for (const auto& [name, message] : refused) {
+    SCOPED_TRACE(name);
+    std::string seen;
+    AnswerInputBox(name);
+    AnswerMessage("OK", &seen);
+    EXPECT_TRUE(ChooseMenu(w->FIleNew()));
+    EXPECT_EQ(seen, message);
+    EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"}));
+    EXPECT_EQ(w->stTable->Text(), "People");
+  }
+  // Not after a restart either.
+  CloseWindow();
+  Open();
   EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"}));
-  EXPECT_EQ(w->stTable->Text(), "People");
+  EXPECT_FALSE(DBModule::TableExists("_secret"));
 }
 
 TEST_F(MainWindowTest, DeleteTableAsksAndRebuildsTheSourceList) {
   MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}, {"Books", {}, {}}});
   Open();
+  const std::vector<std::string> headingsWithoutTable = Headings();
   Choose("People");
+  w->lbItems->ListIndex(0);
+  ASSERT_TRUE(MenuEnabled(w->DatabaseEditRow()));
 
   std::string seen;
   AnswerMessage("Don't Delete", &seen);
@@ -147,8 +168,13 @@ TEST_F(MainWindowTest, DeleteTableAsksAndRebuildsTheSourceList) {
   EXPECT_EQ(SourceRows(), (std::vector<std::string>{"Books"}));
   EXPECT_FALSE(DBModule::TableExists("People"));
   EXPECT_EQ(w->lbSource->GetSelectedRow(), nullptr);
-  // The grid keeps what it showed until another table is chosen.
-  EXPECT_EQ(Column(0), (std::vector<std::string>{"Ann"}));
+  // The deleted list's rows and headings go with it; nothing offers to edit a row that is gone.
+  EXPECT_EQ(w->lbItems->ListCount(), 0);
+  EXPECT_EQ(Headings(), headingsWithoutTable);
+  EXPECT_EQ(w->stCount->Text(), "0 Records");
+  EXPECT_FALSE(w->Toolbar11->tiEditRow->Enabled());
+  EXPECT_FALSE(MenuEnabled(w->DatabaseEditRow()));
+  EXPECT_FALSE(w->Toolbar11->tiDeleteRow->Enabled());
   EXPECT_FALSE(w->stTable->Visible());
   EXPECT_FALSE(w->Toolbar11->tiDeleteList->Enabled());
 }
@@ -204,12 +230,26 @@ TEST_F(MainWindowTest, AddColumnCancelledOrRefusedLeavesTheGrid) {
   w->Toolbar11->tiAddColumn->Push();
   EXPECT_FALSE(DBModule::FieldExists("People", "Zip"));
 
-  std::string seen;
-  AnswerNewColumn("Name", "Text");
-  AnswerMessage("OK", &seen);
-  w->Toolbar11->tiAddColumn->Push();
-  EXPECT_EQ(seen, "A column with that name already exists.|Please choose another name.");
+  // A name that exists, or one starting with "_" (the store's own, which the grid would hide after
+  // the next load): the store's message, and neither the column nor its format is made.
+  const std::pair<const char*, const char*> refused[] = {
+      {"Name", "A column with that name already exists.|Please choose another name."},
+      {"_secret", "A column name cannot start with \"_\".|Please choose another name."},
+  };
+  for (const auto& [name, message] : refused) {
+    SCOPED_TRACE(name);
+    std::string seen;
+    AnswerNewColumn(name, "URL");
+    AnswerMessage("OK", &seen);
+    w->Toolbar11->tiAddColumn->Push();
+    EXPECT_EQ(seen, message);
+    EXPECT_EQ(Headings(), (std::vector<std::string>{"Name"}));
+    EXPECT_EQ(SearchMenu(), (std::vector<std::string>{"Name", "-", "All*"}));
+  }
+  Choose("People");
   EXPECT_EQ(Headings(), (std::vector<std::string>{"Name"}));
+  EXPECT_FALSE(DBModule::FieldExists("People", "_secret"));
+  EXPECT_EQ(DBModule::GetColProp("People", "_secret", "format", "none"), "none");
 }
 
 TEST_F(MainWindowTest, NewColumnDialogRules) {
@@ -311,4 +351,74 @@ TEST_F(MainWindowTest, DeleteColumnThroughTheColumnList) {
   });
   w->Toolbar11->tiDeleteColumn->Push();
   EXPECT_TRUE(DBModule::FieldExists("People", "Name"));
+}
+
+// Wherever a command drops the search condition, the search field is emptied with it, so that it
+// never shows a filter that no longer applies; emptying it runs no search of its own.
+TEST_F(MainWindowTest, CommandsThatDropTheSearchEmptyTheSearchField) {
+  fw::db::testing::StatementCounter searches("like '%");
+  MakeDatabase({{"People", {{"Name", ""}, {"City", ""}}, {{"Ann", "Oslo"}, {"Brit", "Rome"}, {"Bram", "Bonn"}}},
+                {"Books", {{"Title", ""}}, {{"Brave"}, {"Dune"}, {"Emma"}}}});
+  Open();
+  const int32_t view = w->SearchField->Handle();
+  ASSERT_NE(view, 0);
+  auto deleteCity = [&] {
+    fw::testing::OnNextModal([this](fw::Window& win) {
+      auto& list = dynamic_cast<wFieldList&>(win);
+      list.lbFields->ListIndex(1);
+      AnswerMessage("Delete");
+      list.btnDelete->Push();
+    });
+    w->Toolbar11->tiDeleteColumn->Push();
+  };
+  struct Way {
+    const char* name;
+    const char* list;  // where "Br" is typed first
+    std::function<void()> act;
+  };
+  const Way ways[] = {
+      {"choosing another list", "People", [&] { Choose("Books"); }},
+      {"creating a list", "Books",
+       [&] {
+         AnswerInputBox("Films");
+         w->Toolbar11->tiNewList->Push();
+       }},
+      {"deleting a column", "People", deleteCity},
+      {"deleting the list", "People",
+       [&] {
+         AnswerMessage("Delete");
+         w->Toolbar11->tiDeleteList->Push();
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Choose(way.list);
+    if (!carbon::testing::ShownText(view).empty()) carbon::testing::ClickCancelButton(view);
+    carbon::testing::FocusView(view);
+    carbon::testing::TypeText(view, "Br");
+    ASSERT_EQ(carbon::testing::ShownText(view), "Br");
+    ASSERT_EQ(w->lbItems->ListCount(), way.list == std::string("Books") ? 1 : 2) << "the typed search filters";
+
+    searches.Reset();
+    way.act();
+    EXPECT_EQ(carbon::testing::ShownText(view), "");
+    EXPECT_FALSE(carbon::testing::CancelButtonShown(view));
+    EXPECT_EQ(w->WhereClause, "");
+    EXPECT_EQ(searches.Count(), 0) << searches.Seen().front();
+    if (!w->lbSource->GetSelectedRow()) continue;
+    // Every row is shown, and an export writes every row.
+    auto rs = DBModule::db->SQLSelect("select count(*) from " + fw::db::QuoteIdentifier(w->stTable->Text()));
+    ASSERT_TRUE(rs);
+    const int stored = std::stoi(rs->IdxField(1)->StringValue());
+    EXPECT_EQ(w->lbItems->ListCount(), stored);
+    if (stored == 0) continue;
+    fw::testing::OnNextModal([](fw::Window& win) {
+      auto& d = dynamic_cast<wExport&>(win);
+      d.popExport->ListIndex(2);
+      EXPECT_TRUE(fw::testing::Push(win, "Save To Clipboard"));
+    });
+    EXPECT_TRUE(ChooseMenu(w->FileExport()));
+    const std::string text = fw::Clipboard().Text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), stored) << text;
+  }
 }

@@ -9,6 +9,7 @@
 #include "framework/Picture.h"
 #include "framework/PrinterSetup.h"
 #include "mainwindow/MainWindowFixture.h"
+#include "transfer/CSVRecordSet.h"
 #include "transfer/wExport.h"
 #include "transfer/wImport.h"
 #include "transfer/wPrintFIelds.h"
@@ -200,58 +201,50 @@ TEST_F(TransferTest, CancellingTheFileOrTheSheetImportsNothing) {
   EXPECT_EQ(Rows("select count(*) from T"), (std::vector<std::string>{"0"}));
 }
 
-// The reader's rules still drop a field with a stray quote and everything after a quote that is
-// never closed; the import then says, once, how many records came in and where the loss began.
-TEST_F(TransferTest, AnImportThatDroppedPartOfTheFileSaysSoOnce) {
+// A stray quote is kept where it stands and a spreadsheet's byte-order mark is not data, so every
+// value lands in its own column; the import speaks up only when a quote left open cost the rest of
+// the file.
+TEST_F(TransferTest, AnImportKeepsStrayQuotesAndSaysOnlyWhatAQuoteLeftOpenDropped) {
   struct Case {
     const char* name;
     std::string content;
-    std::vector<std::string> rows;  // Name|City of the imported rows
+    std::vector<std::string> rows;  // A|B|C of the imported rows
     std::string message;            // "" when nothing was dropped
   };
-  std::string manyBad;
-  std::vector<std::string> manyRows;
-  for (int i = 0; i < 150; ++i) manyBad += "x\"y,v\n", manyRows.push_back("v|");
-  manyRows.push_back("Cyd|");
+  const std::string bom = "\xEF\xBB\xBF";
   const std::vector<Case> cases = {
-      {"a quote never closed", "Ann,Oslo\r\nBob,\"Rome\nCyd,Paris\nDee,Nice\n", {"Ann|Oslo", "Bob|"},
+      {"a stray quote inside a field", "x1,ab\"c,y1\n", {"x1|ab\"c|y1"}, ""},
+      {"a stray quote before the delimiter", "p1,ab\",p3\nq1,q2,q3\n", {"p1|ab\"|p3", "q1|q2|q3"}, ""},
+      {"a stray quote before the line break", "k1,k2,ab\"\nl1,l2,l3\n", {"k1|k2|ab\"", "l1|l2|l3"}, ""},
+      {"text after a closing quote", "\"a\"b,c,d\ne,f,g\n", {"ab|c|d", "e|f|g"}, ""},
+      {"a quote as the file's last byte", "x,ab\"", {"x|ab\"|"}, ""},
+      {"a byte-order mark before a quoted field", bom + "\"Name, first\",City,Zip\r\nAnn,Oslo,0150\r\n",
+       {"Name, first|City|Zip", "Ann|Oslo|0150"}, ""},
+      {"a byte-order mark before a plain field", bom + "a,b,c\n", {"a|b|c"}, ""},
+      {"doubled quotes", "Ann,\"Os\"\"lo\"\n", {"Ann|Os\"lo|"}, ""},
+      {"a quote never closed", "Ann,Oslo\r\nBob,\"Rome\nCyd,Paris\nDee,Nice\n", {"Ann|Oslo|", "Bob||"},
        "Imported 2 records. Some of the file could not be read.|"
        "A quote opened on line 2 is never closed, so the file was read no further."},
-      {"a field with a stray quote", "Ann,Oslo\n\"Bob\nJr\",Ro\"me\nCyd,Paris\n",
-       {"Ann|Oslo", "Bob\nJr|Cyd"},  // the skip passes the line break: the next line joins the record
-       "Imported 2 records. Some of the file could not be read.|"
-       "A field on line 3 has a stray quote in it and was left out."},
-      {"several pieces", "A\"nn,Oslo\nBob,R\"ome\nCyd,\"Paris\n",
-       {"Oslo|", "Bob|Cyd"},
-       "Imported 2 records. Some of the file could not be read.|"
-       "A field on line 1 has a stray quote in it and was left out. One more place in the file could not be read "
-       "either. A quote opened on line 3 is never closed, so the file was read no further."},
-      {"a stray quote, then the rest lost", "Ann,Oslo\nB\"ob,Rome\nCyd,\"Paris\nDee,Nice\nEve,Lyon\n",
-       {"Ann|Oslo", "Rome|", "Cyd|"},
+      {"stray quotes kept, then a quote never closed", "A\"nn,Oslo\nBob,R\"ome\nCyd,\"Paris\nDee,Nice\n",
+       {"A\"nn|Oslo|", "Bob|R\"ome|", "Cyd||"},
        "Imported 3 records. Some of the file could not be read.|"
-       "A field on line 2 has a stray quote in it and was left out. A quote opened on line 3 is never closed, so "
-       "the file was read no further."},
-      {"many stray quotes, then the rest lost", manyBad + "Cyd,\"Paris\nDee,Nice\n", manyRows,
-       "Imported 151 records. Some of the file could not be read.|"
-       "A field on line 1 has a stray quote in it and was left out. 149 more places in the file could not be read "
-       "either. A quote opened on line 151 is never closed, so the file was read no further."},
-      {"one field, then the rest lost", "\"Ann\",\"Oslo\nBob,Rome\n", {"Ann|"},
+       "A quote opened on line 3 is never closed, so the file was read no further."},
+      {"one record", "\"Ann\",\"Oslo\nBob,Rome\n", {"Ann||"},
        "Imported 1 record. Some of the file could not be read.|"
        "A quote opened on line 1 is never closed, so the file was read no further."},
-      {"the whole file lost", "\"Ann,Oslo\nBob,Rome\n", {},
+      {"the whole file lost", bom + "\"Ann,Oslo\nBob,Rome\n", {},
        "Imported 0 records. Some of the file could not be read.|"
        "A quote opened on line 1 is never closed, so the file was read no further."},
-      {"nothing dropped", "Ann,\"Os\"\"lo\"\n", {"Ann|Os\"lo"}, ""},
   };
-  MakeDatabase({{"People", {{"Name", ""}, {"City", ""}}, {}}});
+  MakeDatabase({{"T", {{"A", ""}, {"B", ""}, {"C", ""}}, {}}});
   Open();
-  Choose("People");
-  const std::string file = dir.File("people.csv");
+  Choose("T");
+  const std::string file = dir.File("t.csv");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
       fw::SQLDatabase& db = *DBModule::db;
-      db.SQLExecute("delete from \"People\"");
+      db.SQLExecute("delete from \"T\"");
       db.Commit();
     }
     orvtest::WriteFile(file, c.content);
@@ -271,7 +264,7 @@ TEST_F(TransferTest, AnImportThatDroppedPartOfTheFileSaysSoOnce) {
     fw::testing::ClearModalHooks();
     EXPECT_EQ(seen, c.message);
     EXPECT_EQ(fw::testing::ShownMessages().size(), c.message.empty() ? 0u : 1u);
-    EXPECT_EQ(Rows("select Name || '|' || ifnull(City, '') from People order by _rowid"), c.rows);
+    EXPECT_EQ(Rows("select A || '|' || ifnull(B, '') || '|' || ifnull(C, '') from T order by _rowid"), c.rows);
     EXPECT_EQ(w->stCount->Text(), std::to_string(c.rows.size()) + " Records");
   }
 }
@@ -374,6 +367,75 @@ TEST_F(TransferTest, DelimitedExportFollowsTheSearchAndSort) {
   EXPECT_TRUE(ChooseMenu(w->FileExport()));
   EXPECT_EQ(fw::Clipboard().Text(), before.Text());
   EXPECT_EQ(Column(0).size(), 4u) << "the export changes nothing in the window";
+}
+
+// What the export writes reads back as it was: the heading line splits into the grid's names
+// whatever they hold, and importing the file into an empty list gives back the same rows.
+TEST_F(TransferTest, AnExportReadsBackAsItsNamesAndValues) {
+  const std::vector<std::pair<std::string, std::string>> columns = {
+      {"Say \"x\", y", ""}, {"Plain", ""}, {"\"Quoted\"", ""}, {"Two\nlines", ""}, {"Tab\there", ""}};
+  const std::vector<std::vector<std::string>> rows = {
+      {"a, b", "plain", "\"q\"", "one\r\ntwo", "t\tt"},
+      {"", "x\"y", "\"", "\n", ","},
+      {"caf\xC3\xA9", "", "", "", ""},
+  };
+  MakeDatabase({{"Odd", columns, rows}, {"Named", columns, {}}, {"Bare", columns, {}}});
+  Open();
+  std::vector<std::string> names;
+  for (const auto& [name, format] : columns) names.push_back(name);
+  std::vector<std::string> stored;
+  for (const auto& row : rows) {
+    std::string line;
+    for (const auto& v : row) line += v + "|";
+    stored.push_back(line);
+  }
+  std::string everyColumn;
+  for (const auto& name : names) everyColumn += fw::db::QuoteIdentifier(name) + " || '|' || ";
+  const auto table = [&](const std::string& t) {
+    return Rows("select " + everyColumn + "'' from " + t + " order by _rowid");
+  };
+
+  for (const std::string delimiter : {",", "/t", ";"}) {
+    SCOPED_TRACE(delimiter);
+    const std::string sep = delimiter == "/t" ? "\t" : delimiter;
+    const std::string named = dir.File("named.csv"), bare = dir.File("bare.csv");
+    Choose("Odd");
+    fw::testing::OnNextFileDialog(named);
+    AnswerExport(1, delimiter, "Save To File");
+    EXPECT_TRUE(ChooseMenu(w->FileExport()));
+    fw::testing::OnNextFileDialog(bare);
+    AnswerExport(2, delimiter, "Save To File");
+    EXPECT_TRUE(ChooseMenu(w->FileExport()));
+
+    // Our own reader splits the heading line into the names, then gives the values.
+    CSVRecordSet reader(fw::FolderItem::FromPath(named), sep);
+    ASSERT_FALSE(reader.Eof());
+    EXPECT_EQ(reader.currentRow, names);
+    std::vector<std::vector<std::string>> values;
+    for (reader.MoveNext(); !reader.Eof(); reader.MoveNext()) values.push_back(reader.currentRow);
+    EXPECT_EQ(values, rows);
+    EXPECT_EQ(reader.UnclosedQuoteLine(), 0);
+
+    // Into empty lists through File > Import: the names come in as the first row of one.
+    for (const char* list : {"Named", "Bare"}) {
+      DBModule::db->SQLExecute(std::string("delete from ") + list);
+      DBModule::db->Commit();
+      Choose(list);
+      fw::testing::OnNextFileDialog(list == std::string("Named") ? named : bare);
+      AnswerImport(sep);
+      fw::testing::OnNextModal([](fw::Window& win) {
+        ADD_FAILURE() << "a message after importing an export";
+        win.Hide();
+      });
+      EXPECT_TRUE(ChooseMenu(w->FileImport()));
+      fw::testing::ClearModalHooks();
+    }
+    std::vector<std::string> withNames = {""};
+    for (const auto& name : names) withNames[0] += name + "|";
+    withNames.insert(withNames.end(), stored.begin(), stored.end());
+    EXPECT_EQ(table("Named"), withNames);
+    EXPECT_EQ(table("Bare"), stored);
+  }
 }
 
 TEST_F(TransferTest, PrintsTheChosenColumnsPageByPage) {

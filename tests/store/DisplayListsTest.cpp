@@ -15,7 +15,9 @@ TEST_F(StoreTest, DisplayListsShowsTheVisibleListsInSchemaOrderWithTheTableIcon)
   EXPECT_EQ(lb->ListCount(), 0);  // only system tables
 
   MakeList("Books", {"Title"});
-  MakeList("_private", {});
+  // A hidden list, as a file made before such names were refused may hold one.
+  DBModule::db->SQLExecute("create table _private (_rowid integer primary key)");
+  DBModule::db->Commit();
   MakeList("My Films", {});
   lb->Append(AppleListboxRow::Create("stale"));
   DBModule::DisplayLists(*lb);

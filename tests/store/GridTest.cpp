@@ -50,7 +50,11 @@ TEST_F(GridTest, ListWithoutColumnsShowsOneBlankHeading) {
 }
 
 TEST_F(GridTest, ColumnsWithoutRowsShowTheirHeadings) {
-  MakeList("T", {"Title", "_secret", "Author"});
+  MakeList("T", {"Title"});
+  // A hidden column, as a file made before such names were refused may hold one.
+  DBModule::db->SQLExecute("alter table T add _secret");
+  DBModule::db->Commit();
+  ASSERT_TRUE(Run([] { ASSERT_TRUE(DBModule::CreateField("T", "Author", "Text")); }).empty());
   DBModule::LoadTable("T", *grid, "", "");
   EXPECT_EQ(Headings(*grid), (std::vector<std::string>{"Title", "Author"}));
   EXPECT_EQ(grid->ListCount(), 0);

@@ -38,18 +38,54 @@ TEST_F(StoreTest, ListsWithAwkwardNamesAreCreatedKeptAndDeleted) {
   EXPECT_EQ(Rows("select count(*) from _col_props"), std::vector<std::string>{"0"});
 }
 
-TEST_F(StoreTest, ExistingListNamesAreRefusedWithThePlainAlert) {
+// A name already taken, and a name starting with "_" (the store's own, which the window would hide
+// from then on), are refused with the plain alert and nothing is made. A reserved name that is also
+// taken keeps the taken-name message.
+TEST_F(StoreTest, TakenAndReservedListNamesAreRefusedWithThePlainAlert) {
   OpenFresh();
   MakeList("Books", {});
-  for (const char* name : {"Books", "BOOKS", "_prefs", "_col_props"}) {
+  const std::vector<std::string> tables = Tables();
+  const std::string taken = "A list with that name already exists";
+  const std::string reserved = "A list name cannot start with \"_\"";
+  const std::pair<const char*, std::string> cases[] = {
+      {"Books", taken},      {"BOOKS", taken}, {"_prefs", taken}, {"_col_props", taken},
+      {"_secret", reserved}, {"_", reserved},  {"__x", reserved}, {"_Books", reserved},
+  };
+  for (const auto& [name, message] : cases) {
     SCOPED_TRACE(name);
     bool ok = true;
     auto msgs = Run([&] { ok = DBModule::NewList(name); });
     EXPECT_FALSE(ok);
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_TRUE(msgs[0].plain);
-    EXPECT_EQ(msgs[0].message, "A list with that name already exists");
+    EXPECT_EQ(msgs[0].message, message);
+    EXPECT_EQ(Tables(), tables);
   }
+  // An underscore further on is an ordinary character.
+  MakeList("my_list", {});
+  EXPECT_TRUE(DBModule::TableExists("my_list"));
+}
+
+// A column name starting with "_" is refused as a taken one is, and neither the column nor its
+// format is stored.
+TEST_F(StoreTest, ReservedColumnNamesAreRefusedAndNothingIsMade) {
+  OpenFresh();
+  MakeList("Books", {"Title"});
+  for (const char* name : {"_secret", "_", "__x", "_Books"}) {
+    SCOPED_TRACE(name);
+    bool ok = true;
+    auto msgs = Run([&] { ok = DBModule::CreateField("Books", name, "URL"); });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_FALSE(msgs[0].plain);
+    EXPECT_EQ(msgs[0].message, "A column name cannot start with \"_\".");
+    EXPECT_EQ(msgs[0].explanation, "Please choose another name.");
+  }
+  EXPECT_EQ(Columns("Books"), (std::vector<std::string>{"_rowid", "Title"}));
+  EXPECT_EQ(Rows("select count(*) from _col_props where col_id like '\\_%' escape '\\'"),
+            std::vector<std::string>{"0"});
+  MakeList("T", {"a_b", " _c"});
+  EXPECT_EQ(Columns("T"), (std::vector<std::string>{"_rowid", "a_b", " _c"}));
 }
 
 // Names match as the engine matches them: ASCII letters without regard to case, every other
@@ -175,7 +211,11 @@ TEST_F(StoreTest, DeletingAListTakesItsPropertiesAndAttachmentsButNoOthers) {
 
 TEST_F(StoreTest, ColumnListsAndCounts) {
   OpenFresh();
-  MakeList("T", {"b", "_hidden", "a"});
+  MakeList("T", {"b"});
+  // A hidden column, as a file made before such names were refused may hold one.
+  DBModule::db->SQLExecute("alter table T add _hidden");
+  DBModule::db->Commit();
+  ASSERT_TRUE(Run([] { ASSERT_TRUE(DBModule::CreateField("T", "a", "Text")); }).empty());
   EXPECT_EQ(Columns("T"), (std::vector<std::string>{"_rowid", "b", "_hidden", "a"}));
   std::vector<std::string> names = {"kept"};
   DBModule::FieldList("T", names, false);

@@ -1,4 +1,5 @@
-// The delimited-file reader on real files: quoting, line breaks, bad fields, bytes kept as given.
+// The delimited-file reader on real files: quoting, line breaks, stray quotes, byte-order marks, bytes kept
+// as given.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,20 +58,12 @@ TEST(CSVRecordSet, ParsesTheFileFormat) {
       {"empty quoted field", Q + Q + ",a\n", {{"", "a"}}},
       {"empty quoted field at end of file", "a," + Q + Q, {{"a"}}},
       {"unterminated quote dropped", "a," + Q + "bc", {{"a"}}},
-      {"text after closing quote stays quoted", Q + "ab" + Q + "cd,e" + Q + "\n", {{"abcd,e"}}},
-      {"bad field dropped", "x,ab" + Q + "c,d\n", {{"x", "d"}}},
-      {"byte after stray quote not examined", "x,ab" + Q + ",c,d\n", {{"x", "d"}}},
-      {"skip runs over a line break", "x,ab" + Q + "\nc,d\n", {{"x", "d"}}},
-      {"stray quote as last byte keeps the field", "x,ab" + Q, {{"x", "ab"}}},
-      {"stray quote then one byte at end", "x,ab" + Q + "z", {{"x"}}},
-      {"blank before quote makes a bad field", "a, " + Q + "b" + Q + ",c,d\n", {{"a", "c", "d"}}},
       {"tab delimiter keeps commas", "a,b\tc\n", {{"a,b", "c"}}, "\t"},
-      {"tab delimiter: skip stops at tab, not comma", "x\tab" + Q + "c,d\te\n", {{"x", "e"}}, "\t"},
       {"only the first byte of the delimiter counts", "a;;b\n", {{"a", "", "b"}}, ";;"},
       {"a multi-byte delimiter's further bytes begin the next field", "a\xC2\xA7" "b\n", {{"a", "\xA7" "b"}},
        "\xC2\xA7"},
-      {"quote as delimiter: separates at field start, spoils a started field", Q + "a" + Q + "b" + Q + "c,d\ne\n",
-       {{"", "c,d"}, {"e"}}, Q},
+      {"quote as delimiter: every quote separates", Q + "a" + Q + "b" + Q + "c,d\ne\n", {{"", "a", "b", "c,d"}, {"e"}},
+       Q},
       {"bytes kept: no trimming, no conversion",
        " a \t\xC3\xA9\xFF\x01,\xE2\x82\xAC\n",
        {{" a \t\xC3\xA9\xFF\x01", "\xE2\x82\xAC"}}},
@@ -80,6 +73,61 @@ TEST(CSVRecordSet, ParsesTheFileFormat) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ReadFile(dir.File("case" + std::to_string(n++) + ".csv"), c.input, c.delimiter), c.expected);
+  }
+}
+
+// Files written by hand or by spreadsheets: a quote that does not open a field is a byte like any
+// other, text after a closing quote runs on to the delimiter, and a spreadsheet's leading UTF-8
+// byte-order mark is not data. The expected rows are what Python's csv module reads from the same
+// bytes (csv.reader over the bytes decoded as Latin-1 with newline='', a leading EF BB BF removed as
+// the "utf-8-sig" codec does); every case here is one where the two readers must agree. Where ours
+// reads differently on purpose, the cases above say so: an empty line is one empty field, a
+// delimiter or an empty quoted field as the last bytes adds no field, and a quote never closed drops
+// its field instead of taking the rest of the file as its text.
+TEST(CSVRecordSet, ReadsStrayQuotesAndByteOrderMarksAsPythonsCsvModuleDoes) {
+  const std::vector<Case> cases = {
+      {"a stray quote stays in its field", "x1,ab\"c,y1\n", {{"x1", "ab\"c", "y1"}}},
+      {"a quote ending an unquoted field ends at the line break", "k1,k2,ab\"\nl1,l2,l3\n",
+       {{"k1", "k2", "ab\""}, {"l1", "l2", "l3"}}},
+      {"a quote before the delimiter keeps the next field", "p1,ab\",p3\nq1,q2,q3\n",
+       {{"p1", "ab\"", "p3"}, {"q1", "q2", "q3"}}},
+      {"text after a closing quote is plain text", "\"a\"b,c,d\ne,f,g\n", {{"ab", "c", "d"}, {"e", "f", "g"}}},
+      {"plain text after a closing quote ends at the delimiter", "\"ab\"cd,e\"\n", {{"abcd", "e\""}}},
+      {"a quote after a closing quote is kept", "\"a\"b\"c,d\n", {{"ab\"c", "d"}}},
+      {"a quote at the start of the text after a closing quote", "\"\"x,y\n", {{"x", "y"}}},
+      {"doubled quotes only inside quotes", "\"a\"\"b\",c\"\"d\n", {{"a\"b", "c\"\"d"}}},
+      {"quotes that are all doubled", "\"\"\"\",\"\"\"\"\"\"\n", {{"\"", "\"\""}}},
+      {"a blank before the quote makes it plain text", "a, \"b\",c,d\n", {{"a", " \"b\"", "c", "d"}}},
+      {"blanks after a closing quote are kept", "\"a\"  ,b\n", {{"a  ", "b"}}},
+      {"a quoted line break, then plain text", "\"a\nb\"c,d\n", {{"a\nbc", "d"}}},
+      {"CR LF after a field with a stray quote", "a\"b\"c\r\nd\r\n", {{"a\"b\"c"}, {"d"}}},
+      {"a lone CR after a closing quote", "\"x\"\r\"y\"\r", {{"x"}, {"y"}}},
+      {"a stray quote as the last byte", "x,ab\"", {{"x", "ab\""}}},
+      {"a stray quote, then a byte at the end", "x,ab\"z", {{"x", "ab\"z"}}},
+      {"tab: a stray quote runs to the tab", "x\tab\"c,d\te\n", {{"x", "ab\"c,d", "e"}}, "\t"},
+      {"tab: quoted fields", "\"a\tb\"\t\"c\"d\n", {{"a\tb", "cd"}}, "\t"},
+      {"a byte-order mark is not data", "\xEF\xBB\xBFName,City\nAnn,Oslo\n", {{"Name", "City"}, {"Ann", "Oslo"}}},
+      {"a byte-order mark before a quoted field", "\xEF\xBB\xBF\"Name, first\",City\n", {{"Name, first", "City"}}},
+      {"a byte-order mark elsewhere is data", "a,\xEF\xBB\xBF" "b\n\xEF\xBB\xBF" "c\n",
+       {{"a", "\xEF\xBB\xBF" "b"}, {"\xEF\xBB\xBF" "c"}}},
+      {"only the first byte-order mark goes", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\n", {{"\xEF\xBB\xBF" "a"}}},
+      {"part of a byte-order mark is data", "\xEF\xBB" "a\n", {{"\xEF\xBB" "a"}}},
+      {"a file of a byte-order mark alone", "\xEF\xBB\xBF", {}},
+      {"other bytes unchanged", "\xFF\xFE\"\xC3\xA9\",\x01\"\x80\n", {{"\xFF\xFE\"\xC3\xA9\"", "\x01\"\x80"}}},
+  };
+  orvtest::TempDir dir;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("py" + std::to_string(n++) + ".csv");
+    EXPECT_EQ(ReadFile(path, c.input, c.delimiter), c.expected);
+    // Read again from the start: the mark is passed over again, and only there.
+    orvtest::WriteFile(path, c.input);
+    CSVRecordSet r(fw::FolderItem::FromPath(path), c.delimiter);
+    ReadAll(r);
+    r.MoveFirst();
+    EXPECT_EQ(ReadAll(r), c.expected);
+    EXPECT_EQ(r.UnclosedQuoteLine(), 0) << "nothing was dropped";
   }
 }
 
@@ -148,38 +196,30 @@ TEST(CSVRecordSet, NoFileOrAMissingFileIsAnEmptyReader) {
   EXPECT_EQ(missing.FieldCount(), 0);
 }
 
-namespace {
-using Drop = CSVRecordSet::DroppedInput;
-std::string Describe(const std::vector<Drop>& drops) {
-  std::string out;
-  for (const Drop& d : drops)
-    out += (out.empty() ? "" : " ") + std::string(d.kind == Drop::BadField ? "bad@" : "open@") + std::to_string(d.line);
-  return out;
-}
-}  // namespace
-
-// The rules still drop what they always dropped; the reader now notes each piece and the line of
-// the file where it began.
-TEST(CSVRecordSet, NotesWhatItDropsWithTheLineWhereEachBegan) {
+// A quote that is never closed is the one piece of a file the reader drops: it ends the reading,
+// and the reader keeps the line where that quote opened so that the import can say where.
+TEST(CSVRecordSet, KeepsTheLineOfAQuoteNeverClosed) {
   struct DropCase {
     const char* name;
     std::string input;
     Records expected;
-    std::string drops;
+    int64_t unclosedLine;  // 0: every byte was read
   };
+  std::string strayQuotes;
+  Records strayRecords;
+  for (int i = 0; i < 250; ++i) strayQuotes += "a" + Q + "b\n", strayRecords.push_back({"a\"b"});
+  strayRecords.push_back({"x"});
   const std::vector<DropCase> cases = {
-      {"nothing dropped", "a," + Q + "b" + Q + Q + "c" + Q + "\n,\n" + Q + Q, {{"a", "b\"c"}, {"", ""}}, ""},
-      {"an unterminated quote takes the rest", "a,b\r\nc," + Q + "open\r\nmore\nlines", {{"a", "b"}, {"c"}},
-       "open@2"},
-      {"a bad field", "x\ny,ab" + Q + "c,d\nz\n", {{"x"}, {"y", "d"}, {"z"}}, "bad@2"},
-      {"lines inside a quoted field count", Q + "a\nb\r\nc" + Q + ",1\nq,w" + Q + "e\n", {{"a\nb\r\nc", "1"}, {"q"}},
-       "bad@4"},
-      {"lone CRs count", "a\rb\r" + Q + "c", {{"a"}, {"b"}}, "open@3"},
-      {"a CR whose next byte is read again counts once", "a\r\r\nb,x" + Q + "y\n", {{"a"}, {""}, {"b"}}, "bad@3"},
-      {"a skip over a line break, then another bad field", "x,ab" + Q + "\nc,d\ne,f" + Q + "g\n",
-       {{"x", "d"}, {"e"}}, "bad@1 bad@3"},
-      {"a stray quote as the last byte", "x,ab" + Q, {{"x", "ab"}}, "bad@1"},
-      {"a bad field, then a quote left open", "a" + Q + "b,c\n\n" + Q + "d\n", {{"c"}, {""}}, "bad@1 open@3"},
+      {"nothing dropped", "a," + Q + "b" + Q + Q + "c" + Q + "\n,\n" + Q + Q, {{"a", "b\"c"}, {"", ""}}, 0},
+      {"a stray quote as the last byte is kept, not dropped", "x,ab" + Q, {{"x", "ab\""}}, 0},
+      {"an unterminated quote takes the rest", "a,b\r\nc," + Q + "open\r\nmore\nlines", {{"a", "b"}, {"c"}}, 2},
+      {"lines inside a quoted field count", Q + "a\nb\r\nc" + Q + ",1\nq,w" + Q + "e\n" + Q + "x",
+       {{"a\nb\r\nc", "1"}, {"q", "w\"e"}}, 5},
+      {"lone CRs count", "a\rb\r" + Q + "c", {{"a"}, {"b"}}, 3},
+      {"a CR whose next byte is read again counts once", "a\r\r\nb,x" + Q + "y\n" + Q, {{"a"}, {""}, {"b", "x\"y"}},
+       4},
+      {"a byte-order mark is no line", "\xEF\xBB\xBF" + Q + "a\n", {}, 1},
+      {"many stray quotes, then a quote left open", strayQuotes + "x," + Q + "open\nlost\n", strayRecords, 251},
   };
   orvtest::TempDir dir;
   int n = 0;
@@ -189,34 +229,10 @@ TEST(CSVRecordSet, NotesWhatItDropsWithTheLineWhereEachBegan) {
     orvtest::WriteFile(path, c.input);
     CSVRecordSet r(fw::FolderItem::FromPath(path), ",");
     EXPECT_EQ(ReadAll(r), c.expected);
-    EXPECT_EQ(Describe(r.Dropped()), c.drops);
-    EXPECT_EQ(r.DroppedCount(), static_cast<int64_t>(r.Dropped().size()));
-    // Reading the file again notes the same pieces, not twice as many.
+    EXPECT_EQ(r.UnclosedQuoteLine(), c.unclosedLine);
+    // Reading the file again finds the same.
     r.MoveFirst();
     EXPECT_EQ(ReadAll(r), c.expected);
-    EXPECT_EQ(Describe(r.Dropped()), c.drops);
+    EXPECT_EQ(r.UnclosedQuoteLine(), c.unclosedLine);
   }
-}
-
-TEST(CSVRecordSet, AFileOfBadFieldsIsCountedWholeButOnlyItsFirstPiecesAreKept) {
-  orvtest::TempDir dir;
-  std::string content;
-  for (int i = 0; i < 250; ++i) content += "a" + Q + "b\n";
-  orvtest::WriteFile(dir.File("bad.csv"), content);
-  CSVRecordSet r(fw::FolderItem::FromPath(dir.File("bad.csv")), ",");
-  ReadAll(r);
-  EXPECT_EQ(r.DroppedCount(), 250);
-  ASSERT_EQ(r.Dropped().size(), CSVRecordSet::kDroppedKept);
-  EXPECT_EQ(r.Dropped().front().line, 1);
-  // Each skip passes the line break, so every bad field begins on a line of its own.
-  EXPECT_EQ(r.Dropped().back().line, static_cast<int64_t>(CSVRecordSet::kDroppedKept));
-
-  // A quote left open after them is kept all the same: it is where the rest of the file was lost.
-  orvtest::WriteFile(dir.File("bad.csv"), content + "x," + Q + "open\nlost\n");
-  r.MoveFirst();
-  ReadAll(r);
-  EXPECT_EQ(r.DroppedCount(), 251);
-  ASSERT_EQ(r.Dropped().size(), CSVRecordSet::kDroppedKept + 1);
-  EXPECT_EQ(r.Dropped().back().kind, Drop::UnclosedQuote);
-  EXPECT_EQ(r.Dropped().back().line, 251);
 }

@@ -10,7 +10,8 @@
 
 using storetest::StoreTest;
 
-TEST(StringUtils, JoinQuotedQuotesOnlyItemsHoldingTheDelimiter) {
+// Headings are quoted by the values' rule, so a heading line reads back as the same names.
+TEST(StringUtils, JoinQuotedQuotesHeadingsAsValuesAreQuoted) {
   struct Case {
     std::vector<std::string> items;
     std::string delimiter, expected;
@@ -19,11 +20,15 @@ TEST(StringUtils, JoinQuotedQuotesOnlyItemsHoldingTheDelimiter) {
       {{}, ",", ""},
       {{"a"}, ",", "a"},
       {{"a", "b,c", "d"}, ",", "a,\"b,c\",d"},
-      {{"say \"hi\"", "x"}, ",", "say \"hi\",x"},  // a quote alone is left as it is
-      {{"a,\"b\"", "c"}, ",", "\"a,\"b\"\",c"},    // quoted, inner quotes single
-      {{"a", "b;;c"}, ";;", "a;;\"b;;c\""},        // the delimiter used whole
-      {{"a", "b"}, "", "ab"},                      // an empty delimiter quotes nothing
-      {{"a\tb", "c"}, "\t", "\"a\tb\"\tc"},
+      {{"say \"hi\"", "x"}, ",", "\"say \"\"hi\"\"\",x"},  // a quote alone is enough
+      {{"Say \"x\", y", "c"}, ",", "\"Say \"\"x\"\", y\",c"},
+      {{"\""}, ",", "\"\"\"\""},
+      {{"two\nlines", "cr\rhere", "a\r\nb"}, ",", "\"two\nlines\",\"cr\rhere\",\"a\r\nb\""},
+      {{"a", "b;;c", "b;c"}, ";;", "a;;\"b;;c\";;b;c"},  // the delimiter used whole
+      {{"a", "b,c"}, "", "ab,c"},                        // an empty delimiter is in nothing
+      {{"a\"", "b"}, "", "\"a\"\"\"b"},
+      {{"a\tb", "c,d", ""}, "\t", "\"a\tb\"\tc,d\t"},
+      {{" lead", "trail ", "caf\xC3\xA9"}, ",", " lead,trail ,caf\xC3\xA9"},
   };
   for (const auto& c : cases) EXPECT_EQ(StringUtils::JoinQuoted(c.items, c.delimiter), c.expected) << c.expected;
 }

@@ -148,7 +148,12 @@ void MacOSXSearchField::Text(const std::string& v) {
   if (cf == 0) return;
   carbon::OSErr s = carbon::SetControlData(V(pHandle), 5, OSTypeToUInt32("cfst"), 4, &cf);
   carbon::CFRelease(static_cast<carbon::CFTypeRef>(cf));
-  if (s != carbon::noErr) HandleError(s, "SetControlData");
+  if (s != carbon::noErr) {
+    HandleError(s, "SetControlData");
+    return;
+  }
+  // The cancel button shows while there is text to cancel, whoever put it there.
+  HasCancelButton(!v.empty());
 }
 
 MacOSXMenuPtr MacOSXSearchField::Menu() {

@@ -19,8 +19,7 @@ TEST_F(MainWindowTest, FirstRunUsesTheDesignAndAMoveWritesEveryKey) {
   EXPECT_FALSE(fw::FolderItem(PrefsFile()).Exists());
 
   w->SetBounds(130, 140, 714, 480);
-  fw::testing::ProcessEvents(150);
-  ASSERT_TRUE(fw::FolderItem(PrefsFile()).Exists());
+  ASSERT_TRUE(orvtest::ProcessEventsUntil([&] { return fw::FolderItem(PrefsFile()).Exists(); }));
   auto p = ReadPrefs(PrefsFile());
   EXPECT_EQ(p->root->GetInteger("Left", 0), 130);
   EXPECT_EQ(p->root->GetInteger("Top", 0), 140);
@@ -32,7 +31,9 @@ TEST_F(MainWindowTest, FirstRunUsesTheDesignAndAMoveWritesEveryKey) {
 TEST_F(MainWindowTest, BoundsAndToolbarPersistAcrossTwoOpenings) {
   Open();
   w->SetBounds(150, 160, 900, 600);
-  fw::testing::ProcessEvents(150);
+  ASSERT_TRUE(orvtest::ProcessEventsUntil([&] {
+    return fw::FolderItem(PrefsFile()).Exists() && ReadPrefs(PrefsFile())->root->GetInteger("Width", 0) == 900;
+  }));
   w->ToolbarVisible(false);
   CloseWindow();
   auto p = ReadPrefs(PrefsFile());

@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -24,6 +26,17 @@ void WriteFile(const std::string& path, const std::string& content) {
   QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
   QFile f(QString::fromStdString(path));
   if (f.open(QIODevice::WriteOnly)) f.write(content.data(), static_cast<qint64>(content.size()));
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!condition()) {
+    if (t.elapsed() >= timeoutMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QApplication::sendPostedEvents();
+  }
+  return true;
 }
 
 std::string ReadFile(const std::string& path) {

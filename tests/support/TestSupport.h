@@ -2,6 +2,7 @@
 // Shared test fixtures: a temporary folder per test and the application object.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace orvtest {
@@ -21,6 +22,11 @@ class TempDir {
 // Writes text to a file (creating folders), for fixtures.
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
+
+// Runs the event loop until the condition holds or the time is up, and says whether it held. A
+// settle timer of a few tens of milliseconds can take far longer on a loaded machine, so tests wait
+// for what they expect rather than for a fixed time, and still fail within seconds.
+bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // Overwrites the page halfway through an unprotected database file with garbage, as a damaged
 // disk would leave it. Returns the page's number (1-based), or 0 when the file is no database.

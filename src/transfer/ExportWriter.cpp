@@ -23,7 +23,9 @@ fw::RecordSetPtr Select(const std::string& query) {
   return rs;
 }
 
-bool IsRowId(const fw::DatabaseFieldPtr& f) { return f && f->Name() == "_rowid"; }
+// The row id and any other column of the store's own are never in the grid, so they have no heading
+// and their values stay out too.
+bool IsHidden(const fw::DatabaseFieldPtr& f) { return f && !f->Name().empty() && f->Name()[0] == '_'; }
 
 // A walk that ended at a row the engine could not read (a damaged file) is reported as a failed
 // query is, and nothing is delivered: part of a list must not pass for the whole of it.
@@ -91,7 +93,7 @@ bool BuildHTML(const std::vector<std::string>& headings, const std::string& quer
     text += "<tr>";
     for (int i = 1; i <= rs->FieldCount(); ++i) {
       const fw::DatabaseFieldPtr& f = rs->IdxField(i);
-      if (f && !IsRowId(f)) text += "<td>" + EscapeHTML(f->StringValue()) + "</td>";
+      if (f && !IsHidden(f)) text += "<td>" + EscapeHTML(f->StringValue()) + "</td>";
       fw::Yield();
     }
     text += "</tr>" + eol;
@@ -113,7 +115,7 @@ bool BuildDelimited(const std::vector<std::string>& headings, const std::string&
     bool first = true;
     for (int i = 1; i <= rs->FieldCount(); ++i) {
       const fw::DatabaseFieldPtr& f = rs->IdxField(i);
-      if (f && !IsRowId(f)) {
+      if (f && !IsHidden(f)) {
         if (!first) text += delimiter;
         text += QuoteValue(f->StringValue());
         first = false;

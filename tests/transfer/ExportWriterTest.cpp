@@ -89,6 +89,25 @@ TEST_F(ExportWriterDb, DelimitedWithAndWithoutHeaderFollowsConditionAndSort) {
   EXPECT_EQ(text, "<table border=1>\n<tr><th>Title</th><th>Note</th></tr>\n</table>\n");
 }
 
+// A column the store hides (an older file may hold one between the user's columns) has no heading
+// in the grid, so its values stay out of the export too; otherwise every later value would stand
+// under the wrong heading.
+TEST_F(ExportWriterDb, HiddenColumnsStayOutSoValuesStandUnderTheirHeadings) {
+  DBModule::db->SQLExecute("alter table \"Books\" add column \"_kept\"");
+  DBModule::db->SQLExecute("alter table \"Books\" add column \"Year\"");
+  DBModule::db->SQLExecute("update \"Books\" set \"_kept\" = 'secret', \"Year\" = '1999'");
+  DBModule::db->Commit();
+  ASSERT_FALSE(DBModule::db->Error()) << DBModule::db->ErrorMessage();
+  const std::string query = ExportWriter::Query("Books", "\"Title\" = 'Mid'", "");
+  std::string text;
+  ASSERT_TRUE(ExportWriter::BuildDelimited({"Title", "Note", "Year"}, query, true, ",", text));
+  EXPECT_EQ(text, "Title,Note,Year\n\"Mid\",\"\",\"1999\"\n");
+  ASSERT_TRUE(ExportWriter::BuildHTML({"Title", "Note", "Year"}, query, text));
+  EXPECT_EQ(text,
+            "<table border=1>\n<tr><th>Title</th><th>Note</th><th>Year</th></tr>\n"
+            "<tr><td>Mid</td><td></td><td>1999</td></tr>\n</table>\n");
+}
+
 TEST_F(ExportWriterDb, AFailedQueryIsReportedWithTheQuery) {
   std::string text;
   const std::string query = ExportWriter::Query("Books", "Nope like 'x'", "");

@@ -6,6 +6,14 @@
 
 namespace mwtest {
 
+void FailIfAnythingOpens(std::vector<std::string>* opened) {
+  fw::testing::OnNextModal([opened](fw::Window& win) {
+    opened->push_back(win.Title());
+    ADD_FAILURE() << "a window opened: " << win.Title();
+    win.Hide();
+  });
+}
+
 void MainWindowTest::SetUp() {
   fw::testing::SetHomeForSpecialFolders(dir.Path());
   // No seed: a missing data file is created empty, so each test states its own data.

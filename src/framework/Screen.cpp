@@ -68,11 +68,16 @@ std::vector<ScreenRect> AvailableAreas() {
 }
 
 ScreenRect FrameOnScreen(const ScreenRect& frame, int titleBar, const std::vector<ScreenRect>& areas) {
+  for (const ScreenRect& a : areas)
+    if (a.width > 0 && a.height > 0 && Holds(a, frame, titleBar)) return frame;
+  return FrameWhollyOnScreen(frame, areas);
+}
+
+ScreenRect FrameWhollyOnScreen(const ScreenRect& frame, const std::vector<ScreenRect>& areas) {
   const ScreenRect* nearest = nullptr;
   long long bestOverlap = 0, bestDistance = 0;
   for (const ScreenRect& a : areas) {
     if (a.width <= 0 || a.height <= 0) continue;
-    if (Holds(a, frame, titleBar)) return frame;
     // The area holding most of the frame, else the one closest to its centre.
     const long long overlap = Overlap(a, frame), distance = DistanceToCentre(a, frame);
     if (!nearest || overlap > bestOverlap || (overlap == bestOverlap && distance < bestDistance)) {

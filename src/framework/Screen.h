@@ -49,5 +49,8 @@ std::vector<ScreenRect> AvailableAreas();
 // its size where it fits and shrunk to the area where it does not: the user can always reach its
 // title bar. With no areas the frame stays as it is.
 ScreenRect FrameOnScreen(const ScreenRect& frame, int titleBar, const std::vector<ScreenRect>& areas);
+// The frame moved wholly onto the nearest area (the area holding most of it, else the closest),
+// the least distance, shrunk to the area where it does not fit. With no areas it stays as it is.
+ScreenRect FrameWhollyOnScreen(const ScreenRect& frame, const std::vector<ScreenRect>& areas);
 
 }  // namespace fw

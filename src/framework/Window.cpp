@@ -151,6 +151,7 @@ struct Window::Native {
   // Looks for the desktop's frame around a newly shown window, for a while.
   QTimer frameWatch;
   int frameWatchTries = 0;
+  bool movedOnScreen = false;  // since it was last shown
 };
 
 Window::Window() : native_(std::make_unique<Native>()) {
@@ -475,7 +476,10 @@ void Window::Show() {
   ApplySize(LimitWidth(width_), LimitHeight(height_), false);
   PushNativeGeometry();
   const bool shown = native_->window->isVisible();
-  if (!shown) KeepFrameOnScreen();
+  if (!shown) {
+    native_->movedOnScreen = false;
+    KeepFrameOnScreen();
+  }
   native_->window->show();
   native_->window->raise();
   FocusFirstControl();
@@ -501,8 +505,11 @@ void Window::KeepFrameOnScreen() {
     frame = {left_ - m.left, top_ - bars - m.top, width_ + m.left + m.right, height_ + bars + m.top + m.bottom};
     titleBar = m.top;
   }
-  const ScreenRect placed = FrameOnScreen(frame, titleBar, AvailableAreas());
+  // A window already being moved onto the screen comes there whole, now that its frame is known.
+  const ScreenRect placed =
+      native_->movedOnScreen ? FrameWhollyOnScreen(frame, AvailableAreas()) : FrameOnScreen(frame, titleBar, AvailableAreas());
   if (placed == frame) return;
+  native_->movedOnScreen = true;
   SetBounds(left_ + placed.left - frame.left, top_ + placed.top - frame.top, width_ + placed.width - frame.width,
             height_ + placed.height - frame.height);
 }

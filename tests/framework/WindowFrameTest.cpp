@@ -175,13 +175,15 @@ struct FramePlacement {
   int titleBar;
   std::vector<ScreenRect> areas;
   ScreenRect placed;
+  // A window already being moved onto the screen comes there whole once its frame is known.
+  bool wholly = false;
 };
 
 class FrameOnScreenCases : public ::testing::TestWithParam<FramePlacement> {};
 
 TEST_P(FrameOnScreenCases, MovesOnlyAFrameTheUserCouldNotReach) {
   const FramePlacement& c = GetParam();
-  const ScreenRect got = FrameOnScreen(c.frame, c.titleBar, c.areas);
+  const ScreenRect got = c.wholly ? FrameWhollyOnScreen(c.frame, c.areas) : FrameOnScreen(c.frame, c.titleBar, c.areas);
   EXPECT_EQ(got, c.placed) << c.name << ": " << got.left << "," << got.top << " " << got.width << "x" << got.height;
 }
 
@@ -207,7 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
         FramePlacement{"on the second screen", {1500, 100, 700, 500}, 22, kTwoScreens, {1500, 100, 700, 500}},
         FramePlacement{"across both screens", {1000, 100, 700, 500}, 22, kTwoScreens, {1000, 100, 700, 500}},
         FramePlacement{"below the second screen", {3500, 1200, 700, 500}, 22, kTwoScreens, {2500, 580, 700, 500}},
-        FramePlacement{"no screen known", {5000, 5000, 700, 500}, 22, {}, {5000, 5000, 700, 500}}));
+        FramePlacement{"no screen known", {5000, 5000, 700, 500}, 22, {}, {5000, 5000, 700, 500}},
+        FramePlacement{"moved, its lower border below", {565, 314, 716, 591}, 20, kLaptop, {564, 309, 716, 591}, true},
+        FramePlacement{"moved, wholly on", {100, 50, 716, 560}, 20, kLaptop, {100, 50, 716, 560}, true},
+        FramePlacement{"moved, off the second screen", {3500, -40, 700, 500}, 20, kTwoScreens, {2500, 0, 700, 500},
+                       true}));
 
 TEST(StaticTextLook, AnUnderlinedTextDrawsALineUnderItsWholeWidth) {
   auto w = std::make_shared<Window>();

@@ -8,8 +8,10 @@ namespace mwtest {
 
 void FailIfAnythingOpens(std::vector<std::string>* opened) {
   fw::testing::OnNextModal([opened](fw::Window& win) {
-    opened->push_back(win.Title());
-    ADD_FAILURE() << "a window opened: " << win.Title();
+    // A message dialog is named by its message, a window by its title.
+    fw::MessageDialog* message = fw::MessageDialog::FromWindow(win);
+    opened->push_back(message ? message->Message() : win.Title());
+    ADD_FAILURE() << "a window opened: " << opened->back();
     win.Hide();
   });
 }

@@ -506,8 +506,9 @@ void Window::KeepFrameOnScreen() {
     titleBar = m.top;
   }
   // A window already being moved onto the screen comes there whole, now that its frame is known.
+  const std::vector<ScreenRect> areas = AvailableAreas();
   const ScreenRect placed =
-      native_->movedOnScreen ? FrameWhollyOnScreen(frame, AvailableAreas()) : FrameOnScreen(frame, titleBar, AvailableAreas());
+      native_->movedOnScreen ? FrameWhollyOnScreen(frame, areas) : FrameOnScreen(frame, titleBar, areas);
   if (placed == frame) return;
   native_->movedOnScreen = true;
   SetBounds(left_ + placed.left - frame.left, top_ + placed.top - frame.top, width_ + placed.width - frame.width,

@@ -144,6 +144,9 @@ class Window : public std::enable_shared_from_this<Window> {
 
   bool Visible() const;
   void Visible(bool v);
+  // Shows the window. A window opens where the user can reach it: a frame that is not mostly on a
+  // screen, or whose title bar is off it, is moved onto the nearest screen (checked again once the
+  // desktop has framed it); one on a screen opens exactly where it was put.
   void Show();
   // Runs a nested event loop until the window hides itself (application-modal); the window opens
   // centred over the program's active window (the screen's middle when none is), kept on the screen.

@@ -9,6 +9,16 @@ namespace {
 std::shared_ptr<plist> ReadPrefs(const std::string& path) {
   return std::make_shared<plist>(fw::FolderItem::FromPath(path));
 }
+
+// Lets the window settle (its Resized and Moved events write the bounds) until the key holds the
+// value, for at most three seconds however busy the machine is. True when it does.
+bool StoredOnceSettled(const std::string& path, const std::string& key, int value) {
+  for (int waited = 0; waited < 3000; waited += 20) {
+    fw::testing::ProcessEvents(20);
+    if (fw::FolderItem(path).Exists() && ReadPrefs(path)->root->GetInteger(key, -2) == value) return true;
+  }
+  return false;
+}
 }  // namespace
 
 TEST_F(MainWindowTest, FirstRunUsesTheDesignAndAMoveWritesEveryKey) {
@@ -19,8 +29,7 @@ TEST_F(MainWindowTest, FirstRunUsesTheDesignAndAMoveWritesEveryKey) {
   EXPECT_FALSE(fw::FolderItem(PrefsFile()).Exists());
 
   w->SetBounds(130, 140, 714, 480);
-  fw::testing::ProcessEvents(150);
-  ASSERT_TRUE(fw::FolderItem(PrefsFile()).Exists());
+  ASSERT_TRUE(StoredOnceSettled(PrefsFile(), "Left", 130));
   auto p = ReadPrefs(PrefsFile());
   EXPECT_EQ(p->root->GetInteger("Left", 0), 130);
   EXPECT_EQ(p->root->GetInteger("Top", 0), 140);
@@ -32,8 +41,12 @@ TEST_F(MainWindowTest, FirstRunUsesTheDesignAndAMoveWritesEveryKey) {
 TEST_F(MainWindowTest, BoundsAndToolbarPersistAcrossTwoOpenings) {
   Open();
   w->SetBounds(150, 160, 900, 600);
-  fw::testing::ProcessEvents(150);
+  EXPECT_TRUE(StoredOnceSettled(PrefsFile(), "Width", 900));
+  // Hiding the bar leaves the frame where it is: the content moves up by the bar, and is stored so.
   w->ToolbarVisible(false);
+  const int top = w->Top();
+  EXPECT_LT(top, 160);
+  EXPECT_TRUE(StoredOnceSettled(PrefsFile(), "Top", top));
   CloseWindow();
   auto p = ReadPrefs(PrefsFile());
   EXPECT_EQ(p->root->GetString("ShowToolBar", "?"), "N");
@@ -41,7 +54,7 @@ TEST_F(MainWindowTest, BoundsAndToolbarPersistAcrossTwoOpenings) {
 
   Open();
   EXPECT_EQ(w->Left(), 150);
-  EXPECT_EQ(w->Top(), 160);
+  EXPECT_EQ(w->Top(), top);
   EXPECT_EQ(w->Width(), 900);
   EXPECT_EQ(w->Height(), 600);
   EXPECT_FALSE(w->ToolbarVisible());

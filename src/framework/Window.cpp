@@ -22,12 +22,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QWindow>
 
 #include "framework/App.h"
 #include "framework/ContainerControl.h"
 #include "framework/GroupBox.h"
 #include "framework/MenuBar.h"
 #include "framework/PushButton.h"
+#include "framework/Screen.h"
 #include "framework/QuitMenuItem.h"
 #include "framework/Toolbar.h"
 #include "framework/Testing.h"
@@ -109,6 +111,26 @@ class NativeFrame : public QMainWindow {
   }
 };
 
+// The desktop's frame around a window: title bar and borders.
+struct FrameMargins {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The frame the desktop last put around a window of ours: the best guess for one not yet framed.
+FrameMargins& LastFrameMargins() {
+  static FrameMargins margins;
+  return margins;
+}
+
+// The frame around a shown window, once the desktop has put one there.
+bool FramedBy(QWidget* w, FrameMargins& m) {
+  if (!w->isVisible() || !w->windowHandle()) return false;
+  const QMargins f = w->windowHandle()->frameMargins();
+  if (f.isNull()) return false;
+  m = {f.left(), f.top(), f.right(), f.bottom()};
+  return true;
+}
+
 }  // namespace
 
 struct Window::Native {
@@ -126,6 +148,10 @@ struct Window::Native {
   bool requestPending = false;
   int corrections = 0;  // bounded, in case the desktop never gives the content its size
   int barsAbove = 0;    // the room the bars above the content asked for when last laid out
+  // Looks for the desktop's frame around a newly shown window, for a while.
+  QTimer frameWatch;
+  int frameWatchTries = 0;
+  bool movedOnScreen = false;  // since it was last shown
 };
 
 Window::Window() : native_(std::make_unique<Native>()) {
@@ -136,6 +162,8 @@ Window::Window() : native_(std::make_unique<Native>()) {
   native_->settle.setSingleShot(true);
   native_->settle.setInterval(40);
   QObject::connect(&native_->settle, &QTimer::timeout, [this] { Settle(false); });
+  native_->frameWatch.setInterval(25);
+  QObject::connect(&native_->frameWatch, &QTimer::timeout, [this] { CheckFirstFrame(); });
   PushNativeGeometry();
   if (App* app = App::Current()) app->WindowCreated(this);
 }
@@ -144,6 +172,7 @@ Window::~Window() {
   if (App* app = App::Current()) app->WindowDestroyed(this);
   for (QEventLoop* loop : native_->loops) loop->quit();
   native_->settle.stop();
+  native_->frameWatch.stop();
   for (auto& c : controls_) c->Detach();
   controls_.clear();
   NativeFrame* nw = native_->window;
@@ -446,9 +475,62 @@ void Window::Show() {
   // A size set while the window was hidden (a stored one, say) comes within the limits.
   ApplySize(LimitWidth(width_), LimitHeight(height_), false);
   PushNativeGeometry();
+  const bool shown = native_->window->isVisible();
+  if (!shown) {
+    native_->movedOnScreen = false;
+    KeepFrameOnScreen();
+  }
   native_->window->show();
   native_->window->raise();
   FocusFirstControl();
+  if (!shown) {
+    native_->frameWatchTries = 0;
+    CheckFirstFrame();
+  }
+}
+
+void Window::KeepFrameOnScreen() {
+  NativeFrame* nw = native_->window;
+  if (!nw || fullScreen_) return;
+  ScreenRect frame;
+  int titleBar = 0;
+  if (FrameMargins m; FramedBy(nw, m)) {
+    const QRect g = nw->geometry();
+    frame = {g.x() - m.left, g.y() - m.top, g.width() + m.left + m.right, g.height() + m.top + m.bottom};
+    titleBar = m.top;
+  } else {
+    // Not framed yet: framed as the desktop framed the last window, around the content and its bars.
+    m = LastFrameMargins();
+    const int bars = BarsAbove();
+    frame = {left_ - m.left, top_ - bars - m.top, width_ + m.left + m.right, height_ + bars + m.top + m.bottom};
+    titleBar = m.top;
+  }
+  // A window already being moved onto the screen comes there whole, now that its frame is known.
+  const std::vector<ScreenRect> areas = AvailableAreas();
+  const ScreenRect placed =
+      native_->movedOnScreen ? FrameWhollyOnScreen(frame, areas) : FrameOnScreen(frame, titleBar, areas);
+  if (placed == frame) return;
+  native_->movedOnScreen = true;
+  SetBounds(left_ + placed.left - frame.left, top_ + placed.top - frame.top, width_ + placed.width - frame.width,
+            height_ + placed.height - frame.height);
+}
+
+void Window::CheckFirstFrame() {
+  NativeFrame* nw = native_->window;
+  FrameMargins m;
+  if (nw && FramedBy(nw, m)) {
+    // The desktop's frame is known only now: the title bar it added must be on the screen too.
+    native_->frameWatch.stop();
+    LastFrameMargins() = m;
+    KeepFrameOnScreen();
+    return;
+  }
+  // A desktop that frames nothing never says so: stop looking after a second.
+  if (!nw || !nw->isVisible() || ++native_->frameWatchTries > 40) {
+    native_->frameWatch.stop();
+    return;
+  }
+  if (!native_->frameWatch.isActive()) native_->frameWatch.start();
 }
 
 void Window::ShowModal() { RunModal(nullptr); }
@@ -473,11 +555,13 @@ void Window::RunModal(Window* parent) {
   ApplySize(LimitWidth(width_), LimitHeight(height_), false);
   PlaceOver(parent && parent->native_->window ? parent : nullptr);
   // A sheet is part of its parent: it carries the parent's title, not its own designed one. A
-  // window designed as a sheet but opened for the whole application has no parent; its designed
-  // title was never meant to be seen either, so it carries the title of the window it opens over.
+  // window opened for the whole application keeps its own title; only the placeholder "Untitled",
+  // never meant to be seen, gives way to the title of the window it opens over.
   QWidget* over = parent ? parent->native_->window : nullptr;
-  if (!over && frame_ == FrameType::Sheet && QApplication::activeWindow() != nw) over = QApplication::activeWindow();
+  if (!over && title_ == "Untitled" && QApplication::activeWindow() != nw) over = QApplication::activeWindow();
   if (over) nw->setWindowTitle(over->windowTitle());
+  // The window the user worked in gets the keyboard back when the dialog is done.
+  QPointer<QWidget> workedIn = QApplication::activeWindow() != nw ? QApplication::activeWindow() : nullptr;
   nw->show();
   FocusFirstControl();
   QEventLoop loop;
@@ -500,6 +584,8 @@ void Window::RunModal(Window* parent) {
   if (nw->isVisible() && !(app && app->QuitRequested())) loop.exec();
   --modalDepth_;
   std::erase(native_->loops, &loop);
+  if (workedIn && workedIn->isVisible() && (!QApplication::activeWindow() || QApplication::activeWindow() == nw))
+    workedIn->activateWindow();
   if (NativeFrame* frame = native_->window) {
     frame->setWindowTitle(QString::fromStdString(title_));
     // The parent may go first: its native window must not take the sheet's along.
@@ -509,12 +595,14 @@ void Window::RunModal(Window* parent) {
 
 void Window::PlaceOver(Window* parent) {
   NativeFrame* nw = native_->window;
+  // A sheet lies over its parent; any other modal window over the window the user works in.
   QWidget* anchor = parent ? static_cast<QWidget*>(parent->native_->window) : QApplication::activeWindow();
+  if (anchor == nw || (anchor && !anchor->isVisible())) anchor = nullptr;
   QScreen* screen = anchor ? anchor->screen() : nullptr;
-  if (!parent || !screen) screen = QGuiApplication::primaryScreen();
-  // The desktop's frame around a window, as it framed the parent (nothing before a window is framed).
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  // The desktop's frame around a window, as it framed the anchor (nothing before a window is framed).
   int side = 0, title = 0;
-  if (anchor && anchor->isVisible()) {
+  if (anchor) {
     side = std::max(0, anchor->geometry().x() - anchor->frameGeometry().x());
     title = std::max(0, anchor->geometry().y() - anchor->frameGeometry().y());
   }
@@ -525,6 +613,11 @@ void Window::PlaceOver(Window* parent) {
     // Centred across the parent, its frame just below the parent's tool bar: the content top.
     left = parent->Left() + (parent->Width() - width_) / 2;
     top = parent->Top() + title + bars;
+  } else if (anchor) {
+    // Its frame centred over the anchor's, as the desktop places a transient dialog.
+    const QRect over = anchor->frameGeometry();
+    left = over.x() + (over.width() - width_ - 2 * side) / 2 + side;
+    top = over.y() + (over.height() - height_ - bars - title - side) / 2 + title + bars;
   } else {
     QRect a = screen ? screen->availableGeometry() : QRect(0, 0, width_, height_);
     left = a.x() + (a.width() - width_) / 2;

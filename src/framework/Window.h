@@ -144,9 +144,13 @@ class Window : public std::enable_shared_from_this<Window> {
 
   bool Visible() const;
   void Visible(bool v);
+  // Shows the window. A window opens where the user can reach it: a frame that is not mostly on a
+  // screen, or whose title bar is off it, is moved onto the nearest screen (checked again once the
+  // desktop has framed it); one on a screen opens exactly where it was put.
   void Show();
-  // Runs a nested event loop until the window hides itself; the window opens in the middle of the
-  // screen.
+  // Runs a nested event loop until the window hides itself (application-modal); the window opens
+  // centred over the program's active window (the screen's middle when none is), kept on the screen.
+  // It keeps its own title; only the placeholder "Untitled" takes the title of the window behind.
   void ShowModal();
   // A sheet: modal to parent only, over it (centred across it, just below its tool bar, kept on the
   // screen) and titled as the parent is. Opening any window focuses its first control in tab order.
@@ -222,8 +226,14 @@ class Window : public std::enable_shared_from_this<Window> {
   std::vector<QWidget*> TabChain() const;
   // Gives the keyboard focus to the first control in tab order that can take it.
   void FocusFirstControl();
-  // Where a modal window opens: over its parent (a sheet) or in the middle of the screen.
+  // Where a modal window opens: over its parent (a sheet), else over the active window or in the
+  // middle of the screen.
   void PlaceOver(Window* parent);
+  // Moves a frame that is not mostly on a screen, or whose title bar is off it, onto the nearest one.
+  void KeepFrameOnScreen();
+  // Once the desktop has framed a newly shown window, its frame is kept on the screen with the real
+  // title bar; until then the frame is only a guess.
+  void CheckFirstFrame();
   bool ShowsMenuBar() const;
   void Settle(bool resized);
   void RebuildMenuBar();

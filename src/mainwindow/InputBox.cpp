@@ -13,6 +13,8 @@ InputBox::InputBox() {
 
   btnCancel = Add<fw::PushButton>("btnCancel", 106, 80, 80, 20);
   btnCancel->Caption("Cancel");
+  // Escape and the window's close box cancel, as in every other sheet.
+  btnCancel->Cancel(true);
 
   btnCreate = Add<fw::PushButton>("btnCreate", 198, 80, 80, 20);
   btnCreate->Caption("Create");

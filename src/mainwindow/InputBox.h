@@ -1,5 +1,5 @@
 #pragma once
-// Asks for one name (a new table's). Return presses Create; Escape is deliberately not bound.
+// Asks for one name (a new table's). Return presses Create; Escape presses Cancel.
 #include <memory>
 
 #include "framework/PushButton.h"

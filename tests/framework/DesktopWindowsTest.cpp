@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QWidget>
 
@@ -226,9 +227,10 @@ TEST(Sheets, ASheetThatWouldLeaveTheScreenIsMovedOntoIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The user moved the window partly off the screen (it would not open there).
     auto parent = std::make_shared<Window>();
-    parent->SetBounds(c.parentLeft, c.parentTop, 600, 400);
     parent->Show();
+    parent->SetBounds(c.parentLeft, c.parentTop, 600, 400);
     fw::testing::ProcessEvents(20);
     auto sheet = Dialog(300, 120);
     side = Side(*parent);
@@ -243,12 +245,14 @@ TEST(Sheets, ASheetThatWouldLeaveTheScreenIsMovedOntoIt) {
   }
 }
 
-TEST(Sheets, AModalDialogWithoutParentOpensInTheMiddleOfTheScreen) {
+TEST(Sheets, AModalDialogOpensInTheMiddleOfTheScreenWhileNoWindowIsActive) {
   ScreenPtr screen = GetScreen(0);
   ASSERT_TRUE(screen);
   auto parent = std::make_shared<Window>();
   parent->SetBounds(20, 30, 300, 200);
   parent->Show();
+  fw::testing::ProcessEvents(20);
+  QApplication::setActiveWindow(nullptr);
   auto dialog = Dialog(301, 121);
   bool ran = false;
   fw::testing::OnNextModal([&](Window& d) {
@@ -264,28 +268,35 @@ TEST(Sheets, AModalDialogWithoutParentOpensInTheMiddleOfTheScreen) {
   parent->Close();
 }
 
-TEST(Sheets, ADialogDesignedAsASheetButOpenedForTheApplicationCarriesTheTitleOfTheWindowBehind) {
+// Opened for the whole application, a dialog keeps its designed title, whatever its frame; only the
+// placeholder "Untitled" shows the title of the window behind instead.
+TEST(Sheets, ADialogOpenedForTheApplicationKeepsItsTitleUnlessItIsThePlaceholder) {
   auto main = std::make_shared<Window>();
   main->Title("Orvanta 1.0.0");
   main->SetBounds(20, 30, 300, 200);
   main->Show();
-  fw::testing::Activate(*main);
   struct Case {
     Window::FrameType frame;
-    const char* title;  // while it is open
+    const char* designed;
+    const char* shown;  // while it is open
   };
-  for (const Case& c : {Case{Window::FrameType::Sheet, "Orvanta 1.0.0"}, Case{Window::FrameType::Document, "Untitled"}}) {
-    SCOPED_TRACE(c.title);
+  for (const Case& c : {Case{Window::FrameType::Sheet, "Untitled", "Orvanta 1.0.0"},
+                        Case{Window::FrameType::Document, "Untitled", "Orvanta 1.0.0"},
+                        Case{Window::FrameType::Sheet, "Transaction", "Transaction"},
+                        Case{Window::FrameType::MovableModal, "Open Database", "Open Database"}}) {
+    SCOPED_TRACE(c.designed);
+    fw::testing::Activate(*main);
     auto dialog = Dialog(200, 100);
     dialog->Frame(c.frame);
+    dialog->Title(c.designed);
     std::string shown;
     fw::testing::OnNextModal([&](Window& d) {
       shown = d.NativeWindow()->windowTitle().toStdString();
       d.Hide();
     });
     dialog->ShowModal();
-    EXPECT_EQ(shown, c.title);
-    EXPECT_EQ(dialog->NativeWindow()->windowTitle().toStdString(), "Untitled");
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(dialog->NativeWindow()->windowTitle().toStdString(), c.designed);
   }
   main->Close();
 }

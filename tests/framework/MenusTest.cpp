@@ -361,13 +361,11 @@ TEST(MenuPlacement, QuitEndsItsMenuAfterASeparatorAndAboutStaysInHelp) {
   // The program's own menu tree keeps its order.
   EXPECT_EQ(bar->Child("FileMenu")->Item(0)->Name(), "FileQuit");
   // Chosen from its new place, Quit is still the application's Quit.
-  App::Current()->AutoQuit(false);
   auto cancel = std::make_shared<Window>();
   cancel->CancelClose = [] { return true; };
   cancel->Show();
   EXPECT_TRUE(fw::testing::NativeMenuItem(*w, "&Quit", true));
   EXPECT_FALSE(App::Current()->QuitRequested());
-  App::Current()->AutoQuit(true);
   cancel->CancelClose = nullptr;
   cancel->Close();
   w->Close();

@@ -14,6 +14,7 @@
 #include "framework/Canvas.h"
 #include "framework/MenuBar.h"
 #include "framework/MenuItem.h"
+#include "framework/Screen.h"
 #include "framework/StaticText.h"
 #include "framework/Testing.h"
 #include "framework/Window.h"
@@ -165,6 +166,54 @@ int LongestRun(const Picture& p, Color c) {
   }
   return best;
 }
+
+// Where a stored frame opens, given the screens' areas: a frame mostly on a screen, title bar
+// included, stays exactly where it was; any other comes onto the nearest screen.
+struct FramePlacement {
+  const char* name;
+  ScreenRect frame;
+  int titleBar;
+  std::vector<ScreenRect> areas;
+  ScreenRect placed;
+  // A window already being moved onto the screen comes there whole once its frame is known.
+  bool wholly = false;
+};
+
+class FrameOnScreenCases : public ::testing::TestWithParam<FramePlacement> {};
+
+TEST_P(FrameOnScreenCases, MovesOnlyAFrameTheUserCouldNotReach) {
+  const FramePlacement& c = GetParam();
+  const ScreenRect got = c.wholly ? FrameWhollyOnScreen(c.frame, c.areas) : FrameOnScreen(c.frame, c.titleBar, c.areas);
+  EXPECT_EQ(got, c.placed) << c.name << ": " << got.left << "," << got.top << " " << got.width << "x" << got.height;
+}
+
+const std::vector<ScreenRect> kLaptop{{0, 0, 1280, 900}};
+const std::vector<ScreenRect> kTwoScreens{{0, 0, 1280, 900}, {1280, 0, 1920, 1080}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameOnScreenCases,
+    ::testing::Values(
+        FramePlacement{"on the screen", {100, 50, 716, 560}, 22, kLaptop, {100, 50, 716, 560}},
+        FramePlacement{"mostly on the screen", {700, 300, 716, 560}, 22, kLaptop, {700, 300, 716, 560}},
+        FramePlacement{"larger than the screen but on it", {0, 0, 1400, 1000}, 22, kLaptop, {0, 0, 1400, 1000}},
+        // Stored on a larger screen: into the nearest corner, its size kept.
+        FramePlacement{"from a larger screen", {1211, 799, 716, 560}, 22, kLaptop, {564, 340, 716, 560}},
+        FramePlacement{"off the left edge", {-600, 100, 700, 500}, 22, kLaptop, {0, 100, 700, 500}},
+        // The title bar above the screen (a first start under a desktop with a tall title bar).
+        FramePlacement{"title bar above the top", {100, -6, 716, 600}, 22, kLaptop, {100, 0, 716, 600}},
+        FramePlacement{"title bar under a top panel", {100, 10, 700, 500}, 22, {{0, 30, 1280, 870}},
+                       {100, 30, 700, 500}},
+        FramePlacement{"only the title bar left on the screen", {100, 880, 700, 500}, 22, kLaptop,
+                       {100, 400, 700, 500}},
+        FramePlacement{"too large and off the screen", {1211, 861, 2000, 1500}, 22, kLaptop, {0, 0, 1280, 900}},
+        FramePlacement{"on the second screen", {1500, 100, 700, 500}, 22, kTwoScreens, {1500, 100, 700, 500}},
+        FramePlacement{"across both screens", {1000, 100, 700, 500}, 22, kTwoScreens, {1000, 100, 700, 500}},
+        FramePlacement{"below the second screen", {3500, 1200, 700, 500}, 22, kTwoScreens, {2500, 580, 700, 500}},
+        FramePlacement{"no screen known", {5000, 5000, 700, 500}, 22, {}, {5000, 5000, 700, 500}},
+        FramePlacement{"moved, its lower border below", {565, 314, 716, 591}, 20, kLaptop, {564, 309, 716, 591}, true},
+        FramePlacement{"moved, wholly on", {100, 50, 716, 560}, 20, kLaptop, {100, 50, 716, 560}, true},
+        FramePlacement{"moved, off the second screen", {3500, -40, 700, 500}, 20, kTwoScreens, {2500, 0, 700, 500},
+                       true}));
 
 TEST(StaticTextLook, AnUnderlinedTextDrawsALineUnderItsWholeWidth) {
   auto w = std::make_shared<Window>();

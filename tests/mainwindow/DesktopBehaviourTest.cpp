@@ -3,12 +3,15 @@
 #include <QMainWindow>
 #include <QWidget>
 
+#include <cstdlib>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "editing/FieldEditor.h"
 #include "editing/RecordEditor.h"
+#include "app/Startup.h"
 #include "editing/wTextEdit.h"
 #include "framework/App.h"
 #include "framework/Screen.h"
@@ -37,6 +40,24 @@ void ExpectSheetOver(fw::Window& sheet, fw::Window& parent) {
   EXPECT_EQ(sheet.NativeWindow()->windowModality(), Qt::WindowModal);
 }
 
+// The preferences file as the main window writes it, with these window bounds.
+std::string StoredBounds(const std::vector<std::pair<std::string, int>>& bounds) {
+  std::string keys;
+  for (const auto& [key, value] : bounds)
+    keys += "\t<key>" + key + "</key>\n\t<integer>" + std::to_string(value) + "</integer>\n";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<plist version=\"1.0\">\n<dict>\n" +
+         keys + "</dict>\n</plist>\n";
+}
+
+// The main screen's area for windows.
+QRect AvailableArea() {
+  fw::ScreenPtr s = fw::GetScreen(0);
+  return s ? QRect(s->AvailableLeft(), s->AvailableTop(), s->AvailableWidth(), s->AvailableHeight()) : QRect();
+}
+
 }  // namespace
 
 TEST_F(MainWindowTest, TheGridHasTheFocusWhenTheWindowOpensAndTabFollowsTheDesignedOrder) {
@@ -55,14 +76,19 @@ TEST_F(MainWindowTest, TypingRightAfterTheNewTableShortcutNamesTheTable) {
   bool asked = false;
   fw::testing::OnNextModal([&](fw::Window& win) {
     auto* box = dynamic_cast<InputBox*>(&win);
-    ASSERT_NE(box, nullptr);
-    asked = true;
+    asked = box != nullptr;
+    if (!box) return;
     EXPECT_EQ(Focused(*box), box->efFieldName->Widget());
     ExpectSheetOver(*box, *w);
     for (const char* key : {"C", "a", "r", "s", "\r"}) fw::testing::SendKey(*box, key);
   });
+  // A box the typing left open, or the store's complaint about a name typed elsewhere, fails here.
+  std::vector<std::string> opened;
+  mwtest::FailIfAnythingOpens(&opened);
   fw::testing::SendShortcut(*w, "Ctrl+Shift+N");
   EXPECT_TRUE(asked);
+  EXPECT_EQ(opened, std::vector<std::string>{});
+  fw::testing::ClearModalHooks();
   EXPECT_GE(SourceRowOf("Cars"), 0);
   EXPECT_EQ(w->stTable->Text(), "Cars");
 }
@@ -118,23 +144,86 @@ TEST_F(MainWindowTest, EachSheetOpensOverItsParentWithItsFirstFieldFocused) {
   EXPECT_EQ(shown, 5);
 }
 
-TEST_F(MainWindowTest, TheExportDialogOpensInTheMiddleOfTheScreen) {
-  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
+namespace {
+// An application-modal dialog lies over the window the user works in: its frame centred over that
+// window's frame, wholly on the screen, and it is modal to the whole program.
+void ExpectOverTheActiveWindow(fw::Window& dialog, QWidget* active, bool centred) {
+  ASSERT_NE(active, nullptr) << "no active window";
+  EXPECT_NE(active, dialog.NativeWindow());
+  const QRect frame = dialog.NativeWindow()->frameGeometry(), over = active->frameGeometry();
+  if (centred) {
+    EXPECT_LE(std::abs(frame.center().x() - over.center().x()), 1) << dialog.Title();
+    EXPECT_LE(std::abs(frame.center().y() - over.center().y()), 1) << dialog.Title();
+  }
+  EXPECT_TRUE(AvailableArea().contains(frame)) << dialog.Title() << " lies off the screen";
+  EXPECT_EQ(dialog.NativeWindow()->windowModality(), Qt::ApplicationModal);
+}
+}  // namespace
+
+// Export, Add Password and a Date field's calendar, through their commands, with the main window
+// moved away from the middle of the screen (and then partly off its right edge). Each keeps its
+// own title unless it is the placeholder "Untitled".
+TEST_F(MainWindowTest, EveryDialogOpensOverTheWindowTheUserWorksIn) {
+  MakeDatabase({{"People", {{"Name", ""}, {"Born", "Date"}}, {{"Ann", "2001-02-03"}}}});
   Open();
   Choose("People");
+  const std::string mainTitle = w->Title();
   fw::ScreenPtr screen = fw::GetScreen(0);
   ASSERT_TRUE(screen);
-  bool shown = false;
+  struct Place {
+    int left, top;
+    bool centred;
+  };
+  for (const Place& place : {Place{screen->AvailableLeft() + 20, screen->AvailableTop() + 120, true},
+                             Place{screen->AvailableLeft() + screen->AvailableWidth() - 200, 
+                                   screen->AvailableTop() + 120, false}}) {
+    SCOPED_TRACE(place.left);
+    w->SetBounds(place.left, place.top, 420, 300);
+    fw::testing::Activate(*w);
+    fw::testing::ProcessEvents(60);
+    int shown = 0;
+    auto expect = [&](const std::string& title) {
+      return [&, title](fw::Window& d) {
+        ++shown;
+        SCOPED_TRACE(typeid(d).name());
+        ExpectOverTheActiveWindow(d, w->NativeWindow(), place.centred);
+        EXPECT_EQ(d.NativeWindow()->windowTitle().toStdString(), title);
+        fw::testing::CloseBox(d);
+      };
+    };
+    fw::testing::OnNextModal(expect(mainTitle));
+    EXPECT_TRUE(ChooseMenu(w->FileExport()));
+    // Closed, the dialog gives the keyboard back to the main window, where the next command starts.
+    fw::testing::ProcessEvents(20);
+    fw::testing::OnNextModal(expect(mainTitle));
+    EXPECT_TRUE(ChooseMenu(w->FileAddPassword()));
+    EXPECT_EQ(shown, 2);
+  }
+
+  // The calendar opens over the record editor, the window the user works in then.
+  w->SetBounds(screen->AvailableLeft() + 20, screen->AvailableTop() + 120, 420, 300);
+  fw::testing::ProcessEvents(60);
+  bool calendar = false;
+  RecordEditor* editor = nullptr;
   fw::testing::OnNextModal([&](fw::Window& win) {
-    auto& d = dynamic_cast<wExport&>(win);
-    shown = true;
-    EXPECT_EQ(d.Left(), screen->AvailableLeft() + (screen->AvailableWidth() - d.Width()) / 2);
-    EXPECT_EQ(d.Top(), screen->AvailableTop() + (screen->AvailableHeight() - d.Height()) / 2);
-    EXPECT_EQ(d.NativeWindow()->windowModality(), Qt::ApplicationModal);
-    d.btnCancel->Push();
+    editor = dynamic_cast<RecordEditor*>(&win);
+    if (!editor) return;
+    fw::testing::Activate(*editor);
+    fw::testing::Click(*editor->Containers[1]->PopupArrow1, 3, 3);
+    fw::testing::Push(*editor, "Cancel");
   });
-  EXPECT_TRUE(ChooseMenu(w->FileExport()));
-  EXPECT_TRUE(shown);
+  fw::testing::OnNextModal([&](fw::Window& cal) {
+    calendar = true;
+    ExpectOverTheActiveWindow(cal, editor ? editor->NativeWindow() : nullptr, true);
+    EXPECT_EQ(cal.NativeWindow()->windowTitle().toStdString(), "Transaction");
+    fw::testing::CloseBox(cal);
+  });
+  std::vector<std::string> opened;
+  mwtest::FailIfAnythingOpens(&opened);
+  w->Toolbar11->tiNewRow->Push();
+  EXPECT_TRUE(calendar);
+  EXPECT_EQ(opened, std::vector<std::string>{});
+  fw::testing::ClearModalHooks();
 }
 
 TEST_F(MainWindowTest, TheContentNeverGetsSmallerThanItsLimits) {
@@ -153,17 +242,53 @@ TEST_F(MainWindowTest, TheContentNeverGetsSmallerThanItsLimits) {
 }
 
 TEST_F(MainWindowTest, AStoredSizeBelowTheLimitsOpensAtTheLimits) {
-  orvtest::WriteFile(PrefsFile(),
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-                     "<plist version=\"1.0\">\n<dict>\n"
-                     "\t<key>Width</key>\n\t<integer>40</integer>\n"
-                     "\t<key>Height</key>\n\t<integer>44</integer>\n"
-                     "</dict>\n</plist>\n");
+  orvtest::WriteFile(PrefsFile(), StoredBounds({{"Width", 40}, {"Height", 44}}));
   Open();
   EXPECT_EQ(w->Width(), 64);
   EXPECT_EQ(w->Height(), 64);
+}
+
+// Bounds stored on another, larger screen (or above the top of this one) would open the window
+// where the user cannot reach its title bar: it opens on the screen instead, at the least distance,
+// its size kept where it fits. Bounds on the screen are used exactly as stored.
+TEST_F(MainWindowTest, AStoredWindowOpensWhereTheUserCanReachItsTitleBar) {
+  const QRect area = AvailableArea();
+  ASSERT_FALSE(area.isEmpty());
+  // Where the frame is expected: as stored, in the area's bottom right corner with the stored size,
+  // pushed down to the area's top with the stored size and left edge, or filling the area.
+  enum class Expect { AsStored, InTheCorner, AtTheTop, FillingTheArea };
+  struct Case {
+    const char* name;
+    int left, top, width, height;
+    Expect expect;
+  };
+  for (const Case& c : {Case{"on the screen", area.left() + 40, area.top() + 150, 500, 300, Expect::AsStored},
+                        Case{"from a larger screen", 1211, 861, 500, 300, Expect::InTheCorner},
+                        Case{"title bar above the screen", area.left() + 40, area.top() + 10, 500, 300,
+                             Expect::AtTheTop},
+                        Case{"larger than the screen, off it", 1211, 861, 2000, 1500, Expect::FillingTheArea}}) {
+    SCOPED_TRACE(c.name);
+    orvtest::WriteFile(PrefsFile(),
+                       StoredBounds({{"Left", c.left}, {"Top", c.top}, {"Width", c.width}, {"Height", c.height}}));
+    Open();
+    fw::testing::ProcessEvents(60);
+    const QRect frame = w->NativeWindow()->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height();
+    // What the window shows is where the window says it is.
+    EXPECT_EQ(w->ContentWidget()->mapToGlobal(QPoint(0, 0)), QPoint(w->Left(), w->Top()));
+    if (c.expect != Expect::FillingTheArea) EXPECT_EQ(QSize(w->Width(), w->Height()), QSize(c.width, c.height));
+    switch (c.expect) {
+      case Expect::AsStored: EXPECT_EQ(QPoint(w->Left(), w->Top()), QPoint(c.left, c.top)); break;
+      case Expect::InTheCorner: EXPECT_EQ(frame.bottomRight(), area.bottomRight()); break;
+      case Expect::AtTheTop:
+        EXPECT_EQ(w->Left(), c.left);
+        EXPECT_EQ(frame.top(), area.top());
+        break;
+      case Expect::FillingTheArea: EXPECT_EQ(frame, area); break;
+    }
+    CloseWindow();
+  }
 }
 
 // The toolbar hidden and shown again from its right-click menu: the frame stays where it is (the
@@ -222,11 +347,15 @@ TEST_F(MainWindowTest, ARightClickOnAnyToolbarButtonOffersTheToolbarItem) {
                         Case{"Delete Table", w->Toolbar11->tiDeleteList, false},
                         Case{"Print", w->Toolbar11->tiPrint, false}}) {
     ASSERT_EQ(c.item->Enabled(), c.enabled) << c.name;
+    // A dialog the click opened (the button's command) is closed by the stand-in and reported.
+    std::vector<std::string> opened;
+    mwtest::FailIfAnythingOpens(&opened);
     std::vector<fw::testing::PopupItem> items = fw::testing::RightClickToolItem(*w, *c.item);
+    EXPECT_EQ(opened, std::vector<std::string>{}) << c.name;
+    fw::testing::ClearModalHooks();
     ASSERT_EQ(items.size(), 1u) << c.name;
     EXPECT_EQ(items[0].text, "Toolbar") << c.name;
     EXPECT_TRUE(items[0].checked) << c.name;
-    EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
   }
   fw::testing::RightClickToolItem(*w, *w->Toolbar11->tiDeleteList, "Toolbar");
   EXPECT_FALSE(w->ToolbarVisible());
@@ -250,6 +379,12 @@ TEST_F(MainWindowTest, QuitEndsTheFileMenuAfterASeparator) {
 }
 
 TEST_F(MainWindowTest, TheAboutBoxHasNoMenuBarAndTheMainWindowsShortcutsStillWork) {
+  // The application's menu bar as start-up builds it, which every document window would show.
+  struct StartupMenuBar {
+    StartupMenuBar() { orvanta::_NewAppInstance(); }
+    ~StartupMenuBar() { fw::App::Current()->MenuBar(nullptr); }
+  } startupBar;
+  ASSERT_NE(fw::App::Current()->MenuBar(), nullptr);
   MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
   Open();
   EXPECT_TRUE(ChooseMenu(w->MenuAbout()));
@@ -268,12 +403,16 @@ TEST_F(MainWindowTest, TheAboutBoxHasNoMenuBarAndTheMainWindowsShortcutsStillWor
   bool asked = false;
   fw::testing::OnNextModal([&](fw::Window& win) {
     auto* input = dynamic_cast<InputBox*>(&win);
-    ASSERT_NE(input, nullptr);
-    asked = true;
+    asked = input != nullptr;
+    if (!input) return;
     ExpectSheetOver(*input, *w);
     input->btnCancel->Push();
   });
+  std::vector<std::string> opened;
+  mwtest::FailIfAnythingOpens(&opened);
   fw::testing::SendShortcut(*box, "Ctrl+Shift+N");
   EXPECT_TRUE(asked);
+  EXPECT_EQ(opened, std::vector<std::string>{});
+  fw::testing::ClearModalHooks();
   box->Close();
 }

@@ -6,6 +6,16 @@
 
 namespace mwtest {
 
+void FailIfAnythingOpens(std::vector<std::string>* opened) {
+  fw::testing::OnNextModal([opened](fw::Window& win) {
+    // A message dialog is named by its message, a window by its title.
+    fw::MessageDialog* message = fw::MessageDialog::FromWindow(win);
+    opened->push_back(message ? message->Message() : win.Title());
+    ADD_FAILURE() << "a window opened: " << opened->back();
+    win.Hide();
+  });
+}
+
 void MainWindowTest::SetUp() {
   fw::testing::SetHomeForSpecialFolders(dir.Path());
   // No seed: a missing data file is created empty, so each test states its own data.

@@ -29,6 +29,11 @@ struct TableSpec {
   std::vector<std::vector<std::string>> rows;
 };
 
+// Stands in for a window that must not open: one that does is recorded, reported and closed,
+// so the test fails instead of waiting on it for ever. Queued after the hooks a test expects to
+// run, it also closes a dialog that one of them left open.
+void FailIfAnythingOpens(std::vector<std::string>* opened);
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override;

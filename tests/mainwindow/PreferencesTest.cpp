@@ -9,6 +9,13 @@ namespace {
 std::shared_ptr<plist> ReadPrefs(const std::string& path) {
   return std::make_shared<plist>(fw::FolderItem::FromPath(path));
 }
+
+// Lets the window settle (its Resized and Moved events write the bounds) until the key holds the
+// value, for at most three seconds however busy the machine is. True when it does.
+bool StoredOnceSettled(const std::string& path, const std::string& key, int value) {
+  return orvtest::ProcessEventsUntil(
+      [&] { return fw::FolderItem(path).Exists() && ReadPrefs(path)->root->GetInteger(key, -2) == value; }, 3000);
+}
 }  // namespace
 
 TEST_F(MainWindowTest, FirstRunUsesTheDesignAndAMoveWritesEveryKey) {
@@ -19,7 +26,7 @@ TEST_F(MainWindowTest, FirstRunUsesTheDesignAndAMoveWritesEveryKey) {
   EXPECT_FALSE(fw::FolderItem(PrefsFile()).Exists());
 
   w->SetBounds(130, 140, 714, 480);
-  ASSERT_TRUE(orvtest::ProcessEventsUntil([&] { return fw::FolderItem(PrefsFile()).Exists(); }));
+  ASSERT_TRUE(StoredOnceSettled(PrefsFile(), "Left", 130));
   auto p = ReadPrefs(PrefsFile());
   EXPECT_EQ(p->root->GetInteger("Left", 0), 130);
   EXPECT_EQ(p->root->GetInteger("Top", 0), 140);
@@ -31,10 +38,12 @@ TEST_F(MainWindowTest, FirstRunUsesTheDesignAndAMoveWritesEveryKey) {
 TEST_F(MainWindowTest, BoundsAndToolbarPersistAcrossTwoOpenings) {
   Open();
   w->SetBounds(150, 160, 900, 600);
-  ASSERT_TRUE(orvtest::ProcessEventsUntil([&] {
-    return fw::FolderItem(PrefsFile()).Exists() && ReadPrefs(PrefsFile())->root->GetInteger("Width", 0) == 900;
-  }));
+  EXPECT_TRUE(StoredOnceSettled(PrefsFile(), "Width", 900));
+  // Hiding the bar leaves the frame where it is: the content moves up by the bar, and is stored so.
   w->ToolbarVisible(false);
+  const int top = w->Top();
+  EXPECT_LT(top, 160);
+  EXPECT_TRUE(StoredOnceSettled(PrefsFile(), "Top", top));
   CloseWindow();
   auto p = ReadPrefs(PrefsFile());
   EXPECT_EQ(p->root->GetString("ShowToolBar", "?"), "N");
@@ -42,7 +51,7 @@ TEST_F(MainWindowTest, BoundsAndToolbarPersistAcrossTwoOpenings) {
 
   Open();
   EXPECT_EQ(w->Left(), 150);
-  EXPECT_EQ(w->Top(), 160);
+  EXPECT_EQ(w->Top(), top);
   EXPECT_EQ(w->Width(), 900);
   EXPECT_EQ(w->Height(), 600);
   EXPECT_FALSE(w->ToolbarVisible());

@@ -3,6 +3,7 @@
 #include "framework/Listbox.h"
 #include "mainwindow/MainWindowFixture.h"
 
+using mwtest::FailIfAnythingOpens;
 using mwtest::MainWindowTest;
 
 namespace {
@@ -19,16 +20,6 @@ void AnswerEditor(std::vector<const char*> typed, bool save, int* opened = nullp
     for (size_t i = 0; i < typed.size() && i < e->Containers.size(); ++i)
       if (typed[i]) e->Containers[i]->efValue->Type(typed[i]);
     EXPECT_TRUE(fw::testing::Push(win, save ? "Save" : "Cancel"));
-  });
-}
-
-// Stands in for a window that must not open: one that does is recorded, reported and closed,
-// so the test fails instead of waiting on it for ever.
-void FailIfAnythingOpens(std::vector<std::string>* opened) {
-  fw::testing::OnNextModal([opened](fw::Window& win) {
-    opened->push_back(win.Title());
-    ADD_FAILURE() << "a window opened: " << win.Title();
-    win.Hide();
   });
 }
 

@@ -117,14 +117,32 @@ TEST_F(MainWindowTest, NewTableRefusedOrCancelledChangesNothing) {
   EXPECT_TRUE(ChooseMenu(w->FIleNew()));
   EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"}));
 
-  // Escape is not bound to Cancel in this dialog; the dialog stays until Cancel.
-  fw::testing::OnNextModal([](fw::Window& win) {
-    auto& box = dynamic_cast<InputBox&>(win);
-    fw::testing::PressKey(box, std::string(1, char(27)));
-    EXPECT_TRUE(box.Visible());
-    box.btnCancel->Push();
-  });
-  EXPECT_TRUE(ChooseMenu(w->FIleNew()));
+  // Escape typed in the name field and the window manager's close both cancel, whatever was typed.
+  struct Way {
+    const char* name;
+    std::function<void(InputBox&)> leave;
+  };
+  for (const Way& way : {Way{"Escape", [](InputBox& box) { fw::testing::SendKey(box, std::string(1, char(27))); }},
+                         Way{"close box", [](InputBox& box) { fw::testing::CloseBox(box); }}}) {
+    bool asked = false, result = true;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* box = dynamic_cast<InputBox*>(&win);
+      asked = box != nullptr;
+      if (!box) return win.Hide();
+      EXPECT_TRUE(box->efFieldName->HasFocus());
+      for (const char* key : {"C", "a", "r", "s"}) fw::testing::SendKey(*box, key);
+      way.leave(*box);
+      result = box->Result;
+      EXPECT_FALSE(box->Visible()) << way.name << " left the box open";
+      // Closed anyway, so that the test goes on instead of waiting on the box.
+      if (box->Visible()) box->btnCancel->Push();
+    });
+    EXPECT_TRUE(ChooseMenu(w->FIleNew()));
+    EXPECT_TRUE(asked) << way.name;
+    EXPECT_FALSE(result) << way.name;
+    EXPECT_FALSE(DBModule::TableExists("Cars")) << way.name;
+    EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"})) << way.name;
+  }
 
   // A name that exists, or one starting with "_" (the store's own, which the window would hide from
   // then on): the store's alert, nothing added, the dialog does not come back.

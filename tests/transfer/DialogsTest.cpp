@@ -103,9 +103,12 @@ TEST(wExport, EnablingFollowsTheKindAndTheDelimiter) {
     d.txtDelimiter->Text("");
     EXPECT_FALSE(d.btnExport->Enabled());
     EXPECT_TRUE(d.btnExportFile->Enabled());
-    // Keys as typed on the keyboard, through the box's own widget: a Tab is not entered.
-    for (const std::string key : {";", "\t", ";"}) fw::testing::SendKey(*d.txtDelimiter, key);
-    EXPECT_EQ(d.txtDelimiter->Text(), ";;") << "the box takes no tab";
+    // Keys as typed on the keyboard: Tab moves on to the next control, so what follows it is not
+    // typed into the box.
+    for (const std::string key : {";", ";", "\t", ";"}) fw::testing::SendKey(d, key);
+    EXPECT_EQ(d.txtDelimiter->Text(), ";;");
+    EXPECT_FALSE(d.txtDelimiter->HasFocus()) << "Tab left the focus in the box";
+    EXPECT_TRUE(d.btnCancel->HasFocus());
     EXPECT_TRUE(d.btnExport->Enabled());
     fw::testing::Push(d, "Save To Clipboard");
   });

@@ -291,7 +291,7 @@ struct CreateFail {
 
 class CreateFailing : public ::testing::TestWithParam<CreateFail> {};
 
-TEST_P(CreateFailing, ReportsAndReturnsAsSpecified) {
+TEST_P(CreateFailing, LogsAndReportsTheFailedCallAndTellsWhetherTheFieldWasMade) {
   const CreateFail& c = GetParam();
   fw::testing::TakeSystemLog();
   auto w = std::make_shared<fw::Window>();

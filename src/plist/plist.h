@@ -50,6 +50,7 @@ class plist {
   std::vector<std::string> headers{std::string()};
 
  private:
+  void LoadFrom(fw::TextInputStream* in);
   bool ReadStructure(const plistDictPtr& node, const std::string& text, const std::string& mode);
   std::string lastSearch;
   bool notPlist_ = false;  // the file read held no root dictionary: save a fresh document

@@ -582,6 +582,9 @@ TEST_F(Plutil, ACraftedTrailerIsRefusedAndTheStoreStartsWithItsDefaults) {
     std::string file;
   } cases[] = {
       {"reference size 9, a text with a NUL", OneEntryBinary("\x51k", text, {.refSize = 9})},
+      {"reference size 9, a UTF-16 text with a NUL (the library aborts)",
+       OneEntryBinary("\x51k", "\x62" + nul + "a" + nul + nul, {.refSize = 9})},
+      {"reference size 9, a key with a NUL", OneEntryBinary(text, plain, {.refSize = 9})},
       {"reference size 9, a 128-bit integer", OneEntryBinary("\x51k", wide, {.refSize = 9})},
       {"reference size 9, plain values", OneEntryBinary("\x51k", plain, {.refSize = 9})},
       {"reference size 0", OneEntryBinary("\x51k", plain, {.refSize = 0})},

@@ -452,6 +452,11 @@ class Plutil : public ::testing::Test {
     EXPECT_EQ(orvtest::ReadFile(path).rfind("bplist", 0), 0u);
     return path;
   }
+  // A binary preferences file holding Name = "plain".
+  std::string PlainBinaryPrefs() {
+    return MakeBinary("prefs.plist",
+                      plisttest::Header() + "\t<key>Name</key>\n\t<string>plain</string>\n</dict>\n</plist>\n");
+  }
   orvtest::TempDir dir;
 };
 
@@ -554,9 +559,7 @@ TEST_F(Plutil, AValueTheLibraryWouldCutIsRefusedNotAborted) {
     }
   }
   // Through the store: the binary file keeps its values and the save reports why.
-  const std::string bin = MakeBinary("prefs.plist", plisttest::Header() +
-                                                        "\t<key>Name</key>\n\t<string>plain</string>\n"
-                                                        "</dict>\n</plist>\n");
+  const std::string bin = PlainBinaryPrefs();
   const std::string kept = orvtest::ReadFile(bin);
   for (int which = 0; which < 2; ++which) {
     plist doc(fw::GetFolderItem(bin));
@@ -626,9 +629,7 @@ TEST_F(Plutil, ACraftedTrailerIsRefusedAndTheStoreStartsWithItsDefaults) {
 }
 
 TEST_F(Plutil, LoadingABinaryFileLeavesNoCopyBehind) {
-  const std::string path = MakeBinary("prefs.plist", plisttest::Header() +
-                                                         "\t<key>Name</key>\n\t<string>plain</string>\n"
-                                                         "</dict>\n</plist>\n");
+  const std::string path = PlainBinaryPrefs();
   const std::string before = orvtest::ReadFile(path);
   {
     plist doc(fw::GetFolderItem(path));
@@ -792,9 +793,7 @@ TEST_F(Plutil, ARealTheOtherFormWouldChangeIsRefused) {
 }
 
 TEST_F(Plutil, TheStoreKeepsTheXmlAndReportsWhatTheBinaryFormCannotHold) {
-  const std::string path = MakeBinary("prefs.plist", plisttest::Header() +
-                                                         "\t<key>Name</key>\n\t<string>plain</string>\n"
-                                                         "</dict>\n</plist>\n");
+  const std::string path = PlainBinaryPrefs();
   const std::string before = orvtest::ReadFile(path);
   plist doc(fw::GetFolderItem(path));
   ASSERT_TRUE(doc.isBinary);

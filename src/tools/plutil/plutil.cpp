@@ -126,6 +126,24 @@ struct Owned {
   ~Owned() { std::free(p); }
 };
 
+// A dict's entries, in their order or sorted by key (entries of one key keeping their order).
+std::vector<std::pair<std::string, plist_t>> Entries(plist_t dict, bool sorted = true) {
+  std::vector<std::pair<std::string, plist_t>> out;
+  out.reserve(plist_dict_get_size(dict));
+  plist_dict_iter it = nullptr;
+  plist_dict_new_iter(dict, &it);
+  for (;;) {
+    Owned key;
+    plist_t value = nullptr;
+    plist_dict_next_item(dict, it, &key.p, &value);
+    if (!value) break;
+    out.emplace_back(key.p ? key.p : "", value);
+  }
+  std::free(it);
+  if (sorted) std::stable_sort(out.begin(), out.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+  return out;
+}
+
 // Levels of containers, the root counted, walked without recursion.
 size_t Depth(plist_t root) {
   size_t deepest = 0;
@@ -140,16 +158,7 @@ size_t Depth(plist_t root) {
     if (t == PLIST_ARRAY) {
       for (uint32_t i = 0; i < plist_array_get_size(node); ++i) todo.emplace_back(plist_array_get_item(node, i), level + 1);
     } else {
-      plist_dict_iter it = nullptr;
-      plist_dict_new_iter(node, &it);
-      for (;;) {
-        Owned key;
-        plist_t value = nullptr;
-        plist_dict_next_item(node, it, &key.p, &value);
-        if (!value) break;
-        todo.emplace_back(value, level + 1);
-      }
-      std::free(it);
+      for (const auto& entry : Entries(node, false)) todo.emplace_back(entry.second, level + 1);
     }
   }
   return deepest;
@@ -366,24 +375,6 @@ bool SameScalar(plist_t a, plist_t b) {
     default:
       return true;
   }
-}
-
-// A dict's entries, in their order or sorted by key (entries of one key keeping their order).
-std::vector<std::pair<std::string, plist_t>> Entries(plist_t dict, bool sorted = true) {
-  std::vector<std::pair<std::string, plist_t>> out;
-  out.reserve(plist_dict_get_size(dict));
-  plist_dict_iter it = nullptr;
-  plist_dict_new_iter(dict, &it);
-  for (;;) {
-    Owned key;
-    plist_t value = nullptr;
-    plist_dict_next_item(dict, it, &key.p, &value);
-    if (!value) break;
-    out.emplace_back(key.p ? key.p : "", value);
-  }
-  std::free(it);
-  if (sorted) std::stable_sort(out.begin(), out.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
-  return out;
 }
 
 // The two trees hold the same values under the same keys, in the same order for arrays.

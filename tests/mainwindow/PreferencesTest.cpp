@@ -1,4 +1,6 @@
 // The window's bounds and toolbar state are written to the preferences file and restored.
+#include <filesystem>
+
 #include "framework/App.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "plist/plist.h"
@@ -80,6 +82,24 @@ TEST_F(MainWindowTest, APreferencesFileThatIsNoPropertyListIsIgnored) {
   Open();
   EXPECT_EQ(w->Width(), 714);
   EXPECT_TRUE(w->ToolbarVisible());
+}
+
+// A named pipe at the preferences file's path: the window opens with its design at once (the pipe's
+// watchdog wakes anything blocked on it after a few seconds, and the test then fails), and neither
+// a move nor closing the window blocks on the pipe or replaces it.
+TEST_F(MainWindowTest, APreferencesPathThatIsANamedPipeIsLeftAlone) {
+  std::filesystem::create_directories(std::filesystem::path(PrefsFile()).parent_path());
+  orvtest::NamedPipe pipe(PrefsFile());
+  ASSERT_TRUE(pipe.Made());
+  Open();
+  EXPECT_EQ(w->Width(), 714);
+  EXPECT_EQ(w->Height(), 480);
+  EXPECT_TRUE(w->ToolbarVisible());
+  w->SetBounds(130, 140, 714, 480);
+  fw::testing::ProcessEvents(150);
+  CloseWindow();
+  EXPECT_FALSE(pipe.TimedOut()) << "the window blocked on the pipe";
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(PrefsFile())));
 }
 
 // The user hides and shows the toolbar the desktop's way, a right click on the toolbar or the

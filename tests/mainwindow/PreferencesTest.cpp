@@ -11,6 +11,17 @@ namespace {
 std::shared_ptr<plist> ReadPrefs(const std::string& path) {
   return std::make_shared<plist>(fw::FolderItem::FromPath(path));
 }
+
+// Lets the window settle after a move or resize until the file holds `left` and `width`, for five
+// seconds at the most: on a busy machine the settling timer may fire well after its interval.
+void WaitForBounds(const std::string& path, int left, int width) {
+  for (int i = 0; i < 100; ++i) {
+    fw::testing::ProcessEvents(50);
+    if (!fw::FolderItem(path).Exists()) continue;
+    auto p = ReadPrefs(path);
+    if (p->root->GetInteger("Left", 0) == left && p->root->GetInteger("Width", 0) == width) return;
+  }
+}
 }  // namespace
 
 TEST_F(MainWindowTest, FirstRunUsesTheDesignAndAMoveWritesEveryKey) {
@@ -21,7 +32,7 @@ TEST_F(MainWindowTest, FirstRunUsesTheDesignAndAMoveWritesEveryKey) {
   EXPECT_FALSE(fw::FolderItem(PrefsFile()).Exists());
 
   w->SetBounds(130, 140, 714, 480);
-  fw::testing::ProcessEvents(150);
+  WaitForBounds(PrefsFile(), 130, 714);
   ASSERT_TRUE(fw::FolderItem(PrefsFile()).Exists());
   auto p = ReadPrefs(PrefsFile());
   EXPECT_EQ(p->root->GetInteger("Left", 0), 130);
@@ -34,7 +45,7 @@ TEST_F(MainWindowTest, FirstRunUsesTheDesignAndAMoveWritesEveryKey) {
 TEST_F(MainWindowTest, BoundsAndToolbarPersistAcrossTwoOpenings) {
   Open();
   w->SetBounds(150, 160, 900, 600);
-  fw::testing::ProcessEvents(150);
+  WaitForBounds(PrefsFile(), 150, 900);
   w->ToolbarVisible(false);
   CloseWindow();
   auto p = ReadPrefs(PrefsFile());

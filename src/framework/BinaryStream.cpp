@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QString>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace fw {
@@ -11,9 +13,14 @@ BinaryStream::~BinaryStream() { Close(); }
 
 BinaryStreamPtr BinaryStream::Open(const FolderItem& file) {
   if (file.AbsolutePath().empty() || file.Directory()) return nullptr;
+  int fd = OpenRegularFile(file.AbsolutePath());
+  if (fd < 0) return nullptr;
   BinaryStreamPtr s(new BinaryStream());
-  s->file_ = std::make_unique<QFile>(QString::fromStdString(file.AbsolutePath()));
-  if (!s->file_->open(QIODevice::ReadOnly)) return nullptr;
+  s->file_ = std::make_unique<QFile>();
+  if (!s->file_->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    close(fd);
+    return nullptr;
+  }
   return s;
 }
 

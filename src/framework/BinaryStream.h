@@ -15,7 +15,8 @@ using BinaryStreamPtr = std::shared_ptr<BinaryStream>;
 
 class BinaryStream {
  public:
-  // nullptr when the file does not exist or cannot be read.
+  // nullptr when the file does not exist, cannot be read or is no regular file (a named pipe is
+  // refused at once, never waited on).
   static BinaryStreamPtr Open(const FolderItem& file);
   static BinaryStreamPtr Open(const FolderItemPtr& file) { return file ? Open(*file) : nullptr; }
   ~BinaryStream();

@@ -9,6 +9,11 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <mutex>
 
 #include "framework/App.h"
@@ -75,11 +80,51 @@ FolderItemPtr FolderItem::Item(int oneBased) const {
   return Child(names[oneBased - 1].toStdString());
 }
 
+int OpenRegularFile(const std::string& path) {
+  if (path.empty()) return -1;
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+namespace {
+// Every byte of `from` written to `to`, each write's result checked.
+bool CopyBytes(int from, int to) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(from, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(to, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+  }
+}
+}  // namespace
+
 bool FolderItem::CopyFileTo(const FolderItem& destination) const {
   if (!Exists() || Directory()) return false;
   std::string target = destination.Directory() ? destination.AbsolutePath() + "/" + Name() : destination.AbsolutePath();
-  if (QFileInfo::exists(Q(target))) return false;
-  return QFile::copy(Q(path_), Q(target));
+  int from = OpenRegularFile(path_);
+  if (from < 0) return false;
+  struct stat st {};
+  fstat(from, &st);
+  int to = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+  bool ok = to >= 0 && CopyBytes(from, to);
+  if (to >= 0) ok = ::close(to) == 0 && ok;
+  ::close(from);
+  if (!ok && to >= 0) ::unlink(target.c_str());
+  return ok;
 }
 
 bool FolderItem::Delete() const {

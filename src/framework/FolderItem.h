@@ -30,7 +30,8 @@ class FolderItem {
   int Count() const;             // entries of a folder, sorted by name
   FolderItemPtr Item(int oneBased) const;
 
-  // Copies this file into the folder `destination` (or onto the file `destination`); false on failure.
+  // Copies this file into the folder `destination` (or onto the file `destination`, which must not
+  // exist yet); false on failure, leaving no partial copy. Only a regular file is copied.
   bool CopyFileTo(const FolderItem& destination) const;
   bool Delete() const;
   bool CreateAsFolder() const;
@@ -42,6 +43,10 @@ class FolderItem {
  private:
   std::string path_;
 };
+
+// Opens `path` for reading when it is a regular file (its links followed), in blocking mode; -1
+// otherwise. A named pipe or a device is refused without waiting for a writer or reading a byte.
+int OpenRegularFile(const std::string& path);
 
 // GetFolderItem(path, shell form): the exact inverse of ShellPath when shellForm is true.
 FolderItemPtr GetFolderItem(const std::string& path, bool shellForm = false);

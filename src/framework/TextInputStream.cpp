@@ -1,11 +1,18 @@
 #include "framework/TextInputStream.h"
 
+#include <unistd.h>
+
 namespace fw {
 
 TextInputStreamPtr TextInputStream::Open(const FolderItem& file) {
   if (file.AbsolutePath().empty() || file.Directory()) return nullptr;
-  std::FILE* f = std::fopen(file.AbsolutePath().c_str(), "rb");
-  if (!f) return nullptr;
+  int fd = OpenRegularFile(file.AbsolutePath());
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    close(fd);
+    return nullptr;
+  }
   return TextInputStreamPtr(new TextInputStream(f));
 }
 

@@ -14,7 +14,8 @@ using TextInputStreamPtr = std::shared_ptr<TextInputStream>;
 
 class TextInputStream {
  public:
-  // nullptr when the file does not exist or cannot be read.
+  // nullptr when the file does not exist, cannot be read or is no regular file (a named pipe is
+  // refused at once, never waited on).
   static TextInputStreamPtr Open(const FolderItem& file);
   static TextInputStreamPtr Open(const FolderItemPtr& file) { return file ? Open(*file) : nullptr; }
   ~TextInputStream();

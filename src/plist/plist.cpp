@@ -17,6 +17,13 @@ namespace {
 
 bool IsNodeType(const std::string& t) { return TextEqual(t, "dict") || TextEqual(t, "array"); }
 
+// Whether something other than a regular file (or a link to one) is at the file's path.
+bool IsSomethingElse(const fw::FolderItemPtr& file) {
+  std::error_code ec;
+  const auto status = file ? std::filesystem::status(file->AbsolutePath(), ec) : std::filesystem::file_status();
+  return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
 // Puts a copy of `from` in the place of `to` in one step: the copy is made beside `to` and renamed
 // over it, so `to` is never missing or half written.
 bool ReplaceWithCopy(const fw::FolderItem& from, const fw::FolderItem& to) {
@@ -72,6 +79,9 @@ void plist::Load(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallbac
     errorMessage = where + (source && source->Exists() ? " could not be read" : " does not exist");
     for (const std::string& h : DefaultHeaders()) headers.push_back(h);
     root->Load(nullptr, "root", false, nullptr, this, false);
+    // Something other than a file at the path (a named pipe, a device) is the user's: a save
+    // would block on it or replace it, so it is left alone.
+    if (IsSomethingElse(file)) savePath.reset();
     return;
   }
 
@@ -86,14 +96,25 @@ void plist::Load(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallbac
       source->CopyFileTo(*copy);
       fw::Shell sh;
       sh.Execute("plutil -convert xml1 " + copy->ShellPath());
+      // A file plutil refuses is unreadable: what the copy still holds is no property list.
+      in = sh.ErrorCode() == 0 ? fw::TextInputStream::Open(copy) : nullptr;
+      // The copy has been read (or refused) whole; a save makes it again.
+      LoadFrom(in.get());
+      in.reset();
+      copy->Delete();
     }
     org = source;
     savePath = copy;
-    in = fw::TextInputStream::Open(copy);
-  } else {
-    in = fw::TextInputStream::Open(source);
+    if (!copy) LoadFrom(nullptr);
+    return;
   }
+  in = fw::TextInputStream::Open(source);
+  LoadFrom(in.get());
+}
 
+// Reads the header lines up to the root's "<dict>", then the tree; a stream that holds no root
+// dictionary (or none at all) leaves the document empty and marked as no property list.
+void plist::LoadFrom(fw::TextInputStream* in) {
   bool found = false;
   while (in && !in->IsEOF()) {
     fw::Yield();
@@ -110,7 +131,7 @@ void plist::Load(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallbac
     notPlist_ = true;
     return;
   }
-  root->Load(in.get(), "root", false, nullptr, this, true);
+  root->Load(in, "root", false, nullptr, this, true);
 }
 
 void plist::Save(bool cleanup) {

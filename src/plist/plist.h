@@ -1,7 +1,9 @@
 #pragma once
 // A property-list document: one file and the tree of nodes that holds its contents. The file
-// is XML; a binary file is converted to an XML copy beside it ("<name> temp") with plutil and
-// converted back after every save. Failures are recorded in `error` and `errorMessage`.
+// is XML; a binary file is converted to an XML copy beside it ("<name> temp") with plutil, read,
+// and the copy removed; a save writes the copy again and converts it back. A path that holds no
+// regular file is never read (a named pipe never blocks). Failures are recorded in `error` and
+// `errorMessage`.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +52,7 @@ class plist {
   std::vector<std::string> headers{std::string()};
 
  private:
+  void LoadFrom(fw::TextInputStream* in);
   bool ReadStructure(const plistDictPtr& node, const std::string& text, const std::string& mode);
   std::string lastSearch;
   bool notPlist_ = false;  // the file read held no root dictionary: save a fresh document

@@ -180,6 +180,7 @@ class plistDict {
                 plist* document, bool read);
   void DetachChild(size_t position);
   int32_t Height() const;
+  std::string CarryRefusal(const std::string& key, const plistDict* destination, const std::string& newKey) const;
   bool Carry(const std::string& key, plistDict* destination, const std::string& newKey, std::string& why);
   plistDictPtr ChildNamed(const std::string& key) const;
   // Positions in `children` of every child, by the folded form of its name, in ascending order:

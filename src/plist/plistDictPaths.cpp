@@ -89,13 +89,41 @@ void plistDict::Move(const std::string& key, plistDict* destination, bool remove
     SetError(true, TooDeepMessage());
     return;
   }
-  std::string why;
+  // Every entry is checked before any is written, so a refusal leaves both places as they were.
+  std::string why = CarryRefusal(key, destination, k);
+  if (!why.empty()) {
+    SetError(true, why);
+    return;
+  }
   if (!Carry(key, destination, k, why)) {
     // Whatever could not be carried is still here: the source stays whole.
     SetError(true, why);
     return;
   }
   if (removeSource) Remove(key);
+}
+
+// Why Carry would refuse any part of the entry `key` at the destination under `newKey`, or the
+// empty text; nothing is written. The same rules as Carry's: a key keeps its type (data replaces
+// any value but never a dict or array), a dict or array of that name takes the entry's entries,
+// and a new dict or array (`destination` nullptr), like an array, takes anything.
+std::string plistDict::CarryRefusal(const std::string& key, const plistDict* destination,
+                                    const std::string& newKey) const {
+  if (!destination || destination->isArray) return "";
+  const std::string t = GetType(key), have = destination->GetType(newKey);
+  if (!IsNodeType(t)) {
+    const bool refused = TextEqual(t, "data") ? IsNodeType(have) : !have.empty() && !TextEqual(have, t);
+    return refused ? "Type Mismatch: " + newKey + " is a " + have : "";
+  }
+  if (have.empty()) return "";
+  const plistDictPtr target = IsNodeType(have) ? destination->ChildNamed(newKey) : nullptr;
+  if (!target) return (TextEqual(t, "array") ? "Array exists: " : "Child exists: ") + newKey + " already exists";
+  const plistDictPtr entry = ChildNamed(key);
+  for (int32_t i = 0; entry && i < entry->types.Count(); ++i) {
+    const std::string sub = entry->types.Key(i);
+    if (std::string why = entry->CarryRefusal(sub, target.get(), sub); !why.empty()) return why;
+  }
+  return "";
 }
 
 // Writes the entry `key` at the destination under `newKey` (appended when the destination is an

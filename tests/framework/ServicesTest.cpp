@@ -242,6 +242,34 @@ TEST(BinaryStreams, ReadsBytesAndMoves) {
   EXPECT_FALSE(BinaryStream::Open(GetFolderItem(dir.File("missing"))));
 }
 
+// A named pipe (or anything else that is not a regular file) is refused by every reader without
+// blocking, whether it is named directly or through a link; the pipe stays as it was.
+TEST(InputStreams, ANamedPipeIsRefusedWithoutBlocking) {
+  orvtest::TempDir dir;
+  const std::string pipePath = dir.File("pipe");
+  orvtest::NamedPipe pipe(pipePath);
+  ASSERT_TRUE(pipe.Made());
+  ASSERT_EQ(symlink(pipePath.c_str(), dir.File("link").c_str()), 0);
+  for (const std::string& path : {pipePath, dir.File("link"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    auto file = GetFolderItem(path);
+    EXPECT_FALSE(TextInputStream::Open(file));
+    EXPECT_FALSE(BinaryStream::Open(file));
+    EXPECT_FALSE(file->CopyFileTo(*GetFolderItem(dir.File("copy"))));
+    EXPECT_FALSE(GetFolderItem(dir.File("copy"))->Exists());
+  }
+  EXPECT_FALSE(pipe.TimedOut()) << "a reader blocked on the pipe";
+  struct stat st {};
+  ASSERT_EQ(lstat(pipePath.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  // A regular file still reads and copies.
+  orvtest::WriteFile(dir.File("plain"), "text\n");
+  EXPECT_TRUE(TextInputStream::Open(GetFolderItem(dir.File("plain"))));
+  EXPECT_TRUE(BinaryStream::Open(GetFolderItem(dir.File("plain"))));
+  EXPECT_TRUE(GetFolderItem(dir.File("plain"))->CopyFileTo(*GetFolderItem(dir.File("copy"))));
+  EXPECT_EQ(orvtest::ReadFile(dir.File("copy")), "text\n");
+}
+
 // ---- Shell paths and the shell ----
 
 const char* const kAwkwardNames[] = {"plain",       "two words",  "it's",      "say \"hi\"", "$HOME",

@@ -2,14 +2,19 @@
 // hold, nodes that leave the tree, early dates, the search's text rule, and plutil's conversions,
 // failures and symbolic links. The fixtures beside this file are inputs that once lost a value.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "framework/App.h"
 #include "framework/Clipboard.h"
@@ -210,20 +215,60 @@ TEST(Move, CarriesEveryStoredValueExactly) {
   EXPECT_EQ(Describe(*back.root->child("away")), Describe(*away));
 }
 
-TEST(Move, ARefusedEntryInsideADictKeepsTheSource) {
-  orvtest::TempDir dir;
-  plist doc(fw::GetFolderItem(dir.File("p.plist")));
-  plistDict& r = *doc.root;
-  plistDictPtr src = r.child("src");
-  src->SetInteger("n", 1);
-  src->SetString("s", "x");
-  r.child("dest")->child("src")->SetString("n", "taken");
-  const std::string before = Describe(*src);
-  r.Move("src", r.child("dest"));
-  EXPECT_TRUE(doc.error);
-  EXPECT_EQ(doc.errorMessage, "Type Mismatch: n is a string");
-  ASSERT_TRUE(r.Exists("src"));
-  EXPECT_EQ(Describe(*r.child("src")), before);
+// A move or copy refused anywhere inside a dict changes nothing at all: not the source, and not
+// the destination, also for the entries that came before the refused one or lie deeper.
+TEST(Move, ARefusedEntryInsideADictChangesNothing) {
+  const struct {
+    const char* what;
+    std::function<void(plistDict& src, plistDict& dest)> fill;
+    std::string why;
+  } cases[] = {
+      {"the refused entry first",
+       [](plistDict& src, plistDict& dest) {
+         src.SetInteger("n", 1);
+         src.SetString("s", "x");
+         dest.child("src")->SetString("n", "t");
+       },
+       "Type Mismatch: n is a string"},
+      {"the refused entry last",
+       [](plistDict& src, plistDict& dest) {
+         src.SetString("s", "x");
+         src.AddArray("list");
+         src.child("list")->AppendString("one");
+         src.SetInteger("n", 1);
+         dest.child("src")->SetString("n", "t");
+       },
+       "Type Mismatch: n is a string"},
+      {"refused in a deeper dict",
+       [](plistDict& src, plistDict& dest) {
+         src.SetString("s", "x");
+         src.child("inner")->SetString("a", "new");
+         src.child("inner")->SetBoolean("b", true);
+         dest.child("src")->child("inner")->SetDate("b", fw::Date(2012, 3, 7));
+       },
+       "Type Mismatch: b is a date"},
+      {"a dict onto a value",
+       [](plistDict& src, plistDict& dest) {
+         src.SetString("s", "x");
+         src.child("inner")->SetString("a", "new");
+         dest.child("src")->SetString("inner", "plain");
+       },
+       "Child exists: inner already exists"},
+  };
+  for (const auto& c : cases) {
+    for (bool remove : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (remove ? ", moved" : ", copied"));
+      orvtest::TempDir dir;
+      plist doc(fw::GetFolderItem(dir.File("p.plist")));
+      plistDict& r = *doc.root;
+      c.fill(*r.child("src"), *r.child("dest"));
+      const std::string before = Describe(r);
+      r.Move("src", r.child("dest").get(), remove, "");
+      EXPECT_TRUE(doc.error);
+      EXPECT_EQ(doc.errorMessage, c.why);
+      EXPECT_EQ(Describe(r), before);
+    }
+  }
 }
 
 // A dict that takes the entry's entries but holds the entry itself, and a key that names two
@@ -407,6 +452,11 @@ class Plutil : public ::testing::Test {
     EXPECT_EQ(orvtest::ReadFile(path).rfind("bplist", 0), 0u);
     return path;
   }
+  // A binary preferences file holding Name = "plain".
+  std::string PlainBinaryPrefs() {
+    return MakeBinary("prefs.plist",
+                      plisttest::Header() + "\t<key>Name</key>\n\t<string>plain</string>\n</dict>\n</plist>\n");
+  }
   orvtest::TempDir dir;
 };
 
@@ -453,24 +503,36 @@ TEST_F(Plutil, EveryFailureExitsOneWithOneLine) {
   EXPECT_EQ(FilesIn(dir.Path()), 3);
 }
 
+// The trailer of a binary property list: the sizes as given, the other fields worked out from
+// the objects unless set.
+struct Trailer {
+  unsigned offsetSize = 1, refSize = 1;
+  std::optional<uint64_t> count, top, table;
+};
+
+void PutBigEndian(std::string& out, uint64_t v, unsigned bytes) {
+  for (unsigned i = bytes; i-- > 0;) out += static_cast<char>(i < 8 ? v >> (8 * i) & 0xFF : 0);
+}
+
 // A binary property list of one dictionary holding one entry: `key` and `value` are the bytes of
 // the two objects (marker included).
-std::string OneEntryBinary(const std::string& key, const std::string& value) {
-  std::string out = "bplist00";
-  const std::vector<std::string> objects = {std::string("\xD1\x01\x02", 3), key, value};
+std::string OneEntryBinary(const std::string& key, const std::string& value, const Trailer& t = {}) {
+  std::string out = "bplist00", dict = "\xD1";
+  PutBigEndian(dict, 1, t.refSize);
+  PutBigEndian(dict, 2, t.refSize);
   std::vector<size_t> offsets;
-  for (const std::string& o : objects) {
+  for (const std::string& o : {dict, key, value}) {
     offsets.push_back(out.size());
     out += o;
   }
   const size_t table = out.size();
-  for (size_t o : offsets) out += static_cast<char>(o);
+  for (size_t o : offsets) PutBigEndian(out, o, t.offsetSize);
   out += std::string(6, '\0');
-  out += '\x01';  // offset size
-  out += '\x01';  // reference size
-  out += std::string(7, '\0') + '\x03';                              // objects
-  out += std::string(8, '\0');                                       // top object
-  out += std::string(7, '\0') + static_cast<char>(table);            // offset table
+  out += static_cast<char>(t.offsetSize);
+  out += static_cast<char>(t.refSize);
+  PutBigEndian(out, t.count.value_or(3), 8);
+  PutBigEndian(out, t.top.value_or(0), 8);
+  PutBigEndian(out, t.table.value_or(table), 8);
   return out;
 }
 
@@ -497,9 +559,7 @@ TEST_F(Plutil, AValueTheLibraryWouldCutIsRefusedNotAborted) {
     }
   }
   // Through the store: the binary file keeps its values and the save reports why.
-  const std::string bin = MakeBinary("prefs.plist", plisttest::Header() +
-                                                        "\t<key>Name</key>\n\t<string>plain</string>\n"
-                                                        "</dict>\n</plist>\n");
+  const std::string bin = PlainBinaryPrefs();
   const std::string kept = orvtest::ReadFile(bin);
   for (int which = 0; which < 2; ++which) {
     plist doc(fw::GetFolderItem(bin));
@@ -512,10 +572,228 @@ TEST_F(Plutil, AValueTheLibraryWouldCutIsRefusedNotAborted) {
   }
 }
 
+// Trailers whose sizes, offset table, top object or object count do not fit the file. The library
+// would read some of them (a reference size of 9 makes it abort on a text holding a NUL, or write
+// "a\0b" as "a" and 2^64+5 as 5); plutil refuses every one before the library sees it.
+TEST_F(Plutil, ACraftedTrailerIsRefusedAndTheStoreStartsWithItsDefaults) {
+  const std::string nul("\0", 1), text = "\x53" "a" + nul + "b", plain = "\x51v";
+  const std::string wide = "\x14" + std::string(7, '\0') + "\x01" + std::string(7, '\0') + "\x05";
+  std::string topOutside = OneEntryBinary("\x51k", plain);
+  topOutside[topOutside.size() - 32 - 3] = '\x7f';  // the top object's offset, past the table
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"reference size 9, a text with a NUL", OneEntryBinary("\x51k", text, {.refSize = 9})},
+      {"reference size 9, a UTF-16 text with a NUL (the library aborts)",
+       OneEntryBinary("\x51k", "\x62" + nul + "a" + nul + nul, {.refSize = 9})},
+      {"reference size 9, a key with a NUL", OneEntryBinary(text, plain, {.refSize = 9})},
+      {"reference size 9, a 128-bit integer", OneEntryBinary("\x51k", wide, {.refSize = 9})},
+      {"reference size 9, plain values", OneEntryBinary("\x51k", plain, {.refSize = 9})},
+      {"reference size 0", OneEntryBinary("\x51k", plain, {.refSize = 0})},
+      {"offset size 0", OneEntryBinary("\x51k", plain, {.offsetSize = 0})},
+      {"offset size 9", OneEntryBinary("\x51k", plain, {.offsetSize = 9})},
+      {"offset size 200", OneEntryBinary("\x51k", plain, {.offsetSize = 200})},
+      {"offset table past the end", OneEntryBinary("\x51k", plain, {.table = 4000})},
+      {"offset table in the header", OneEntryBinary("\x51k", plain, {.table = 2})},
+      {"top object number past the count", OneEntryBinary("\x51k", plain, {.top = 3})},
+      {"top object offset past the table", topOutside},
+      {"more objects than the table holds", OneEntryBinary("\x51k", plain, {.count = 1000})},
+      {"no objects", OneEntryBinary("\x51k", plain, {.count = 0})},
+      {"a trailer and nothing else", "bplist00" + std::string(32, '\0')},
+  };
+  const std::string path = dir.File("p.plist");
+  for (const auto& c : cases) {
+    for (const char* format : {"xml1", "binary1"}) {
+      SCOPED_TRACE(std::string(c.what) + " to " + format);
+      orvtest::WriteFile(path, c.file);
+      std::string out;
+      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), 1) << out;
+      EXPECT_NE(out.find(path), std::string::npos) << out;
+      EXPECT_EQ(orvtest::ReadFile(path), c.file);
+      EXPECT_EQ(FilesIn(dir.Path()), 1);
+    }
+  }
+  // The same as a binary preferences file: unreadable, so the store starts with its defaults and
+  // leaves no converted copy behind.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    orvtest::TempDir prefs;
+    orvtest::WriteFile(prefs.File("p.plist"), c.file);
+    plist doc(fw::GetFolderItem(prefs.File("p.plist")));
+    EXPECT_TRUE(doc.error);
+    EXPECT_EQ(doc.root->count(), 0);
+    EXPECT_EQ(orvtest::ReadFile(prefs.File("p.plist")), c.file);
+    EXPECT_EQ(FilesIn(prefs.Path()), 1);
+  }
+}
+
+TEST_F(Plutil, LoadingABinaryFileLeavesNoCopyBehind) {
+  const std::string path = PlainBinaryPrefs();
+  const std::string before = orvtest::ReadFile(path);
+  {
+    plist doc(fw::GetFolderItem(path));
+    ASSERT_TRUE(doc.isBinary);
+    EXPECT_FALSE(doc.error) << doc.errorMessage;
+    EXPECT_EQ(doc.root->GetString("Name"), "plain");
+    EXPECT_EQ(FilesIn(dir.Path()), 1);
+    // A save still goes through a converted copy and replaces the file.
+    doc.root->SetString("Name", "changed");
+    doc.Save(true);
+    EXPECT_FALSE(doc.error) << doc.errorMessage;
+  }
+  EXPECT_EQ(FilesIn(dir.Path()), 1);
+  EXPECT_NE(orvtest::ReadFile(path), before);
+  plist again(fw::GetFolderItem(path));
+  EXPECT_EQ(again.root->GetString("Name"), "changed");
+  EXPECT_EQ(FilesIn(dir.Path()), 1);
+}
+
+// A named pipe where a file is expected: plutil and the store refuse it at once (a watchdog
+// wakes anything blocked on it after a few seconds, and the test then fails), and it stays a pipe.
+TEST_F(Plutil, ANamedPipeIsRefusedWithoutBlocking) {
+  const std::string pipePath = dir.File("p.plist");
+  orvtest::NamedPipe pipe(pipePath);
+  ASSERT_TRUE(pipe.Made());
+  fs::create_symlink(pipePath, dir.File("link.plist"));
+  for (const std::string& path : {pipePath, dir.File("link.plist")}) {
+    SCOPED_TRACE(path);
+    for (const char* format : {"xml1", "binary1"}) {
+      int code = 0;
+      const std::string out = RunShell(std::string("timeout 10 plutil -convert ") + format + " " +
+                                           fw::ShellEscape(path) + " 2>&1",
+                                       &code);
+      EXPECT_EQ(code, 1) << out;
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+      EXPECT_NE(out.find(path), std::string::npos) << out;
+    }
+    {
+      plist doc(fw::GetFolderItem(path));
+      EXPECT_TRUE(doc.error);
+      EXPECT_EQ(doc.root->count(), 0);
+      EXPECT_EQ(doc.root->GetInteger("Left", -1), -1);
+      doc.root->SetInteger("Left", 5);
+      doc.Save(true);
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipePath)));
+    EXPECT_TRUE(fs::is_symlink(dir.File("link.plist")));
+    EXPECT_EQ(FilesIn(dir.Path()), 2);
+  }
+  EXPECT_FALSE(pipe.TimedOut()) << "something blocked on the pipe";
+}
+
+// Runs plutil as a child whose files may grow to `limit` bytes at most, with SIGXFSZ ignored, so
+// the kernel refuses the bytes past it as a full disk does. The exit status; its output in `out`.
+int RunWithFileSizeLimit(const std::string& args, rlim_t limit, std::string& out) {
+  const std::string plutil = fw::App::Current()->BinFolder()->Child("plutil")->AbsolutePath();
+  const std::string command = fw::ShellEscape(plutil) + " " + args;
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(fds[1], 2);
+    close(fds[0]);
+    close(fds[1]);
+    struct rlimit rl {limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    signal(SIGXFSZ, SIG_IGN);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(Plutil, AWriteTheKernelRefusesLeavesTheFileAsItWas) {
+  std::string body;
+  for (int i = 0; i < 200; ++i) body += "\t<key>k" + std::to_string(i) + "</key>\n\t<string>value</string>\n";
+  const std::string xml = plisttest::Header() + body + "</dict>\n</plist>\n";
+  const std::string path = dir.File("p.plist");
+  orvtest::WriteFile(path, xml);
+  const std::string binary = orvtest::ReadFile(MakeBinary("b.plist", xml));
+  const struct {
+    std::string file, before;
+    const char* format;
+    rlim_t limit;
+  } cases[] = {
+      {path, xml, "xml1", 100},                     // the first write cut short, the next refused
+      {path, xml, "binary1", 0},                    // refused at the first byte
+      {dir.File("b.plist"), binary, "xml1", 4096},  // a larger form cut short
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " limited to " + std::to_string(c.limit));
+    std::string out;
+    EXPECT_EQ(RunWithFileSizeLimit(std::string("-convert ") + c.format + " " + fw::ShellEscape(c.file), c.limit, out),
+              1)
+        << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("File too large"), std::string::npos) << out;
+    EXPECT_EQ(orvtest::ReadFile(c.file), c.before);
+    EXPECT_EQ(FilesIn(dir.Path()), 2);
+  }
+}
+
+// The bits of a double, for exact comparisons (a negative zero and a NaN's payload included).
+uint64_t Bits(double d) {
+  uint64_t b = 0;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
+
+TEST_F(Plutil, TheSignOfZeroSurvivesBothDirections) {
+  const std::string path = dir.File("p.plist");
+  orvtest::WriteFile(path, plisttest::Header() +
+                               "\t<key>z</key>\n\t<real>-0.0</real>\n"
+                               "\t<key>list</key>\n\t<array>\n\t\t<real>-0</real>\n\t\t<real>0.0</real>\n"
+                               "\t\t<real>-2.5</real>\n\t</array>\n</dict>\n</plist>\n");
+  ASSERT_EQ(Run("-convert binary1 " + fw::ShellEscape(path)), 0);
+  ASSERT_EQ(Run("-convert xml1 " + fw::ShellEscape(path)), 0);
+  {
+    plist doc(fw::GetFolderItem(path));
+    ASSERT_FALSE(doc.error) << doc.errorMessage;
+    EXPECT_EQ(Bits(doc.root->GetDouble("z")), Bits(-0.0)) << doc.root->values.Value("z");
+    plistDictPtr list = doc.root->child("list");
+    EXPECT_EQ(Bits(list->GetDouble("0")), Bits(-0.0)) << list->values.Value("0");
+    EXPECT_EQ(Bits(list->GetDouble("1")), Bits(0.0)) << list->values.Value("1");
+    EXPECT_EQ(list->GetDouble("2"), -2.5);
+  }
+  // Through the store: a binary preferences file keeps a negative zero across a save and a load.
+  ASSERT_EQ(Run("-convert binary1 " + fw::ShellEscape(path)), 0);
+  {
+    plist doc(fw::GetFolderItem(path));
+    ASSERT_TRUE(doc.isBinary);
+    doc.root->SetDouble("w", -0.0);
+    doc.Save(true);
+    EXPECT_FALSE(doc.error) << doc.errorMessage;
+  }
+  plist back(fw::GetFolderItem(path));
+  EXPECT_EQ(Bits(back.root->GetDouble("w")), Bits(-0.0)) << back.root->values.Value("w");
+  EXPECT_EQ(Bits(back.root->GetDouble("z")), Bits(-0.0)) << back.root->values.Value("z");
+}
+
+// A real whose exact bits the XML form cannot carry (a NaN with a payload) is refused, not
+// changed into another NaN.
+TEST_F(Plutil, ARealTheOtherFormWouldChangeIsRefused) {
+  std::string payload = "\x23";
+  PutBigEndian(payload, 0x7FF8000000000001ULL, 8);
+  const std::string file = OneEntryBinary("\x51k", payload);
+  const std::string path = dir.File("p.plist");
+  orvtest::WriteFile(path, file);
+  std::string out;
+  EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 1) << out;
+  EXPECT_NE(out.find("left unchanged"), std::string::npos) << out;
+  EXPECT_EQ(orvtest::ReadFile(path), file);
+  // The binary form carries it.
+  EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path), &out), 0) << out;
+}
+
 TEST_F(Plutil, TheStoreKeepsTheXmlAndReportsWhatTheBinaryFormCannotHold) {
-  const std::string path = MakeBinary("prefs.plist", plisttest::Header() +
-                                                         "\t<key>Name</key>\n\t<string>plain</string>\n"
-                                                         "</dict>\n</plist>\n");
+  const std::string path = PlainBinaryPrefs();
   const std::string before = orvtest::ReadFile(path);
   plist doc(fw::GetFolderItem(path));
   ASSERT_TRUE(doc.isBinary);

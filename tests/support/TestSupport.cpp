@@ -7,7 +7,13 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <clocale>
+#include <utility>
 
 namespace orvtest {
 
@@ -76,6 +82,40 @@ CommaDecimalLocale::~CommaDecimalLocale() {
   if (!active_) return;
   std::setlocale(LC_ALL, previousC_.c_str());
   QLocale::setDefault(QLocale(QString::fromStdString(previousQt_)));
+}
+
+NamedPipe::NamedPipe(std::string path, int seconds) : path_(std::move(path)) {
+  made_ = mkfifo(path_.c_str(), 0600) == 0;
+  if (!made_) {
+    ADD_FAILURE() << "cannot make the named pipe " << path_;
+    return;
+  }
+  watchdog_ = std::thread([this, seconds] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stop_; })) return;
+    timedOut_ = true;
+    // A reader blocked in open() or read() gets a writer that leaves at once (end of file); a
+    // writer blocked in open() or write() gets a reader that takes everything.
+    int reader = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    char sink[4096];
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stop_; })) {
+      int writer = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) close(writer);
+      while (reader >= 0 && read(reader, sink, sizeof sink) > 0) {
+      }
+    }
+    if (reader >= 0) close(reader);
+  });
+}
+
+NamedPipe::~NamedPipe() {
+  if (!watchdog_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  watchdog_.join();
 }
 
 }  // namespace orvtest

@@ -2,8 +2,12 @@
 // Shared test fixtures: a temporary folder per test and the application object.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace orvtest {
 
@@ -46,6 +50,28 @@ class CommaDecimalLocale {
  private:
   std::string previousC_, previousQt_;
   bool active_ = false;
+};
+
+// A named pipe made at `path` for one test (a real FIFO). Code that would block opening, reading
+// or writing it is woken once `seconds` have passed: a watchdog then keeps opening the pipe's
+// other ends and draining it, so the test ends within seconds and TimedOut() tells it failed.
+class NamedPipe {
+ public:
+  explicit NamedPipe(std::string path, int seconds = 5);
+  ~NamedPipe();
+  NamedPipe(const NamedPipe&) = delete;
+  NamedPipe& operator=(const NamedPipe&) = delete;
+  bool Made() const { return made_; }
+  bool TimedOut() const { return timedOut_; }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+  std::atomic<bool> timedOut_{false};
+  bool stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread watchdog_;
 };
 
 }  // namespace orvtest

@@ -194,6 +194,16 @@ TEST(CSVRecordSet, NoFileOrAMissingFileIsAnEmptyReader) {
   missing.MoveFirst();
   EXPECT_TRUE(missing.Eof());
   EXPECT_EQ(missing.FieldCount(), 0);
+
+  // A named pipe is no file to import: refused at once, never waited on (the pipe's watchdog wakes
+  // a blocked reader after a few seconds, and the test then fails).
+  orvtest::NamedPipe pipe(dir.File("pipe.csv"));
+  ASSERT_TRUE(pipe.Made());
+  CSVRecordSet fromPipe(fw::FolderItem::FromPath(dir.File("pipe.csv")), ",");
+  EXPECT_TRUE(fromPipe.Eof());
+  fromPipe.MoveFirst();
+  EXPECT_TRUE(fromPipe.Eof());
+  EXPECT_FALSE(pipe.TimedOut()) << "the reader blocked on the pipe";
 }
 
 // A quote that is never closed is the one piece of a file the reader drops: it ends the reading,

@@ -39,7 +39,9 @@ int Fail(const std::string& path, const std::string& reason) {
 
 // The whole of a regular file; the reason in `why` when it cannot be had.
 bool ReadAll(const std::string& path, std::string& out, std::string& why) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking: opening a named pipe would wait for a writer that may never come.
+  // Only a regular file is read, so the mode plays no part in the reads below.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     why = std::string("cannot read: ") + std::strerror(errno);
     return false;
@@ -96,6 +98,7 @@ bool WriteAtomically(const std::string& path, const char* data, size_t size, std
   for (size_t done = 0; ok && done < size;) {
     ssize_t n = write(fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // nothing written and no reason given: never loop on it
     if (n <= 0) ok = false;
     else done += static_cast<size_t>(n);
   }
@@ -123,6 +126,24 @@ struct Owned {
   ~Owned() { std::free(p); }
 };
 
+// A dict's entries, in their order or sorted by key (entries of one key keeping their order).
+std::vector<std::pair<std::string, plist_t>> Entries(plist_t dict, bool sorted = true) {
+  std::vector<std::pair<std::string, plist_t>> out;
+  out.reserve(plist_dict_get_size(dict));
+  plist_dict_iter it = nullptr;
+  plist_dict_new_iter(dict, &it);
+  for (;;) {
+    Owned key;
+    plist_t value = nullptr;
+    plist_dict_next_item(dict, it, &key.p, &value);
+    if (!value) break;
+    out.emplace_back(key.p ? key.p : "", value);
+  }
+  std::free(it);
+  if (sorted) std::stable_sort(out.begin(), out.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+  return out;
+}
+
 // Levels of containers, the root counted, walked without recursion.
 size_t Depth(plist_t root) {
   size_t deepest = 0;
@@ -137,16 +158,7 @@ size_t Depth(plist_t root) {
     if (t == PLIST_ARRAY) {
       for (uint32_t i = 0; i < plist_array_get_size(node); ++i) todo.emplace_back(plist_array_get_item(node, i), level + 1);
     } else {
-      plist_dict_iter it = nullptr;
-      plist_dict_new_iter(node, &it);
-      for (;;) {
-        Owned key;
-        plist_t value = nullptr;
-        plist_dict_next_item(node, it, &key.p, &value);
-        if (!value) break;
-        todo.emplace_back(value, level + 1);
-      }
-      std::free(it);
+      for (const auto& entry : Entries(node, false)) todo.emplace_back(entry.second, level + 1);
     }
   }
   return deepest;
@@ -163,25 +175,32 @@ bool BigEndian(const std::string& data, uint64_t at, uint64_t size, uint64_t& ou
 const std::string kTooDeep = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
 const std::string kHasNul = "holds a text with a NUL character, which the library would cut short; left unchanged";
 const std::string kWideInteger = "holds an integer wider than 64 bits; left unchanged";
+const std::string kDamagedTrailer =
+    "is a damaged binary property list (its trailer does not fit the file); left unchanged";
 
 // Why a binary property list cannot be converted as it is, or the empty text. Arrays and
 // dictionaries nested deeper than the limit (a loop of references counts as endless): the library
 // reads such a file recursively and slows down with the square of the depth, so it is measured
 // here first, without recursion. Values the library would read as something else: a text holding
 // a NUL character (the library aborts on it or cuts it there) and an integer wider than 64 bits
-// (the library keeps its low half). A file that is malformed otherwise is left to the library.
+// (the library keeps its low half). A trailer whose sizes, offset table, top object or object
+// count do not fit the file is refused; a file that is malformed otherwise is left to the library.
 std::string BinaryRefusal(const std::string& data) {
-  if (data.compare(0, 8, "bplist00") != 0 || data.size() < 8 + 32) return "";
+  if (data.compare(0, 8, "bplist00") != 0) return "";
+  // A trailer the file cannot hold is refused here: the library reads some of them anyway (with
+  // references wider than 8 bytes it reads their low bytes, past every check below).
+  if (data.size() < 8 + 32) return kDamagedTrailer;
   const uint64_t trailer = data.size() - 32;
   uint64_t offsetSize = static_cast<unsigned char>(data[trailer + 6]);
   uint64_t refSize = static_cast<unsigned char>(data[trailer + 7]);
-  uint64_t count = 0, top = 0, table = 0;
-  if (!BigEndian(data, trailer + 8, 8, count) || !BigEndian(data, trailer + 16, 8, top) ||
-      !BigEndian(data, trailer + 24, 8, table))
-    return "";
+  uint64_t count = 0, top = 0, table = 0, topOffset = 0;
+  BigEndian(data, trailer + 8, 8, count);
+  BigEndian(data, trailer + 16, 8, top);
+  BigEndian(data, trailer + 24, 8, table);
   if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || top >= count ||
-      table > trailer || count > (trailer - table) / offsetSize)
-    return "";
+      table < 8 || table > trailer || count > (trailer - table) / offsetSize ||
+      !BigEndian(data, table + top * offsetSize, offsetSize, topOffset) || topOffset < 8 || topOffset >= table)
+    return kDamagedTrailer;
 
   struct Container {
     uint64_t refs = 0, members = 0;  // where its references start, and how many there are
@@ -326,10 +345,11 @@ bool SameScalar(plist_t a, plist_t b) {
       return x == y;
     }
     case PLIST_REAL: {
+      // By their bits: a negative zero is not zero, and a NaN equals only the same NaN.
       double x = 0, y = 0;
       plist_get_real_val(a, &x);
       plist_get_real_val(b, &y);
-      return (std::isnan(x) && std::isnan(y)) || x == y;
+      return std::memcmp(&x, &y, sizeof x) == 0;
     }
     case PLIST_STRING: {
       Owned x, y;
@@ -371,24 +391,14 @@ bool SameTree(plist_t first, plist_t second) {
       if (n != plist_array_get_size(b)) return false;
       for (uint32_t i = 0; i < n; ++i) todo.emplace_back(plist_array_get_item(a, i), plist_array_get_item(b, i));
     } else if (t == PLIST_DICT) {
+      // Both walked in key order: looking each key up in the other dict would cost a scan per key.
       if (plist_dict_get_size(a) != plist_dict_get_size(b)) return false;
-      plist_dict_iter it = nullptr;
-      plist_dict_new_iter(a, &it);
-      bool same = true;
-      for (;;) {
-        Owned key;
-        plist_t value = nullptr;
-        plist_dict_next_item(a, it, &key.p, &value);
-        if (!value) break;
-        plist_t other = key.p ? plist_dict_get_item(b, key.p) : nullptr;
-        if (!other) {
-          same = false;
-          break;
-        }
-        todo.emplace_back(value, other);
+      std::vector<std::pair<std::string, plist_t>> x = Entries(a), y = Entries(b);
+      if (x.size() != y.size()) return false;
+      for (size_t i = 0; i < x.size(); ++i) {
+        if (x[i].first != y[i].first) return false;
+        todo.emplace_back(x[i].second, y[i].second);
       }
-      std::free(it);
-      if (!same) return false;
     } else if (!SameScalar(a, b)) {
       return false;
     }
@@ -475,6 +485,48 @@ bool SameNumbersAndDates(const std::string& inputXml, plist_t root) {
   return true;
 }
 
+// The reals of a tree in the order the XML form writes them (children in order, depth first).
+std::vector<double> RealsInOrder(plist_t root) {
+  std::vector<double> out;
+  std::vector<plist_t> todo{root};
+  while (!todo.empty()) {
+    plist_t node = todo.back();
+    todo.pop_back();
+    const plist_type t = plist_get_node_type(node);
+    std::vector<plist_t> children;
+    if (t == PLIST_REAL) {
+      double d = 0;
+      plist_get_real_val(node, &d);
+      out.push_back(d);
+    } else if (t == PLIST_ARRAY) {
+      for (uint32_t i = 0; i < plist_array_get_size(node); ++i) children.push_back(plist_array_get_item(node, i));
+    } else if (t == PLIST_DICT) {
+      for (const auto& entry : Entries(node, false)) children.push_back(entry.second);
+    }
+    todo.insert(todo.end(), children.rbegin(), children.rend());
+  }
+  return out;
+}
+
+// The library writes a negative zero as "0.0", which reads back as zero: each is written with its
+// sign. (A real element cannot occur inside a text, whose "<" is escaped.)
+void CarryZeroSigns(plist_t root, std::string& xml) {
+  const std::vector<double> reals = RealsInOrder(root);
+  if (std::none_of(reals.begin(), reals.end(), [](double d) { return d == 0 && std::signbit(d); })) return;
+  const std::string open = "<real>", close = "</real>";
+  std::vector<std::pair<size_t, size_t>> texts;  // where each element's text starts and ends
+  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
+    const size_t from = at + open.size(), to = xml.find(close, from);
+    if (to == std::string::npos) break;
+    texts.emplace_back(from, to);
+    at = to;
+  }
+  // A count that differs leaves the text as it is; the read-back then refuses it.
+  if (texts.size() != reals.size()) return;
+  for (size_t i = reals.size(); i-- > 0;)
+    if (reals[i] == 0 && std::signbit(reals[i])) xml.replace(texts[i].first, texts[i].second - texts[i].first, "-0.0");
+}
+
 struct Tree {
   plist_t p = nullptr;
   ~Tree() {
@@ -505,6 +557,7 @@ int Convert(const std::string& format, const std::string& path) {
       plist_to_xml(root.p, &out, &length);
       if (out) text.assign(out, length);
       if (out) plist_to_xml_free(out);
+      CarryZeroSigns(root.p, text);
     }
   } else {
     plist_to_bin(root.p, &out, &length);

@@ -122,8 +122,12 @@ TEST_F(MainWindowTest, TheToolbarIsHiddenAndShownFromARightClickAndRemembered) {
 TEST_F(MainWindowTest, APreferencesSaveTheDiskRefusesKeepsTheFileWritten) {
   Open();
   w->SetBounds(150, 160, 900, 600);
-  fw::testing::ProcessEvents(150);
-  const std::string before = orvtest::ReadFile(PrefsFile());
+  // The new size is saved once the resize has settled (bounded: a busy machine is slower).
+  std::string before;
+  for (int i = 0; i < 100 && before.find("<integer>900</integer>") == std::string::npos; ++i) {
+    fw::testing::ProcessEvents(50);
+    before = orvtest::ReadFile(PrefsFile());
+  }
   ASSERT_NE(before.find("<integer>900</integer>"), std::string::npos);
   w->ToolbarVisible(false);
   {

@@ -226,9 +226,9 @@ TEST_F(StoreTest, APlainCopyLeftByAKilledPasswordRemovalIsGoneBeforeThePasswordI
     d.EncryptionKey("s3cret pw");
     ASSERT_TRUE(d.Connect());
     // Enough rows that the copy is written out while the removal still runs.
-    for (int i = 0; i < 30000; ++i) {
-      d.SQLExecute("insert into Notes (Body) values (?)", {"plain row " + std::to_string(i) + std::string(150, '.')});
-    }
+    d.SQLExecute(
+        "insert into Notes (Body) with recursive n(i) as (select 1 union all select i + 1 from n where i < 30000) "
+        "select 'plain row ' || i || substr(hex(zeroblob(80)), 1, 150) from n");
     d.Commit();
     ASSERT_FALSE(d.Error()) << d.ErrorMessage();
   }

@@ -304,6 +304,27 @@ TEST_F(DatabaseTest, FailedEncryptionLeavesTheOriginalUntouched) {
   EXPECT_EQ(Column(*other, "select a from t"), Strings{"keep me"});
 }
 
+// The kernel refuses the copy's bytes part way (a full disk): the rewrite fails, its copy goes, and
+// the original stays byte for byte, still open and unprotected.
+TEST_F(DatabaseTest, ARewriteTheDiskRefusesLeavesTheOriginalUntouched) {
+  auto db = Open();
+  db->SQLExecute("create table t (a)");
+  for (int i = 0; i < 200; ++i) db->SQLExecute("insert into t values (?)", {std::string(200, 'a' + i % 26)});
+  db->Commit();
+  const std::string before = orvtest::ReadFile(path());
+  ASSERT_GT(before.size(), 16384u);
+  bool encrypted = true;
+  {
+    orvtest::FileSizeLimit full(8192);
+    encrypted = db->Encrypt("pw");
+  }
+  EXPECT_FALSE(encrypted);
+  EXPECT_TRUE(db->Error());
+  EXPECT_EQ(orvtest::ReadFile(path()), before);
+  EXPECT_EQ(fw::GetFolderItem(dir.Path())->Count(), 1);
+  EXPECT_EQ(Column(*db, "select count(*) from t"), Strings{"200"});
+}
+
 TEST_F(DatabaseTest, EncryptionInAReadOnlyFolderFailsCleanly) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   auto db = Open();

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
 namespace fw {
 
@@ -18,14 +17,6 @@ std::string FolderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-bool SyncFolder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
 }
 
 }  // namespace
@@ -46,21 +37,11 @@ std::string WriteTarget(const std::string& path) {
 }
 
 AtomicFile::AtomicFile(const std::string& path) : target_(WriteTarget(path)) {
-  if (target_.empty()) {
-    Fail("Too many levels of symbolic links: " + path);
-    return;
-  }
   struct stat st {};
+  if (target_.empty()) return;
   if (::stat(target_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      Fail(target_ + " is a folder");
-      return;
-    }
     // A file the user made read-only stays so: it is not replaced by a writable one.
-    if (::access(target_.c_str(), W_OK) != 0) {
-      Fail(target_ + ": " + std::strerror(errno));
-      return;
-    }
+    if (S_ISDIR(st.st_mode) || ::access(target_.c_str(), W_OK) != 0) return;
     keepMode_ = true;
     mode_ = st.st_mode & 07777;
   }
@@ -71,52 +52,42 @@ AtomicFile::AtomicFile(const std::string& path) : target_(WriteTarget(path)) {
     fd_ = ::open(temp_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, keepMode_ ? 0600 : 0666);
     if (fd_ < 0 && errno != EEXIST) break;
   }
-  if (fd_ < 0) {
-    std::string why = std::strerror(errno);
-    temp_.clear();
-    Fail("Could not create a file beside " + target_ + ": " + why);
-  }
+  if (fd_ < 0) temp_.clear();
 }
 
 AtomicFile::~AtomicFile() { Discard(); }
-
-bool AtomicFile::Fail(const std::string& what) {
-  failed_ = true;
-  if (error_.empty()) error_ = what;
-  return false;
-}
 
 bool AtomicFile::Write(std::string_view bytes) {
   if (failed_ || fd_ < 0) return false;
   while (!bytes.empty()) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Fail(std::string("Could not write ") + target_ + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+    if (n <= 0) {
+      failed_ = true;
+      return false;
+    }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
 }
 
 bool AtomicFile::Commit() {
-  if (failed_ || fd_ < 0) {
-    Discard();
-    return false;
-  }
-  bool ok = ::fsync(fd_) == 0 || Fail("Could not write " + target_ + " to disk: " + std::strerror(errno));
-  if (ok && keepMode_ && ::fchmod(fd_, mode_) != 0) ok = Fail("Could not set the permissions of " + target_);
+  bool ok = !failed_ && fd_ >= 0 && ::fsync(fd_) == 0;
+  if (ok && keepMode_) ok = ::fchmod(fd_, mode_) == 0;
   // close reports the last write errors some file systems hold back until then.
-  int closed = ::close(fd_);
-  fd_ = -1;
-  if (ok && closed != 0) ok = Fail("Could not write " + target_ + ": " + std::strerror(errno));
-  if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
-    ok = Fail("Could not replace " + target_ + ": " + std::strerror(errno));
+  if (fd_ >= 0) {
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
   }
+  ok = ok && ::rename(temp_.c_str(), target_.c_str()) == 0;
   if (!ok) {
+    failed_ = true;
     Discard();
     return false;
   }
+  // The bytes are on the disk before the rename, so whichever name survives a crash holds a whole
+  // file; the folder itself is not synced, which would hold up every preferences save.
   temp_.clear();
-  SyncFolder(FolderOf(target_));
   return true;
 }
 

@@ -25,24 +25,19 @@ class AtomicFile {
   bool IsOpen() const { return fd_ >= 0; }
   // Writes all of `bytes`; false (and every later call false) once the kernel refused any of them.
   bool Write(std::string_view bytes);
-  bool Failed() const { return failed_; }
   // Syncs, closes, gives the new file the permission bits of the one it replaces, and renames it
   // into place. False (the target untouched) when anything before the rename failed.
   bool Commit();
   // Removes the temporary file; the target stays as it was.
   void Discard();
-  // Why the last step failed ("" when none did).
-  const std::string& ErrorText() const { return error_; }
 
  private:
-  bool Fail(const std::string& what);
   std::string target_;
   std::string temp_;
   int fd_ = -1;
   bool failed_ = false;
   bool keepMode_ = false;  // the target existed: its permission bits carry over
   unsigned mode_ = 0;
-  std::string error_;
 };
 
 }  // namespace fw

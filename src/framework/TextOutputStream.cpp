@@ -1,9 +1,9 @@
 #include "framework/TextOutputStream.h"
 
-#include <QFile>
-#include <QSaveFile>
-#include <QString>
+#include <fstream>
+#include <iterator>
 
+#include "framework/AtomicFile.h"
 #include "framework/Text.h"
 
 namespace fw {
@@ -13,6 +13,9 @@ int64_t& ArmedFailure() {
   static int64_t bytes = -1;
   return bytes;
 }
+
+// Text is handed to the kernel in blocks of this size, not line by line.
+constexpr size_t kBlock = 64 * 1024;
 }  // namespace
 
 void testing::FailNextStreamAfter(int64_t bytes) { ArmedFailure() = bytes; }
@@ -24,10 +27,8 @@ TextOutputStream::~TextOutputStream() { Close(); }
 TextOutputStreamPtr TextOutputStream::Create(const FolderItem& file) {
   if (file.AbsolutePath().empty() || file.Directory()) return nullptr;
   TextOutputStreamPtr s(new TextOutputStream());
-  s->file_ = std::make_unique<QSaveFile>(QString::fromStdString(file.AbsolutePath()));
-  // Writing straight into the target is what we are avoiding; never fall back to it.
-  s->file_->setDirectWriteFallback(false);
-  if (!s->file_->open(QIODevice::WriteOnly)) return nullptr;
+  s->file_ = std::make_unique<AtomicFile>(file.AbsolutePath());
+  if (!s->file_->IsOpen()) return nullptr;
   s->failAfter_ = ArmedFailure();
   ArmedFailure() = -1;
   return s;
@@ -36,10 +37,10 @@ TextOutputStreamPtr TextOutputStream::Create(const FolderItem& file) {
 TextOutputStreamPtr TextOutputStream::Append(const FolderItem& file) {
   std::string old;
   if (file.Exists()) {
-    QFile in(QString::fromStdString(file.AbsolutePath()));
-    if (!in.open(QIODevice::ReadOnly)) return nullptr;
-    QByteArray bytes = in.readAll();
-    old.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    std::ifstream in(file.AbsolutePath(), std::ios::binary);
+    if (!in) return nullptr;
+    old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return nullptr;
   }
   TextOutputStreamPtr s = Create(file);
   if (s && !old.empty()) {
@@ -52,17 +53,32 @@ TextOutputStreamPtr TextOutputStream::Append(const FolderItem& file) {
   return s;
 }
 
+void TextOutputStream::Flush() {
+  if (!buffer_.empty() && !file_->Write(buffer_)) failed_ = true;
+  buffer_.clear();
+}
+
 void TextOutputStream::Write(std::string_view text) {
   if (closed_ || failed_ || !file_) return;
   if (failAfter_ >= 0 && written_ + static_cast<int64_t>(text.size()) > failAfter_) {
     int64_t room = failAfter_ - written_;
-    if (room > 0) file_->write(text.data(), room);
+    if (room > 0) buffer_.append(text.substr(0, static_cast<size_t>(room)));
+    Flush();
     failed_ = true;
     return;
   }
-  qint64 n = file_->write(text.data(), static_cast<qint64>(text.size()));
-  if (n != static_cast<qint64>(text.size())) failed_ = true;
   written_ += static_cast<int64_t>(text.size());
+  if (buffer_.size() + text.size() < kBlock) {
+    buffer_.append(text);
+    return;
+  }
+  Flush();
+  if (failed_) return;
+  if (text.size() >= kBlock) {
+    if (!file_->Write(text)) failed_ = true;
+  } else {
+    buffer_.append(text);
+  }
 }
 
 void TextOutputStream::WriteLine(std::string_view text) {
@@ -74,12 +90,12 @@ bool TextOutputStream::Close() {
   if (closed_) return result_;
   closed_ = true;
   if (!file_) return result_ = false;
+  if (!failed_) Flush();
   if (failed_) {
-    file_->cancelWriting();
-    file_->commit();  // discards the temporary file
+    file_->Discard();
     return result_ = false;
   }
-  result_ = file_->commit();
+  result_ = file_->Commit();
   return result_;
 }
 

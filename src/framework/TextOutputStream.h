@@ -1,7 +1,8 @@
 #pragma once
 // Writing a text file. Nothing reaches the target until Close: the text goes to a temporary
-// file in the same folder, which Close renames over the target, so a failed write (or a program
-// that stops midway) never leaves a truncated or emptied file behind.
+// file in the same folder (fw::AtomicFile), every write checked, which Close syncs and renames over
+// the target, so a refused write (a full disk) or a program that stops midway never leaves a
+// truncated or emptied file behind.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,9 +10,9 @@
 
 #include "framework/FolderItem.h"
 
-class QSaveFile;
-
 namespace fw {
+
+class AtomicFile;
 
 class TextOutputStream;
 using TextOutputStreamPtr = std::shared_ptr<TextOutputStream>;
@@ -35,11 +36,15 @@ class TextOutputStream {
   // Puts the written text in the target's place. False (and the target untouched) when any write
   // failed or the rename did; a second Close does nothing and returns the first result.
   bool Close();
+  // True once a write failed (the text is handed to the kernel in blocks, so a refusal shows
+  // here by the next block at the latest, and always in Close's result).
   bool WriteError() const { return failed_; }
 
  private:
   TextOutputStream();
-  std::unique_ptr<QSaveFile> file_;
+  void Flush();
+  std::unique_ptr<AtomicFile> file_;
+  std::string buffer_;
   bool failed_ = false;
   bool closed_ = false;
   bool result_ = false;

@@ -2,9 +2,11 @@
 #include "plist/plist.h"
 
 #include <filesystem>
-#include <system_error>
+#include <fstream>
+#include <iterator>
 
 #include "framework/App.h"
+#include "framework/AtomicFile.h"
 #include "framework/Clipboard.h"
 #include "framework/Shell.h"
 #include "framework/Text.h"
@@ -24,27 +26,16 @@ bool IsSomethingElse(const fw::FolderItemPtr& file) {
   return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
 
-// Puts a copy of `from` in the place of `to` in one step: the copy is made beside `to` and renamed
-// over it, so `to` is never missing or half written.
+// Puts a copy of `from` in the place of `to` in one step: the copy is made beside `to` (beside the
+// file a link points to, so the link keeps working), synced and renamed over it, so `to` is never
+// missing or half written.
 bool ReplaceWithCopy(const fw::FolderItem& from, const fw::FolderItem& to) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path target(to.AbsolutePath());
-  // Through a symbolic link the file it points to is replaced, so the link keeps working.
-  if (fs::is_symlink(target, ec)) {
-    target = fs::canonical(target, ec);
-    if (ec) return false;
-  }
-  ec.clear();
-  fs::path tmp = target;
-  tmp += ".saving";
-  fs::copy_file(from.AbsolutePath(), tmp, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(tmp, target, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  std::ifstream in(from.AbsolutePath(), std::ios::binary);
+  if (!in) return false;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  fw::AtomicFile out(to.AbsolutePath());
+  return out.Write(bytes) && out.Commit();
 }
 
 }  // namespace

@@ -103,6 +103,10 @@ bool OpenDatabase() {
   std::string docsShell = documents ? documents->ShellPath() : std::string();
   db->DatabaseFile(fw::GetFolderItem(docsShell + "/" + kDataFileName, true));
 
+  // A rewrite that was stopped (the program killed while a password was removed or changed) can
+  // have left an unprotected copy beside the file: it goes before anything is asked or opened.
+  db->RemoveScratchFiles();
+
   fw::FolderItemPtr file = db->DatabaseFile();
   if (!file || !file->Exists()) {
     db->CreateDatabaseFile();

@@ -20,6 +20,12 @@ void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& c
 
   grid.HasHeading(true);
   grid.DeleteAllRows();
+  // The columns themselves could not be read (a damaged file, or another program holding it past
+  // the busy timeout): said once, as for the rows, instead of showing a list without columns.
+  if (names.empty() && db && db->Error() && fw::db::IsUnreadableFile(db->ErrorCode())) {
+    ShowUnreadRows(db->ErrorMessage(), 0);
+    return;
+  }
   if (names.empty()) {
     // A blank heading is how the main window knows a list without columns.
     grid.ColumnCount(1);
@@ -42,7 +48,8 @@ void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& c
   if (!db) return;
   fw::RecordSetPtr rs = db->SQLSelect(sql);
   if (db->Error() || !rs) {
-    // A condition the engine refuses leaves the headed, empty grid; a file it cannot read is said.
+    // A condition the engine refuses leaves the headed, empty grid; a file it cannot read, or one
+    // another program keeps locked past the busy timeout, is said.
     if (db && fw::db::IsUnreadableFile(db->ErrorCode())) ShowUnreadRows(db->ErrorMessage(), 0);
     return;
   }

@@ -219,6 +219,76 @@ TEST(TextStreams, OutputReplacesTheFileOnlyWhenComplete) {
   EXPECT_FALSE(TextOutputStream::Create(GetFolderItem(dir.Path())));
 }
 
+// A refusal by the kernel (RLIMIT_FSIZE, as a full disk refuses) fails the stream, whether it meets
+// a block written along the way or the last one written by Close, and the old file stays whole.
+TEST(TextStreams, AWriteTheKernelRefusesLeavesTheOldFileWhole) {
+  struct Case {
+    const char* what;
+    bool oldFile;
+    size_t textSize;
+  };
+  const std::vector<Case> cases = {
+      {"refused at Close", true, 2000},
+      {"refused while writing", true, 300000},
+      {"new file refused", false, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    orvtest::TempDir dir;
+    const std::string path = dir.File("out.txt");
+    if (c.oldFile) orvtest::WriteFile(path, "old text\n");
+    bool writeError = false, closed = true;
+    {
+      orvtest::FileSizeLimit full(1000);
+      auto out = TextOutputStream::Create(GetFolderItem(path));
+      ASSERT_TRUE(out);
+      out->Write(std::string(c.textSize, 'x'));
+      writeError = out->WriteError();
+      closed = out->Close();
+    }
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(writeError, c.textSize > 65536);
+    EXPECT_EQ(FolderItem(path).Exists(), c.oldFile);
+    if (c.oldFile) EXPECT_EQ(orvtest::ReadFile(path), "old text\n");
+    EXPECT_EQ(FilesIn(dir.Path()), c.oldFile ? 1 : 0);  // the temporary file is gone
+  }
+}
+
+// Through a symbolic link the file it points to is replaced and the link stays; the replaced file
+// keeps its permission bits, a read-only one is refused, and a new one gets the usual bits.
+TEST(TextStreams, OutputKeepsLinksAndPermissions) {
+  orvtest::TempDir dir;
+  const mode_t previousMask = umask(027);
+  orvtest::WriteFile(dir.File("real/data.txt"), "old\n");
+  ASSERT_EQ(symlink("real/data.txt", dir.File("link.txt").c_str()), 0);
+  ASSERT_EQ(chmod(dir.File("real/data.txt").c_str(), 0604), 0);
+
+  auto out = TextOutputStream::Create(GetFolderItem(dir.File("link.txt")));
+  ASSERT_TRUE(out);
+  out->Write("new\n");
+  EXPECT_TRUE(out->Close());
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.File("link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(orvtest::ReadFile(dir.File("real/data.txt")), "new\n");
+  EXPECT_EQ(orvtest::FileMode(dir.File("real/data.txt")), 0604);
+  EXPECT_EQ(FilesIn(dir.File("real")), 1);
+
+  out = TextOutputStream::Create(GetFolderItem(dir.File("fresh.txt")));
+  ASSERT_TRUE(out);
+  out->Write("x");
+  EXPECT_TRUE(out->Close());
+  EXPECT_EQ(orvtest::FileMode(dir.File("fresh.txt")), 0640);
+  umask(previousMask);
+
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(dir.File("real/data.txt").c_str(), 0444), 0);
+    EXPECT_FALSE(TextOutputStream::Create(GetFolderItem(dir.File("link.txt"))));
+    EXPECT_EQ(orvtest::ReadFile(dir.File("real/data.txt")), "new\n");
+    EXPECT_EQ(orvtest::FileMode(dir.File("real/data.txt")), 0444);
+  }
+}
+
 TEST(BinaryStreams, ReadsBytesAndMoves) {
   orvtest::TempDir dir;
   orvtest::WriteFile(dir.File("b.bin"), std::string("\x00\x01\xff" "abc", 6));

@@ -126,3 +126,24 @@ TEST_F(MainWindowTest, TheToolbarIsHiddenAndShownFromARightClickAndRemembered) {
   Open();
   EXPECT_TRUE(w->ToolbarVisible());
 }
+
+// Closing the window saves the preferences; when the kernel refuses the bytes (a full disk) the
+// file written before stays whole instead of being replaced by an empty one.
+TEST_F(MainWindowTest, APreferencesSaveTheDiskRefusesKeepsTheFileWritten) {
+  Open();
+  w->SetBounds(150, 160, 900, 600);
+  // The new size is saved once the resize has settled (bounded: a busy machine is slower).
+  std::string before;
+  for (int i = 0; i < 100 && before.find("<integer>900</integer>") == std::string::npos; ++i) {
+    fw::testing::ProcessEvents(50);
+    before = orvtest::ReadFile(PrefsFile());
+  }
+  ASSERT_NE(before.find("<integer>900</integer>"), std::string::npos);
+  w->ToolbarVisible(false);
+  {
+    orvtest::FileSizeLimit full(40);
+    CloseWindow();
+  }
+  EXPECT_EQ(orvtest::ReadFile(PrefsFile()), before);
+  EXPECT_EQ(fw::FolderItem::FromPath(dir.File("Preferences"))->Count(), 1);
+}

@@ -11,6 +11,7 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/NewColumn.h"
 #include "mainwindow/wFieldList.h"
+#include "support/SecondProcess.h"
 #include "transfer/wExport.h"
 
 using mwtest::MainWindowTest;
@@ -439,4 +440,29 @@ TEST_F(MainWindowTest, CommandsThatDropTheSearchEmptyTheSearchField) {
     const std::string text = fw::Clipboard().Text();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), stored) << text;
   }
+}
+
+// A second copy of the program keeps the data file locked (it imports): choosing a list says once
+// that it could not be read, instead of showing it with no records and no word.
+TEST_F(MainWindowTest, ChoosingAListAnotherProgramKeepsLockedSaysSoOnce) {
+  MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}, {"Emma"}}}});
+  struct RestoreTimeout {
+    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
+  } restore;
+  fw::db::testing::BusyTimeout(150);
+  Open();
+  orvtest::LockHolder other(DataFile(), "", -1);
+  ASSERT_TRUE(other.Holding());
+  std::string seen;
+  AnswerMessage("OK", &seen);
+  fw::testing::ClearShownMessages();
+  Choose("Books");
+  fw::testing::ProcessEvents(100);  // the grid paints with the lock still held
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen, "Error reading list: database is locked|No record could be read.");
+  EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+  other.Release();
+  ChooseNone();
+  Choose("Books");
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Dune", "Emma"}));
 }

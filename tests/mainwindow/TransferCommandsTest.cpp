@@ -330,6 +330,28 @@ TEST_F(TransferTest, HTMLExportToAFileEscapesMarkup) {
             "</table>\n");
 }
 
+TEST_F(TransferTest, AnExportTheDiskRefusesIsReportedAndKeepsTheOldFile) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 50; ++i) rows.push_back({"name " + std::to_string(i), "a value long enough to fill a line"});
+  MakeDatabase({{"Web", {{"Name", ""}, {"Value", ""}}, rows}});
+  Open();
+  Choose("Web");
+  const std::string out = dir.File("exports/web.csv");
+  orvtest::WriteFile(out, "previous");
+  std::string seen;
+  fw::testing::OnNextFileDialog(out);
+  AnswerExport(1, ",", "Save To File");
+  AnswerMessage("OK", &seen);
+  {
+    orvtest::FileSizeLimit full(200);
+    EXPECT_TRUE(ChooseMenu(w->FileExport()));
+  }
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen, "Error writing the export file|" + out);
+  EXPECT_EQ(orvtest::ReadFile(out), "previous");
+  EXPECT_EQ(fw::FolderItem::FromPath(dir.File("exports"))->Count(), 1);
+}
+
 TEST_F(TransferTest, DelimitedExportFollowsTheSearchAndSort) {
   MakeDatabase({{"Books",
                  {{"Title", ""}, {"Au,thor", ""}},

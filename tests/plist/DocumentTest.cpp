@@ -96,6 +96,25 @@ TEST(Document, AFailedSaveLeavesTheOldFile) {
   EXPECT_EQ(nowhere.errorMessage, "Could not open file for saving");
 }
 
+TEST(Document, ASaveTheDiskRefusesIsAnErrorAndLeavesTheOldFile) {
+  orvtest::TempDir dir;
+  auto file = fw::GetFolderItem(dir.File("prefs.plist"));
+  orvtest::WriteFile(file->AbsolutePath(),
+                     Defaults() + "\t<key>Left</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n");
+  const std::string before = orvtest::ReadFile(file->AbsolutePath());
+  plist doc(file);
+  ASSERT_FALSE(doc.error) << doc.errorMessage;
+  doc.root->SetString("long", std::string(5000, 'x'));
+  {
+    orvtest::FileSizeLimit full(100);
+    doc.Save();
+  }
+  EXPECT_TRUE(doc.error);
+  EXPECT_EQ(doc.errorMessage, "Could not save " + file->AbsolutePath());
+  EXPECT_EQ(orvtest::ReadFile(file->AbsolutePath()), before);
+  EXPECT_EQ(fw::GetFolderItem(dir.Path())->Count(), 1);
+}
+
 // ---- the binary form ----
 
 std::string RunShell(const std::string& command, int* code = nullptr) {

@@ -2,6 +2,7 @@
 
 #include "StoreFixture.h"
 #include "framework/Listbox.h"
+#include "support/SecondProcess.h"
 
 using storetest::StoreTest;
 
@@ -141,4 +142,38 @@ TEST_F(GridTest, ADamagedListShowsTheRowsReadAndSaysOnceThatItIsNotWhole) {
   msgs = Run([&] { DBModule::LoadTable("Big", *grid, "_rowid <= 2", ""); });
   EXPECT_TRUE(msgs.empty()) << msgs[0].message;
   EXPECT_EQ(grid->ListCount(), 2);
+}
+
+// Another process holding the data file's lock (a second copy of the program importing): a brief
+// lock is waited out and the list loads whole; one held past the busy timeout is reported once as
+// a read error instead of the list being shown empty.
+TEST_F(GridTest, AListAnotherProgramKeepsLockedIsWaitedForOrReportedOnce) {
+  MakeList("Books", {"Title"}, {{"Dune"}, {"Emma"}});
+  struct Case {
+    const char* what;
+    int timeoutMs, holdMs;
+    std::vector<std::string> rows;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"a brief lock is waited out", 3000, 300, {"Dune#1", "Emma#2"}, {}},
+      {"a lock held past the timeout", 150, -1, {},
+       {"Error reading list: database is locked|No record could be read."}},
+  };
+  struct RestoreTimeout {
+    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
+  } restore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fw::db::testing::BusyTimeout(c.timeoutMs);
+    DBModule::db->Close();
+    OpenFresh();  // a connection made with this timeout
+    orvtest::LockHolder other(DataPath(), "", c.holdMs);
+    ASSERT_TRUE(other.Holding());
+    auto msgs = Run([&] { DBModule::LoadTable("Books", *grid, "", ""); });
+    std::vector<std::string> seen;
+    for (const auto& m : msgs) seen.push_back(m.message + "|" + m.explanation);
+    EXPECT_EQ(seen, c.messages);
+    EXPECT_EQ(GridRows(*grid), c.rows);
+  }
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "framework/App.h"
@@ -209,4 +213,63 @@ TEST_F(StoreTest, LoginDialogEnablesOkOnlyWithTextAndForgetsThePassword) {
   EXPECT_TRUE(checked);
   EXPECT_TRUE(ok);
   EXPECT_TRUE(msgs.empty());
+}
+
+// A program killed while it removes the password leaves the unprotected copy it was writing beside
+// the still protected file. The next start removes it before it asks for the password.
+TEST_F(StoreTest, APlainCopyLeftByAKilledPasswordRemovalIsGoneBeforeThePasswordIsAsked) {
+  const std::string scratch = DataPath() + ".rewrite";
+  MakeProtectedFile(DataPath(), "s3cret pw");
+  {
+    fw::SQLDatabase d;
+    d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+    d.EncryptionKey("s3cret pw");
+    ASSERT_TRUE(d.Connect());
+    // Enough rows that the copy is written out while the removal still runs.
+    d.SQLExecute(
+        "insert into Notes (Body) with recursive n(i) as (select 1 union all select i + 1 from n where i < 30000) "
+        "select 'plain row ' || i || substr(hex(zeroblob(80)), 1, 150) from n");
+    d.Commit();
+    ASSERT_FALSE(d.Error()) << d.ErrorMessage();
+  }
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    fw::SQLDatabase d;
+    d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+    d.EncryptionKey("s3cret pw");
+    _exit(d.Connect() && d.Decrypt() ? 0 : 1);
+  }
+  // Killed as soon as the copy holds data; the removal ending first fails the test.
+  bool killed = false;
+  for (int i = 0; i < 20000 && !killed; ++i) {
+    if (fw::FolderItem(scratch).Length() > 0) killed = kill(child, SIGKILL) == 0;
+    if (!killed && waitpid(child, nullptr, WNOHANG) == child) break;
+    usleep(500);
+  }
+  if (!killed) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(killed) << "the password removal ended before it could be interrupted";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(fw::FolderItem(scratch).Exists());
+  EXPECT_EQ(orvtest::FileMode(scratch), 0600) << "the plain copy is readable by its owner only";
+
+  bool leftoverAtPrompt = true;
+  fw::testing::OnNextModal([&](fw::Window& w) {
+    auto* login = dynamic_cast<wLogin*>(&w);
+    ASSERT_NE(login, nullptr);
+    leftoverAtPrompt = fw::FolderItem(scratch).Exists() || fw::FolderItem(scratch + "-journal").Exists();
+    login->txtPassword->Text("s3cret pw");
+    login->btnOK->Push();
+  });
+  bool opened = false;
+  auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(msgs.empty());
+  EXPECT_FALSE(leftoverAtPrompt);
+  EXPECT_TRUE(DBModule::DBEncrypted);
+  EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{"30001"});
+  EXPECT_EQ(fw::FolderItem::FromPath(home.Path() + "/Documents")->Count(), 1);
 }

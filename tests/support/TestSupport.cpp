@@ -8,10 +8,13 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <clocale>
 #include <utility>
 
@@ -63,6 +66,51 @@ int DamageMiddlePage(const std::string& path) {
   for (size_t i = 0; i < pageSize; ++i) bytes[(page - 1) * pageSize + i] = static_cast<char>(0xA5 ^ (i * 7));
   WriteFile(path, bytes);
   return static_cast<int>(page);
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previousSignal_);
+  getrlimit(RLIMIT_FSIZE, &previous_);
+  struct rlimit limited = previous_;
+  limited.rlim_cur = bytes;
+  if (setrlimit(RLIMIT_FSIZE, &limited) != 0) ADD_FAILURE() << "could not limit the file size";
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &previous_);
+  sigaction(SIGXFSZ, &previousSignal_, nullptr);
+}
+
+void AsUnprivilegedUser(const std::string& folder, const std::function<void()>& body) {
+  if (geteuid() != 0) {
+    body();
+    return;
+  }
+  const uid_t nobody = 65534;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    namespace fs = std::filesystem;
+    bool handed = lchown(folder.c_str(), nobody, nobody) == 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); handed && !ec && it != fs::end(it); it.increment(ec)) {
+      handed = lchown(it->path().c_str(), nobody, nobody) == 0;
+    }
+    if (!handed || ec || setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
+    body();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the unprivileged part failed (its messages are above), status " << status;
+}
+
+int FileMode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
 CommaDecimalLocale::CommaDecimalLocale() {

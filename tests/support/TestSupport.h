@@ -2,6 +2,9 @@
 // Shared test fixtures: a temporary folder per test and the application object.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -35,6 +38,29 @@ bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = 
 // Overwrites the page halfway through an unprotected database file with garbage, as a damaged
 // disk would leave it. Returns the page's number (1-based), or 0 when the file is no database.
 int DamageMiddlePage(const std::string& path);
+
+// While it lives, the kernel refuses this process any byte of a regular file beyond `bytes`, as a
+// full disk refuses it: the write returns EFBIG (SIGXFSZ is ignored). Keep its scope to the one
+// step under test, so nothing else the test process writes meets the limit.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit previous_ {};
+  struct sigaction previousSignal_ {};
+};
+
+// Runs `body` as a user without privileges, so read-only files and folders are read-only to it:
+// as it is when the tests do not run as root; as root, in a forked child that hands `folder` to
+// the unprivileged user and drops to it (its failures fail the calling test).
+void AsUnprivilegedUser(const std::string& folder, const std::function<void()>& body);
+
+// The permission bits of a file (links followed); -1 when it does not exist.
+int FileMode(const std::string& path);
 
 // For one test, the process runs as on a desktop set to German: the C library and Qt's default
 // locale both write numbers with a decimal comma. When the system lacks the locale the test fails

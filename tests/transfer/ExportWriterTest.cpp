@@ -145,6 +145,23 @@ TEST_F(ExportWriterDb, DeliverReplacesTheFileWholeOrNotAtAll) {
   EXPECT_EQ(msgs.size(), 1u);
 }
 
+TEST_F(ExportWriterDb, DeliverReportsAWriteTheKernelRefusesAndKeepsTheOldFile) {
+  const std::string path = home.File("exports/out.csv");
+  orvtest::WriteFile(path, "old,content\n");
+  bool ok = true;
+  std::vector<storetest::Shown> msgs;
+  {
+    orvtest::FileSizeLimit full(100);
+    msgs = Run([&] { ok = ExportWriter::Deliver(fw::FolderItem::FromPath(path), std::string(5000, 'x')); });
+  }
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].message, "Error writing the export file");
+  EXPECT_EQ(msgs[0].explanation, path);
+  EXPECT_EQ(orvtest::ReadFile(path), "old,content\n");
+  EXPECT_EQ(fw::FolderItem::FromPath(home.File("exports"))->Count(), 1);  // no temporary file left
+}
+
 TEST_F(ExportWriterDb, DeliverWithoutAFileSetsTheClipboard) {
   EXPECT_TRUE(ExportWriter::Deliver(nullptr, "clip\ttext\n"));
   EXPECT_EQ(fw::Clipboard().Text(), "clip\ttext\n");

@@ -209,6 +209,8 @@ bool IsUnreadableFile(int errorCode) {
     case SQLITE_NOTADB:
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
       return true;
     default:
       return false;

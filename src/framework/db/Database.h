@@ -28,7 +28,8 @@ std::string QuoteIdentifier(const std::string& name);
 // A text as an SQL string literal, quoted by the engine itself ('' doubled; never pasted raw).
 std::string QuoteLiteral(const std::string& text);
 // True for an error code that says the file itself could not be read (a damaged page, no database,
-// a read failure), as against a statement the engine refused.
+// a read failure, another program holding it locked past the busy timeout), as against a statement
+// the engine refused.
 bool IsUnreadableFile(int errorCode);
 // The one rule for table and column names: equal as the engine matches them, ASCII letters
 // without regard to case and every other byte exactly ("Title" is "TITLE"; "été" is not "ÉTÉ").
@@ -61,6 +62,12 @@ class SQLParam {
 using SQLParams = std::vector<SQLParam>;
 
 struct Connection;  // the shared engine state behind a database and its record sets
+
+namespace testing {
+// How long a connection opened from now on waits for another program's lock before it reports the
+// database as busy; a negative value restores the default of a few seconds.
+void BusyTimeout(int milliseconds);
+}  // namespace testing
 }  // namespace db
 
 // One field of a record set's current row.
@@ -198,9 +205,14 @@ class SQLDatabase {
   void Rollback();
 
   // Protects the whole file with the password, or frees it of one. Pending changes are committed
-  // first; on failure the file is untouched and Error/ErrorMessage say why.
+  // first; on failure the file is untouched and Error/ErrorMessage say why. Through a symbolic link
+  // the file it points to is rewritten, with its permission bits; a read-only file is refused.
+  // The plain copy made while the password is removed is readable by its owner only.
   bool Encrypt(const std::string& password);
   bool Decrypt();
+  // Removes the scratch copy a rewrite left behind when the program was stopped in its middle (it
+  // may hold the data unprotected). Called before the file is opened.
+  void RemoveScratchFiles();
 
   // Describe the last call made on this object.
   bool Error() const;

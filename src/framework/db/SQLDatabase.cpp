@@ -7,9 +7,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/AtomicFile.h"
 #include "framework/db/Connection.h"
 
 namespace fw {
+
+namespace {
+// Another program writing the file (a second copy importing) holds its lock for moments at a time;
+// a read or write waits that long for it before the database counts as busy.
+constexpr int kBusyTimeoutMs = 5000;
+int& BusyTimeoutSetting() {
+  static int ms = kBusyTimeoutMs;
+  return ms;
+}
+}  // namespace
+
+void db::testing::BusyTimeout(int milliseconds) {
+  BusyTimeoutSetting() = milliseconds < 0 ? kBusyTimeoutMs : milliseconds;
+}
 
 void DatabaseRecord::Column(std::string_view name, std::string_view text) {
   if (texts_.empty()) texts_.reserve(256);
@@ -106,6 +121,7 @@ void RemoveScratch(const std::string& path) {
 int Probe(const std::string& path, const std::string& key, int flags, sqlite3** out, std::string* message) {
   sqlite3* h = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
+  if (rc == SQLITE_OK) sqlite3_busy_timeout(h, BusyTimeoutSetting());
   if (rc == SQLITE_OK && !key.empty()) rc = sqlite3_key(h, key.data(), static_cast<int>(key.size()));
   if (rc == SQLITE_OK) rc = sqlite3_exec(h, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
@@ -313,11 +329,24 @@ bool SQLDatabase::Rewrite(const std::string& password) {
     c.Fail(SQLITE_MISUSE, "The database is not connected");
     return false;
   }
+  // Through a symbolic link the file it points to is rewritten where it lives, so the link keeps
+  // working and no copy of the data stays behind at the old place.
+  const std::string link = c.path;
+  const std::string path = WriteTarget(link);
+  struct stat before {};
+  if (path.empty() || ::stat(path.c_str(), &before) != 0) {
+    c.Fail(SQLITE_CANTOPEN, "Could not find the database file " + link);
+    return false;
+  }
+  // A file the user made read-only takes no edits, and no rewrite either.
+  if (sqlite3_db_readonly(c.handle, "main") == 1 || ::access(path.c_str(), W_OK) != 0) {
+    c.Fail(SQLITE_READONLY, sqlite3_errstr(SQLITE_READONLY));
+    return false;
+  }
   if (!c.Commit()) {
     c.message = "Could not commit the pending changes: " + c.message;
     return false;
   }
-  const std::string path = c.path;
   const std::string scratch = path + ".rewrite";
   auto fail = [&](int code, const std::string& text) {
     sqlite3_exec(c.handle, "DETACH orv_rewrite", nullptr, nullptr, nullptr);
@@ -381,12 +410,16 @@ bool SQLDatabase::Rewrite(const std::string& password) {
     return fail(SQLITE_ERROR, "The copy is not protected");
   }
   if (!SyncPath(scratch, false)) return fail(SQLITE_IOERR, "Could not write the copy to disk");
+  // The copy was made owner-only; the file it replaces keeps the permission bits it had.
+  if (::chmod(scratch.c_str(), before.st_mode & 07777) != 0) {
+    return fail(SQLITE_IOERR, std::string("Could not set the permissions of the copy: ") + std::strerror(errno));
+  }
 
   c.CloseHandle();
   if (::rename(scratch.c_str(), path.c_str()) != 0) {
     std::string text = std::string("Could not replace the database file: ") + std::strerror(errno);
     RemoveScratch(scratch);
-    Reopen(path);  // the original is untouched: reconnect to it with its own key
+    Reopen(link);  // the original is untouched: reconnect to it with its own key
     c.Fail(SQLITE_CANTOPEN, text);
     return false;
   }
@@ -394,11 +427,19 @@ bool SQLDatabase::Rewrite(const std::string& password) {
 
   db::Wipe(c.key);
   c.key = password;
-  if (!Reopen(path)) {
+  if (!Reopen(link)) {
     c.message = "The database was rewritten but could not be opened again: " + c.message;
     return false;
   }
   return true;
+}
+
+void SQLDatabase::RemoveScratchFiles() {
+  if (!file_) return;
+  const std::string path = file_->AbsolutePath();
+  RemoveScratch(path + ".rewrite");
+  const std::string target = WriteTarget(path);
+  if (!target.empty() && target != path) RemoveScratch(target + ".rewrite");
 }
 
 bool SQLDatabase::Error() const { return conn_->error; }

@@ -10,6 +10,7 @@
 
 #include "framework/FolderItem.h"
 #include "framework/db/Database.h"
+#include "support/SecondProcess.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -303,6 +304,27 @@ TEST_F(DatabaseTest, FailedEncryptionLeavesTheOriginalUntouched) {
   EXPECT_EQ(Column(*other, "select a from t"), Strings{"keep me"});
 }
 
+// The kernel refuses the copy's bytes part way (a full disk): the rewrite fails, its copy goes, and
+// the original stays byte for byte, still open and unprotected.
+TEST_F(DatabaseTest, ARewriteTheDiskRefusesLeavesTheOriginalUntouched) {
+  auto db = Open();
+  db->SQLExecute("create table t (a)");
+  for (int i = 0; i < 200; ++i) db->SQLExecute("insert into t values (?)", {std::string(200, 'a' + i % 26)});
+  db->Commit();
+  const std::string before = orvtest::ReadFile(path());
+  ASSERT_GT(before.size(), 16384u);
+  bool encrypted = true;
+  {
+    orvtest::FileSizeLimit full(8192);
+    encrypted = db->Encrypt("pw");
+  }
+  EXPECT_FALSE(encrypted);
+  EXPECT_TRUE(db->Error());
+  EXPECT_EQ(orvtest::ReadFile(path()), before);
+  EXPECT_EQ(fw::GetFolderItem(dir.Path())->Count(), 1);
+  EXPECT_EQ(Column(*db, "select count(*) from t"), Strings{"200"});
+}
+
 TEST_F(DatabaseTest, EncryptionInAReadOnlyFolderFailsCleanly) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   auto db = Open();
@@ -315,6 +337,118 @@ TEST_F(DatabaseTest, EncryptionInAReadOnlyFolderFailsCleanly) {
   EXPECT_TRUE(db->Error());
   EXPECT_EQ(orvtest::ReadFile(path()), before);
   EXPECT_EQ(Column(*db, "select name from sqlite_master"), Strings{"t"});
+}
+
+// OvData.db as a symbolic link: adding and removing the password rewrite the file the link points
+// to, where it lives, with its permission bits; the link stays and later edits reach that file.
+TEST_F(DatabaseTest, PasswordRewritesThroughALinkKeepTheLinkAndThePermissions) {
+  const std::string real = dir.File("elsewhere/real.db");
+  ASSERT_EQ(mkdir(dir.File("elsewhere").c_str(), 0700), 0);
+  {
+    SQLDatabase make;
+    make.DatabaseFile(fw::GetFolderItem(real));
+    ASSERT_TRUE(make.CreateDatabaseFile());
+    make.SQLExecute("create table t (a)");
+    make.SQLExecute("insert into t values ('visible marker text')");
+    make.Commit();
+  }
+  ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+  ASSERT_EQ(symlink("elsewhere/real.db", path().c_str()), 0);
+  auto db = Open();
+
+  struct Step {
+    const char* what;
+    std::string password;  // "" removes it
+  };
+  for (const Step& step : {Step{"add", "pw one"}, Step{"change", "pw two"}, Step{"remove", ""}}) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(step.password.empty() ? db->Decrypt() : db->Encrypt(step.password)) << db->ErrorMessage();
+    struct stat st {};
+    ASSERT_EQ(lstat(path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    EXPECT_EQ(orvtest::FileMode(real), 0640);
+    const std::string bytes = orvtest::ReadFile(real);
+    EXPECT_EQ(bytes.find("visible marker text") == std::string::npos, !step.password.empty());
+    EXPECT_EQ(fw::GetFolderItem(dir.File("elsewhere"))->Count(), 1);
+    EXPECT_EQ(fw::GetFolderItem(dir.Path())->Count(), 2);  // the link and its folder, no copy
+
+    // An edit after the rewrite reaches the file the link points to.
+    db->SQLExecute("insert into t values (?)", {std::string(step.what)});
+    db->Commit();
+    SQLDatabase direct;
+    direct.DatabaseFile(fw::GetFolderItem(real));
+    direct.EncryptionKey(step.password);
+    ASSERT_TRUE(direct.Connect()) << direct.ErrorMessage();
+    EXPECT_EQ(Column(direct, "select a from t").back(), step.what);
+  }
+}
+
+// A data file the user made read-only takes no edit, and no password either: the rewrite is
+// refused as an edit is, and the file stays as it was, read-only.
+TEST_F(DatabaseTest, PasswordRewritesRefuseAReadOnlyFile) {
+  for (bool viaLink : {false, true}) {
+    SCOPED_TRACE(viaLink ? "through a link" : "the file itself");
+    orvtest::TempDir here;
+    const std::string real = here.File("real.db");
+    {
+      SQLDatabase make;
+      make.DatabaseFile(fw::GetFolderItem(real));
+      ASSERT_TRUE(make.CreateDatabaseFile());
+      make.SQLExecute("create table t (a)");
+      make.Commit();
+    }
+    const std::string opened = viaLink ? here.File("OvData.db") : real;
+    if (viaLink) ASSERT_EQ(symlink("real.db", opened.c_str()), 0);
+    ASSERT_EQ(chmod(real.c_str(), 0444), 0);
+    const std::string before = orvtest::ReadFile(real);
+
+    orvtest::AsUnprivilegedUser(here.Path(), [&] {
+      SQLDatabase db;
+      db.DatabaseFile(fw::GetFolderItem(opened));
+      ASSERT_TRUE(db.Connect()) << db.ErrorMessage();
+      db.SQLExecute("insert into t values ('x')");
+      EXPECT_EQ(db.ErrorCode(), 8) << "an edit is refused";
+      db.Rollback();
+      EXPECT_FALSE(db.Encrypt("pw"));
+      EXPECT_EQ(db.ErrorCode(), 8);
+      EXPECT_EQ(db.ErrorMessage(), "attempt to write a readonly database");
+      EXPECT_EQ(orvtest::ReadFile(real), before);
+      EXPECT_EQ(orvtest::FileMode(real), 0444);
+      EXPECT_EQ(fw::GetFolderItem(here.Path())->Count(), viaLink ? 2 : 1);
+      EXPECT_EQ(Column(db, "select count(*) from t"), Strings{"0"});
+    });
+  }
+}
+
+// Another process holding the file's lock (a second copy of the program writing): a lock held
+// briefly is waited out; one held past the busy timeout fails the read, which says so.
+TEST_F(DatabaseTest, ABusyFileIsWaitedForThenReportedAsUnreadable) {
+  {
+    auto db = Open();
+    db->SQLExecute("create table t (a)");
+    db->SQLExecute("insert into t values ('one')");
+    db->Commit();
+  }
+  fw::db::testing::BusyTimeout(3000);
+  {
+    auto db = Open();
+    orvtest::LockHolder brief(path(), "", 300);
+    ASSERT_TRUE(brief.Holding());
+    EXPECT_EQ(Column(*db, "select a from t"), Strings{"one"}) << db->ErrorMessage();
+  }
+  fw::db::testing::BusyTimeout(100);
+  {
+    auto db = Open();
+    orvtest::LockHolder held(path(), "", -1);
+    ASSERT_TRUE(held.Holding());
+    EXPECT_FALSE(db->SQLSelect("select a from t"));
+    EXPECT_EQ(db->ErrorCode(), 5);
+    EXPECT_EQ(db->ErrorMessage(), "database is locked");
+    EXPECT_TRUE(fw::db::IsUnreadableFile(db->ErrorCode()));
+    held.Release();
+    EXPECT_EQ(Column(*db, "select a from t"), Strings{"one"});
+  }
+  fw::db::testing::BusyTimeout(-1);
 }
 
 TEST_F(DatabaseTest, QuotedNamesRoundTrip) {

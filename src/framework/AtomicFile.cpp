@@ -1,0 +1,101 @@
+#include "framework/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+
+namespace fw {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string WriteTarget(const std::string& path) {
+  std::string p = path;
+  // The kernel's own limit on links followed in one lookup.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(p.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return "";
+    std::string link(buf, static_cast<size_t>(n));
+    p = link[0] == '/' ? link : FolderOf(p) + "/" + link;
+  }
+  return "";
+}
+
+AtomicFile::AtomicFile(const std::string& path) : target_(WriteTarget(path)) {
+  struct stat st {};
+  if (target_.empty()) return;
+  if (::stat(target_.c_str(), &st) == 0) {
+    // A file the user made read-only stays so: it is not replaced by a writable one.
+    if (S_ISDIR(st.st_mode) || ::access(target_.c_str(), W_OK) != 0) return;
+    keepMode_ = true;
+    mode_ = st.st_mode & 07777;
+  }
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temp_ = target_ + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    // Owner-only while it is written; a new file ends with the usual bits (the umask applied).
+    fd_ = ::open(temp_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, keepMode_ ? 0600 : 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) temp_.clear();
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::Write(std::string_view bytes) {
+  if (failed_ || fd_ < 0) return false;
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool AtomicFile::Commit() {
+  bool ok = !failed_ && fd_ >= 0 && ::fsync(fd_) == 0;
+  if (ok && keepMode_) ok = ::fchmod(fd_, mode_) == 0;
+  // close reports the last write errors some file systems hold back until then.
+  if (fd_ >= 0) {
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+  }
+  ok = ok && ::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (!ok) {
+    failed_ = true;
+    Discard();
+    return false;
+  }
+  // The bytes are on the disk before the rename, so whichever name survives a crash holds a whole
+  // file; the folder itself is not synced, which would hold up every preferences save.
+  temp_.clear();
+  return true;
+}
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+}  // namespace fw

@@ -1,0 +1,43 @@
+#pragma once
+// Replacing a file as a whole. The new bytes go to a temporary file in the target's folder; only
+// when every write was taken, the bytes are on the disk (fsync) and the file closed cleanly is it
+// renamed over the target. Any failure removes the temporary file and leaves the target as it was,
+// so a full disk or a refused write never leaves a truncated or emptied file.
+#include <string>
+#include <string_view>
+
+namespace fw {
+
+// The file a write to `path` replaces: `path` itself, or, for a symbolic link, the file the link
+// points to (followed to its end), so the link keeps working. "" for links that loop.
+std::string WriteTarget(const std::string& path);
+
+class AtomicFile {
+ public:
+  // Opens the temporary file; IsOpen is false when the folder cannot take it, the target is a
+  // folder, or an existing target may not be written.
+  explicit AtomicFile(const std::string& path);
+  // A file never committed is discarded.
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // Writes all of `bytes`; false (and every later call false) once the kernel refused any of them.
+  bool Write(std::string_view bytes);
+  // Syncs, closes, gives the new file the permission bits of the one it replaces, and renames it
+  // into place. False (the target untouched) when anything before the rename failed.
+  bool Commit();
+  // Removes the temporary file; the target stays as it was.
+  void Discard();
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  bool failed_ = false;
+  bool keepMode_ = false;  // the target existed: its permission bits carry over
+  unsigned mode_ = 0;
+};
+
+}  // namespace fw

@@ -100,7 +100,9 @@ void Window1::Event_Moved() {
 void Window1::Event_Close() {
   if (prefs) {
     prefs->root->SetString("ShowToolBar", ToolbarVisible() ? "Y" : "N");
-    prefs->Save();
+    // The last save of the window's life also removes the readable copy a binary file is saved
+    // through, so nothing but the preferences file stays in the user's folder.
+    prefs->Save(true);
   }
   fw::Window::Event_Close();
 }

@@ -134,11 +134,10 @@ TEST_F(MainWindowTest, APreferencesSaveTheDiskRefusesKeepsTheFileWritten) {
   w->SetBounds(150, 160, 900, 600);
   // The new size is saved once the resize has settled (bounded: a busy machine is slower).
   std::string before;
-  for (int i = 0; i < 100 && before.find("<integer>900</integer>") == std::string::npos; ++i) {
-    fw::testing::ProcessEvents(50);
+  ASSERT_TRUE(orvtest::ProcessEventsUntil([&] {
     before = orvtest::ReadFile(PrefsFile());
-  }
-  ASSERT_NE(before.find("<integer>900</integer>"), std::string::npos);
+    return before.find("<integer>900</integer>") != std::string::npos;
+  }));
   w->ToolbarVisible(false);
   {
     orvtest::FileSizeLimit full(40);
@@ -146,4 +145,36 @@ TEST_F(MainWindowTest, APreferencesSaveTheDiskRefusesKeepsTheFileWritten) {
   }
   EXPECT_EQ(orvtest::ReadFile(PrefsFile()), before);
   EXPECT_EQ(fw::FolderItem::FromPath(dir.File("Preferences"))->Count(), 1);
+}
+
+// A binary preferences file stays binary; the readable copy the window saves through lives only
+// while the window is open, so closing it leaves nothing but the file itself in the folder.
+TEST_F(MainWindowTest, ABinaryPreferencesFileStaysBinaryAndClosingLeavesNoCopy) {
+  const std::string xml = dir.File("seed.xml");
+  orvtest::WriteFile(xml,
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                     "<plist version=\"1.0\">\n<dict>\n\t<key>Left</key>\n\t<integer>120</integer>\n"
+                     "</dict>\n</plist>\n");
+  orvtest::WriteFile(PrefsFile(), "");  // makes the folder
+  ASSERT_EQ(std::system(("plistutil -i " + fw::ShellEscape(xml) + " -o " + fw::ShellEscape(PrefsFile()) +
+                         " -f bin >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  auto isBinary = [&] { return orvtest::ReadFile(PrefsFile()).compare(0, 6, "bplist") == 0; };
+  ASSERT_TRUE(isBinary());
+  const std::string copy = PrefsFile() + " temp";
+
+  Open();
+  EXPECT_EQ(w->Left(), 120);
+  EXPECT_FALSE(fw::FolderItem(copy).Exists());  // the load's copy is gone once read
+  w->SetBounds(150, 160, 714, 480);
+  ASSERT_TRUE(orvtest::ProcessEventsUntil([&] { return fw::FolderItem(copy).Exists(); }));
+  CloseWindow();
+  EXPECT_FALSE(fw::FolderItem(copy).Exists());
+  EXPECT_EQ(fw::FolderItem::FromPath(dir.File("Preferences"))->Count(), 1);
+  ASSERT_TRUE(isBinary());
+  EXPECT_EQ(ReadPrefs(PrefsFile())->root->GetInteger("Left", 0), 150);
+  EXPECT_EQ(ReadPrefs(PrefsFile())->root->GetString("ShowToolBar", "?"), "Y");
 }

@@ -182,6 +182,7 @@ bool SQLDatabase::Reopen(const std::string& path, bool create) {
   }
   conn_->handle = h;
   conn_->path = path;
+  conn_->NoteFile();
   return true;
 }
 

@@ -102,13 +102,6 @@ bool SyncPath(const std::string& path, bool directory) {
   return ok;
 }
 
-std::string FolderOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 void RemoveScratch(const std::string& path) {
   struct stat st {};
   for (const std::string& p : {path, path + "-journal"}) {

@@ -10,16 +10,12 @@
 
 namespace fw {
 
-namespace {
-
 std::string FolderOf(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
-
-}  // namespace
 
 std::string WriteTarget(const std::string& path) {
   std::string p = path;
@@ -48,7 +44,8 @@ AtomicFile::AtomicFile(const std::string& path) : target_(WriteTarget(path)) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     temp_ = target_ + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    // Owner-only while it is written; a new file ends with the usual bits (the umask applied).
+    // A file that replaces another is owner-only until it takes that file's bits at Commit; a new
+    // file gets the usual bits (the umask applied).
     fd_ = ::open(temp_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, keepMode_ ? 0600 : 0666);
     if (fd_ < 0 && errno != EEXIST) break;
   }

@@ -8,6 +8,9 @@
 
 namespace fw {
 
+// The folder a path names its file in ("." for a bare name, "/" for a file at the root).
+std::string FolderOf(const std::string& path);
+
 // The file a write to `path` replaces: `path` itself, or, for a symbolic link, the file the link
 // points to (followed to its end), so the link keeps working. "" for links that loop.
 std::string WriteTarget(const std::string& path);

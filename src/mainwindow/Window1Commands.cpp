@@ -96,6 +96,14 @@ void Window1::AddColumn() {
 
 void Window1::DeleteColumn() {
   auto dialog = std::make_shared<wFieldList>(DBModule::CurrentTable);
+  // A list of columns that could not be read (another program holding the file) is not offered
+  // as a list without columns.
+  if (!dialog->ReadError.empty()) {
+    DBModule::ShowError("Error reading list: " + dialog->ReadError, "");
+    dialog->Close();
+    chkbuttons();
+    return;
+  }
   dialog->ShowModalWithin(this);
   if (dialog->result) {
     ResetSearchAndSort();

@@ -40,7 +40,7 @@ wFieldList::wFieldList(const std::string& table) {
 
   Table = table;
   std::vector<std::string> names;
-  DBModule::FieldList(Table, names, false);
+  DBModule::FieldList(Table, names, false, &ReadError);
   for (const auto& name : names) {
     lbFields->AddRow(name);
     fw::Yield();

@@ -19,6 +19,8 @@ class wFieldList : public fw::Window {
 
   std::string Table;
   bool result = false;
+  // Why the columns could not be read ("" when they were); such a dialog is not shown.
+  std::string ReadError;
 
   std::shared_ptr<fw::StaticText> StaticText1;
   std::shared_ptr<fw::Listbox> lbFields;

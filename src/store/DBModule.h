@@ -45,7 +45,10 @@ void DisplayLists(AppleListbox& lb);
 bool DeleteList(const std::string& name);
 bool CreateField(const std::string& table, const std::string& column, const std::string& format);
 bool FieldExists(const std::string& table, const std::string& column);
-void FieldList(const std::string& table, std::vector<std::string>& names, bool includeHidden);
+// The list's columns in their order. False when they could not be read (a damaged file, another
+// program holding it past the busy timeout); `why` then says why.
+bool FieldList(const std::string& table, std::vector<std::string>& names, bool includeHidden,
+               std::string* why = nullptr);
 int FieldCount(const std::string& table);
 
 // Column properties.

@@ -31,7 +31,12 @@ bool Step(const std::string& sql, const fw::db::SQLParams& params, const char* f
 
 bool DeleteField(const std::string& table, const std::string& column) {
   std::vector<std::string> all;
-  FieldList(table, all, true);
+  std::string why;
+  // Columns that could not be read are not columns that are missing: the reason is said.
+  if (!FieldList(table, all, true, &why)) {
+    fw::MsgBox("Error deleting column: " + why);
+    return false;
+  }
   // The column as the list spells it: the name the user gave matches it as the engine matches names.
   auto found =
       std::find_if(all.begin(), all.end(), [&](const std::string& name) { return fw::db::SameName(name, column); });

@@ -123,10 +123,14 @@ bool CreateField(const std::string& table, const std::string& column, const std:
   return true;
 }
 
-void FieldList(const std::string& table, std::vector<std::string>& names, bool includeHidden) {
-  if (!db) return;
+bool FieldList(const std::string& table, std::vector<std::string>& names, bool includeHidden, std::string* why) {
+  auto failed = [why](const std::string& text) {
+    if (why) *why = text;
+    return false;
+  };
+  if (!db) return failed("No database is open.");
   fw::RecordSetPtr rs = db->FieldSchema(table);
-  if (!rs) return;
+  if (!rs) return failed(db->ErrorMessage());
   for (; !rs->Eof(); rs->MoveNext()) {
     fw::Yield();
     fw::DatabaseFieldPtr f = rs->Field("ColumnName");
@@ -134,6 +138,7 @@ void FieldList(const std::string& table, std::vector<std::string>& names, bool i
     const std::string& name = f->StringValue();
     if (includeHidden || name.empty() || name[0] != '_') names.push_back(name);
   }
+  return rs->Error() ? failed(rs->ErrorMessage()) : true;
 }
 
 int FieldCount(const std::string& table) {

@@ -53,6 +53,12 @@ void wLogin::btnOK_Action() {
     Hide();
     return;
   }
+  // Only a key that does not open the file is a wrong password. Anything else (another program
+  // holding the file past the wait, a read failure) is said as it is, and the user may try again.
+  if (DBModule::db->ErrorCode() != 26) {
+    DBModule::ShowError(DBModule::db->ErrorMessage(), "");
+    return;
+  }
   fw::Beep();
   stError->Visible(true);
 }

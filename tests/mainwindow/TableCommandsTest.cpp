@@ -466,3 +466,51 @@ TEST_F(MainWindowTest, ChoosingAListAnotherProgramKeepsLockedSaysSoOnce) {
   Choose("Books");
   EXPECT_EQ(Column(0), (std::vector<std::string>{"Dune", "Emma"}));
 }
+
+// A second copy of the program takes the data file's lock after the list was shown. The columns
+// offered for removal are never an empty list without a word, and a removal that cannot read the
+// columns says why instead of calling the chosen column missing; nothing is removed.
+TEST_F(MainWindowTest, RemovingAColumnWhileAnotherProgramKeepsTheFileLockedSaysSo) {
+  MakeDatabase({{"Books", {{"Title", ""}, {"Year", ""}}, {{"Dune", "1965"}}}});
+  struct RestoreTimeout {
+    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
+  } restore;
+  fw::db::testing::BusyTimeout(150);
+  Open();
+  Choose("Books");
+  ASSERT_TRUE(w->Toolbar11->tiDeleteColumn->Enabled());
+
+  // Locked before the column list opens: the list is not offered.
+  {
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    std::string seen;
+    std::vector<std::string> opened;
+    AnswerMessage("OK", &seen);
+    mwtest::FailIfAnythingOpens(&opened);
+    w->Toolbar11->tiDeleteColumn->Push();
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(seen, "Error reading list: database is locked|");
+  }
+
+  // Locked while the list is open: the removal says what stopped it.
+  ChooseNone();
+  Choose("Books");
+  ASSERT_TRUE(w->Toolbar11->tiDeleteColumn->Enabled());
+  std::string confirmed, seen;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto& list = dynamic_cast<wFieldList&>(win);
+    ASSERT_EQ(list.lbFields->ListCount(), 2);
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    list.lbFields->ListIndex(1);
+    AnswerMessage("Delete", &confirmed);
+    AnswerMessage("OK", &seen);
+    list.btnDelete->Push();
+  });
+  w->Toolbar11->tiDeleteColumn->Push();
+  EXPECT_EQ(confirmed, "Are you sure you want to delete Year|All data in this column will be lost");
+  EXPECT_EQ(seen, "Error deleting column: database is locked|");
+  EXPECT_TRUE(DBModule::FieldExists("Books", "Year"));
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Title", "Year"}));
+}

@@ -10,6 +10,7 @@
 #include "framework/db/Database.h"
 #include "store/wLogin.h"
 #include "StoreFixture.h"
+#include "support/SecondProcess.h"
 
 using storetest::StoreTest;
 
@@ -159,6 +160,40 @@ INSTANTIATE_TEST_SUITE_P(
                       LoginCase{"EscapeInField", {Try::EscapeInField}, false, {false}},
                       LoginCase{"EscapeInWindow", {Try::Wrong, Try::EscapeInWindow}, false, {false, true}}),
     [](const ::testing::TestParamInfo<LoginCase>& i) { return std::string(i.param.name); });
+
+// A second copy of the program takes the file's lock while the user types the password (it starts
+// an import): the right password is not called invalid; the lock is said, and once it is gone the
+// same password opens the file.
+TEST_F(StoreTest, ARightPasswordMetByAnotherProgramsLockIsNotCalledInvalid) {
+  MakeProtectedFile(DataPath(), "s3cret pw");
+  struct RestoreTimeout {
+    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
+  } restore;
+  fw::db::testing::BusyTimeout(150);
+  bool errorShown = true, stillAsking = false;
+  fw::testing::OnNextModal([&](fw::Window& w) {
+    auto* login = dynamic_cast<wLogin*>(&w);
+    ASSERT_NE(login, nullptr);
+    {
+      orvtest::LockHolder other(DataPath(), "s3cret pw", -1);
+      ASSERT_TRUE(other.Holding());
+      login->txtPassword->Text("s3cret pw");
+      login->btnOK->Push();
+      errorShown = login->stError->Visible();
+      stillAsking = login->Visible();
+    }
+    login->btnOK->Push();
+  });
+  AnswerNextMessage();
+  bool ok = false;
+  auto msgs = Run([&] { ok = DBModule::OpenDatabase(); });
+  EXPECT_FALSE(errorShown) << "the right password was called invalid";
+  EXPECT_TRUE(stillAsking);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].message, "database is locked");
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(DBModule::DBEncrypted);
+}
 
 TEST_F(StoreTest, AFileThatIsNoDatabaseIsNeverOpenedNorAltered) {
   const std::string junk(3000, 'x');

@@ -1,5 +1,7 @@
 #include "framework/db/Connection.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace fw::db {
@@ -156,9 +158,27 @@ bool Connection::Execute(const std::string& sql, const SQLParams& params) {
   return ok;
 }
 
+void Connection::NoteFile() {
+  struct stat st {};
+  const bool known = ::stat(path.c_str(), &st) == 0;
+  device = known ? st.st_dev : 0;
+  inode = known ? st.st_ino : 0;
+}
+
+bool Connection::FileReplaced() const {
+  if (inode == 0) return false;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) != 0 || st.st_dev != device || st.st_ino != inode;
+}
+
 bool Connection::Commit() {
   Ok();
   if (!handle || sqlite3_get_autocommit(handle)) return true;
+  // Committed into a file that is no longer in its place, the change would be lost unseen.
+  if (FileReplaced()) {
+    Fail(SQLITE_IOERR, "The database file was replaced by another program");
+    return false;
+  }
   return ExecuteInternal("COMMIT");
 }
 

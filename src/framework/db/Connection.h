@@ -18,6 +18,9 @@ void Wipe(std::string& secret);
 struct Connection {
   sqlite3* handle = nullptr;
   std::string path;  // the file the handle has open
+  // The file's identity when it was opened (0 when unknown). Another program may put a new file in
+  // its place (adding a password rewrites it); the handle then still writes to the old one.
+  unsigned long long device = 0, inode = 0;
   std::string key;
 
   bool error = false;
@@ -55,6 +58,10 @@ struct Connection {
   bool Execute(const std::string& sql, const SQLParams& params);
   // Runs an internal statement without parameters, keeping it out of the caller-visible cache.
   bool ExecuteInternal(const char* sql);
+  // Notes the identity of the file at `path` as the one the handle has open.
+  void NoteFile();
+  // True when another file now stands at `path` than the one the handle has open.
+  bool FileReplaced() const;
 
   bool Commit();
   bool Rollback();

@@ -102,13 +102,6 @@ bool SyncPath(const std::string& path, bool directory) {
   return ok;
 }
 
-std::string FolderOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 void RemoveScratch(const std::string& path) {
   struct stat st {};
   for (const std::string& p : {path, path + "-journal"}) {
@@ -182,6 +175,7 @@ bool SQLDatabase::Reopen(const std::string& path, bool create) {
   }
   conn_->handle = h;
   conn_->path = path;
+  conn_->NoteFile();
   return true;
 }
 

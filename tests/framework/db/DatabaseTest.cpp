@@ -451,6 +451,29 @@ TEST_F(DatabaseTest, ABusyFileIsWaitedForThenReportedAsUnreadable) {
   fw::db::testing::BusyTimeout(-1);
 }
 
+// Two copies of the program on one file, and one of them adds the password: the file is replaced by
+// its protected copy. A change the other copy then commits would go into the replaced file, which
+// nothing reads again; it is refused and reported instead of being taken for saved.
+TEST_F(DatabaseTest, AChangeToAFileAnotherProgramReplacedIsReportedNotLost) {
+  auto first = Open();
+  first->SQLExecute("create table t (a)");
+  first->Commit();
+  auto second = Open();
+  ASSERT_TRUE(first->Encrypt("pw")) << first->ErrorMessage();
+
+  second->SQLExecute("insert into t values ('from the other copy')");
+  second->Commit();
+  EXPECT_TRUE(second->Error()) << "a change that went into the replaced file was taken for saved";
+  EXPECT_EQ(second->ErrorMessage(), "The database file was replaced by another program");
+  second->Rollback();
+
+  // The copy that replaced it works on.
+  first->SQLExecute("insert into t values ('kept')");
+  first->Commit();
+  EXPECT_FALSE(first->Error()) << first->ErrorMessage();
+  EXPECT_EQ(Column(*Open("pw"), "select a from t"), Strings{"kept"});
+}
+
 TEST_F(DatabaseTest, QuotedNamesRoundTrip) {
   auto db = Open();
   const std::vector<std::string> names = {"My \"best\" list", "semi;colon", "it's", "  spaced  ", "select"};

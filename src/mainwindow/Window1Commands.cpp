@@ -20,11 +20,7 @@ void Window1::NewList() {
       auto row = std::make_shared<AppleListboxRow>(name, false, false, table_16());
       lbSource->Append(row);
       lbSource->SelectRow(row);
-      ResetSearchAndSort();
-      stTable->Text(row->Text);
-      DBModule::LoadTable(stTable->Text(), *lbItems, "", "");
-      SetUpSearchMenu();
-      DBModule::CurrentTable = stTable->Text();
+      ChooseTable(row->Text);
     }
   }
   dialog->Close();

@@ -39,6 +39,9 @@ bool AreYouSure(const std::string& message, const std::string& explanation, cons
                 const std::string& cancelCaption, fw::Window* parent);
 
 // Tables and columns.
+// Names starting with "_" are the store's own (its tables, the row id, scratch tables): the window
+// never shows a list or column with one, and the user cannot give one.
+bool StoreName(const std::string& name);
 bool NewList(const std::string& name);
 bool TableExists(const std::string& name);
 void DisplayLists(AppleListbox& lb);

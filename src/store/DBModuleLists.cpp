@@ -16,7 +16,7 @@ void DisplayLists(AppleListbox& lb) {
     if (!f) continue;
     const std::string& name = f->StringValue();
     // Hidden names (the store's own tables, scratch copies) are never shown.
-    if (!name.empty() && name[0] == '_') continue;
+    if (StoreName(name)) continue;
     lb.Append(AppleListboxRow::Create(name, false, false, table_16()));
   }
   rs->Close();

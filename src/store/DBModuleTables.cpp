@@ -11,11 +11,9 @@ std::string Q(const std::string& name) { return fw::db::QuoteIdentifier(name); }
 // A quoted identifier lets the engine take an empty or all-blank name, which then shows as a line
 // or column with no caption that cannot be told apart from the others.
 bool Blank(const std::string& name) { return name.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
-
-// Names starting with "_" are the store's own (its tables, the row id, scratch tables): a list or
-// column given one would be hidden from the window from then on while its data stayed in the file.
-bool Reserved(const std::string& name) { return !name.empty() && name[0] == '_'; }
 }  // namespace
+
+bool StoreName(const std::string& name) { return !name.empty() && name[0] == '_'; }
 
 bool TableExists(const std::string& name) {
   if (!db) return false;
@@ -39,7 +37,8 @@ bool NewList(const std::string& name) {
     fw::MsgBox("A list with that name already exists");
     return false;
   }
-  if (Reserved(name)) {
+  // A list given such a name would be hidden from the window from then on while its data stayed.
+  if (StoreName(name)) {
     fw::MsgBox("A list name cannot start with \"_\"");
     return false;
   }
@@ -105,7 +104,8 @@ bool CreateField(const std::string& table, const std::string& column, const std:
     ShowError("A column with that name already exists.", "Please choose another name.");
     return false;
   }
-  if (Reserved(column)) {
+  // The grid would hide such a column after the next load.
+  if (StoreName(column)) {
     ShowError("A column name cannot start with \"_\".", "Please choose another name.");
     return false;
   }
@@ -136,7 +136,7 @@ bool FieldList(const std::string& table, std::vector<std::string>& names, bool i
     fw::DatabaseFieldPtr f = rs->Field("ColumnName");
     if (!f) continue;
     const std::string& name = f->StringValue();
-    if (includeHidden || name.empty() || name[0] != '_') names.push_back(name);
+    if (includeHidden || !StoreName(name)) names.push_back(name);
   }
   return rs->Error() ? failed(rs->ErrorMessage()) : true;
 }

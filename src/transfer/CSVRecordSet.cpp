@@ -99,6 +99,28 @@ void CSVRecordSet::Emit() {
   fieldBuffer.clear();
 }
 
+// The delimiter is the whole text given: a character the user typed can take several bytes, and a
+// value may hold another character that begins with the same byte ("§" is C2 A7, "©" is C2 A9).
+// The byte just read is its first byte; the others are taken only when all of them follow.
+bool CSVRecordSet::AtDelimiter(uint8_t byte) {
+  if (delimiter.empty() || byte != static_cast<uint8_t>(delimiter[0])) return false;
+  const size_t rest = delimiter.size() - 1;
+  if (rest == 0) return true;
+  if (block_.size() - blockPos_ < rest) {
+    // The rest may lie in the next block: keep the unread bytes and add the next block to them.
+    block_.erase(0, blockPos_);
+    blockPos_ = 0;
+    while (block_.size() < rest) {
+      std::string more = inputFile->Read(kBlock);
+      if (more.empty()) break;
+      block_ += more;
+    }
+  }
+  if (block_.compare(blockPos_, rest, delimiter, 1, rest) != 0) return false;
+  for (size_t i = 0; i < rest; ++i) ReadByte();
+  return true;
+}
+
 // A record ends at the line break; a CR takes a directly following LF along with it.
 void CSVRecordSet::EndOfLine(uint8_t byte) {
   if (byte == kCR && !AtEnd() && ReadByte() != kLF) StepBack();
@@ -109,14 +131,13 @@ void CSVRecordSet::MoveNext() {
   fieldBuffer.clear();
   state = FieldStart;
   if (!inputFile) return;
-  const int delim = delimiter.empty() ? -1 : static_cast<uint8_t>(delimiter[0]);
   while (!AtEnd()) {
     const uint8_t byte = ReadByte();
     const bool lineBreak = byte == kLF || byte == kCR;
     switch (state) {
       case FieldStart:
         fieldLine_ = byteLine_;
-        if (byte == delim) {
+        if (AtDelimiter(byte)) {
           Emit();
         } else if (byte == kQuote) {
           state = QuotedField;
@@ -132,7 +153,7 @@ void CSVRecordSet::MoveNext() {
       case UnquotedField:
         // A quote that did not open the field is a byte of it like any other, as spreadsheets
         // read it: the field still ends at the delimiter or the line break.
-        if (byte == delim) {
+        if (AtDelimiter(byte)) {
           Emit();
           state = FieldStart;
         } else if (lineBreak) {
@@ -153,7 +174,7 @@ void CSVRecordSet::MoveNext() {
         if (byte == kQuote) {
           fieldBuffer.push_back('"');
           state = QuotedField;
-        } else if (byte == delim) {
+        } else if (AtDelimiter(byte)) {
           Emit();
           state = FieldStart;
         } else if (lineBreak) {

@@ -54,6 +54,7 @@ class CSVRecordSet {
 
   std::vector<std::string> currentRow;
   fw::FolderItemPtr myFile;
+  // Separates the fields, all of its bytes together; an empty one separates nothing.
   std::string delimiter;
 
   // The one thing the reader drops is a quoted field never closed: the rest of the file is its
@@ -75,6 +76,7 @@ class CSVRecordSet {
   void StepBack();
   void Emit();
   void EndOfLine(uint8_t byte);
+  bool AtDelimiter(uint8_t byte);
   void SkipByteOrderMark();
   void ResetPosition();
   std::string block_;

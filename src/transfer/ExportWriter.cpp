@@ -25,7 +25,7 @@ fw::RecordSetPtr Select(const std::string& query) {
 
 // The row id and any other column of the store's own are never in the grid, so they have no heading
 // and their values stay out too.
-bool IsHidden(const fw::DatabaseFieldPtr& f) { return f && !f->Name().empty() && f->Name()[0] == '_'; }
+bool IsHidden(const fw::DatabaseFieldPtr& f) { return f && DBModule::StoreName(f->Name()); }
 
 // A walk that ended at a row the engine could not read (a damaged file) is reported as a failed
 // query is, and nothing is delivered: part of a list must not pass for the whole of it.

@@ -269,6 +269,46 @@ TEST_F(TransferTest, AnImportKeepsStrayQuotesAndSaysOnlyWhatAQuoteLeftOpenDroppe
   }
 }
 
+// The delimiter typed in the sheet is one character, which can take several bytes in the file ("§"
+// is C2 A7): the file splits at that whole character only, so a value holding another character
+// that begins with the same byte ("©", "°") stays whole, and an export made with that delimiter
+// imports back unchanged.
+TEST_F(TransferTest, ADelimiterOfSeveralBytesSplitsOnlyAtTheWholeCharacter) {
+  const std::string sect = "\xC2\xA7";
+  const std::vector<std::pair<std::string, std::string>> columns = {{"A", ""}, {"B", ""}, {"C", ""}};
+  MakeDatabase({{"T", columns, {}}, {"Copy", columns, {}}});
+  Open();
+  Choose("T");
+  const std::string file = dir.File("t.txt");
+  orvtest::WriteFile(file, "Caf\xC3\xA9" + sect + "\xC2\xA9 2026" + sect + "20\xC2\xB0" "C\n" +  //
+                               sect + "\"x" + sect + "y\"" + sect + "\xC2\n" +                    //
+                               "\xC2\xC2\xA7" + sect + "end\xC2");
+  // No question about more fields than columns, and no word of anything left out.
+  std::vector<std::string> opened;
+  fw::testing::OnNextFileDialog(file);
+  AnswerImport(sect);
+  mwtest::FailIfAnythingOpens(&opened);
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+  fw::testing::ClearModalHooks();
+  const std::vector<std::string> stored = {"Caf\xC3\xA9|\xC2\xA9 2026|20\xC2\xB0" "C", "|x" + sect + "y|\xC2",
+                                           "\xC2||end\xC2"};
+  const std::string everyColumn = "select A || '|' || ifnull(B, '') || '|' || ifnull(C, '') from ";
+  EXPECT_EQ(Rows(everyColumn + "T order by _rowid"), stored);
+
+  const std::string out = dir.File("t-export.txt");
+  fw::testing::OnNextFileDialog(out);
+  AnswerExport(2, sect, "Save To File");
+  EXPECT_TRUE(ChooseMenu(w->FileExport()));
+  Choose("Copy");
+  fw::testing::OnNextFileDialog(out);
+  AnswerImport(sect);
+  mwtest::FailIfAnythingOpens(&opened);
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(opened, std::vector<std::string>{});
+  EXPECT_EQ(Rows(everyColumn + "Copy order by _rowid"), stored);
+}
+
 // A list whose file is damaged halfway: the grid keeps the rows it could read and says once that
 // the list is not whole; an export never delivers part of the list as if it were all of it.
 TEST_F(TransferTest, ADamagedListIsReportedOnceByTheLoadAndTheExportDeliversNothing) {

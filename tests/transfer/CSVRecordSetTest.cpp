@@ -59,9 +59,9 @@ TEST(CSVRecordSet, ParsesTheFileFormat) {
       {"empty quoted field at end of file", "a," + Q + Q, {{"a"}}},
       {"unterminated quote dropped", "a," + Q + "bc", {{"a"}}},
       {"tab delimiter keeps commas", "a,b\tc\n", {{"a,b", "c"}}, "\t"},
-      {"only the first byte of the delimiter counts", "a;;b\n", {{"a", "", "b"}}, ";;"},
-      {"a multi-byte delimiter's further bytes begin the next field", "a\xC2\xA7" "b\n", {{"a", "\xA7" "b"}},
-       "\xC2\xA7"},
+      {"a delimiter of several bytes separates only whole", "a;;b;c;;;d;\n", {{"a", "b;c", ";d;"}}, ";;"},
+      {"a character of several bytes as the delimiter", "a\xC2\xA7" "b\xC2\xA9\xC2\n\xC2\xA7\"\xC2\xA7\"\xC2\xA7\xC2",
+       {{"a", "b\xC2\xA9\xC2"}, {"", "\xC2\xA7", "\xC2"}}, "\xC2\xA7"},
       {"quote as delimiter: every quote separates", Q + "a" + Q + "b" + Q + "c,d\ne\n", {{"", "a", "b", "c,d"}, {"e"}},
        Q},
       {"bytes kept: no trimming, no conversion",
@@ -142,6 +142,19 @@ TEST(CSVRecordSet, LongFieldsAcrossBlockBoundaries) {
     expected.push_back({big + "\"", std::to_string(i)});
   }
   EXPECT_EQ(ReadFile(dir.File("big.csv"), content), expected);
+
+  // A delimiter of three bytes ("\u2192") cut by a block's end, and a value ending in its first
+  // byte there, at every offset.
+  const std::string arrow = "\xE2\x86\x92";
+  content.clear();
+  expected.clear();
+  for (int i = 0; i < 20000; ++i) {
+    std::string value(i % 13, 'v');
+    if (i % 3 == 0) value += "\xE2";
+    content += value + arrow + std::to_string(i) + "\n";
+    expected.push_back({value, std::to_string(i)});
+  }
+  EXPECT_EQ(ReadFile(dir.File("arrow.csv"), content, arrow), expected);
 }
 
 TEST(CSVRecordSet, RecordSetMembers) {

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "framework/Text.h"
+#include "framework/Window.h"
 
 namespace fw {
 
@@ -37,7 +38,7 @@ FolderItemPtr Ask(const std::string& kind, const std::string& filter, const std:
     Answers().pop_front();
     return answer.empty() ? nullptr : FolderItem::FromPath(answer);
   }
-  QWidget* parent = QApplication::activeWindow();
+  QWidget* parent = WorkingWindow();
   QString chosen;
   if (kind == "open") {
     chosen = QFileDialog::getOpenFileName(parent, QString(), QString(), QString::fromStdString(filter));

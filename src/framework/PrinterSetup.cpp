@@ -47,6 +47,13 @@ bool ParseSetting(const std::string& text, double& out) {
   return !text.empty() && ScanNumber(text, out) == text.size() && out >= 0 && out < 100000;
 }
 
+// The platform's dialogs open over the window they belong to, else over the window the user works
+// in, as every other dialog of the program does; with no window they sit in the screen's middle.
+QWidget* DialogOwner(Window* parent) {
+  if (parent && parent->NativeWindow()) return parent->NativeWindow();
+  return WorkingWindow();
+}
+
 }  // namespace
 
 PrinterSetup::PrinterSetup() : layout_(std::make_unique<QPageLayout>(DefaultLayout())) {}
@@ -74,7 +81,7 @@ bool PrinterSetup::PageSetupDialog(Window* parent) {
   }
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageLayout(*layout_);
-  QPageSetupDialog dialog(&printer, parent ? parent->NativeWindow() : nullptr);
+  QPageSetupDialog dialog(&printer, DialogOwner(parent));
   if (dialog.exec() != QDialog::Accepted) return false;
   Layout(printer.pageLayout());
   return true;
@@ -176,7 +183,7 @@ PrinterGraphicsPtr OpenPrinterDialog(PrinterSetup* setup) {
   }
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setPageLayout(layout);
-  QPrintDialog dialog(printer.get());
+  QPrintDialog dialog(printer.get(), DialogOwner(nullptr));
   if (dialog.exec() != QDialog::Accepted) return nullptr;
   return PrinterGraphics::Start(std::move(printer));
 }

@@ -63,6 +63,14 @@ class ContentArea : public QWidget {
   }
 };
 
+// The window a closed dialog handed the keyboard back to. The desktop makes it active only a moment
+// later; until then (no other window of ours having become active) it is still the one the user
+// works in.
+QPointer<QWidget>& HandedBackTo() {
+  static QPointer<QWidget> window;
+  return window;
+}
+
 class NativeFrame : public QMainWindow {
  public:
   explicit NativeFrame(Window* w) : w_(w) {}
@@ -102,6 +110,7 @@ class NativeFrame : public QMainWindow {
   }
   void changeEvent(QEvent* e) override {
     QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) HandedBackTo() = nullptr;
     if (e->type() == QEvent::ActivationChange && !InYield()) {
       if (isActiveWindow())
         w_->Event_Activate();
@@ -132,6 +141,14 @@ bool FramedBy(QWidget* w, FrameMargins& m) {
 }
 
 }  // namespace
+
+QWidget* WorkingWindow(const QWidget* besides) {
+  QWidget* active = QApplication::activeWindow();
+  if (active && active != besides && active->isVisible()) return active;
+  QWidget* handedBack = HandedBackTo();
+  if (handedBack && handedBack != besides && handedBack->isVisible()) return handedBack;
+  return nullptr;
+}
 
 struct Window::Native {
   NativeFrame* window = nullptr;
@@ -558,10 +575,10 @@ void Window::RunModal(Window* parent) {
   // window opened for the whole application keeps its own title; only the placeholder "Untitled",
   // never meant to be seen, gives way to the title of the window it opens over.
   QWidget* over = parent ? parent->native_->window : nullptr;
-  if (!over && title_ == "Untitled" && QApplication::activeWindow() != nw) over = QApplication::activeWindow();
+  QPointer<QWidget> workedIn = WorkingWindow(nw);
+  if (!over && title_ == "Untitled") over = workedIn;
   if (over) nw->setWindowTitle(over->windowTitle());
   // The window the user worked in gets the keyboard back when the dialog is done.
-  QPointer<QWidget> workedIn = QApplication::activeWindow() != nw ? QApplication::activeWindow() : nullptr;
   nw->show();
   FocusFirstControl();
   QEventLoop loop;
@@ -584,8 +601,10 @@ void Window::RunModal(Window* parent) {
   if (nw->isVisible() && !(app && app->QuitRequested())) loop.exec();
   --modalDepth_;
   std::erase(native_->loops, &loop);
-  if (workedIn && workedIn->isVisible() && (!QApplication::activeWindow() || QApplication::activeWindow() == nw))
+  if (workedIn && workedIn->isVisible() && (!QApplication::activeWindow() || QApplication::activeWindow() == nw)) {
+    HandedBackTo() = workedIn;
     workedIn->activateWindow();
+  }
   if (NativeFrame* frame = native_->window) {
     frame->setWindowTitle(QString::fromStdString(title_));
     // The parent may go first: its native window must not take the sheet's along.
@@ -596,7 +615,7 @@ void Window::RunModal(Window* parent) {
 void Window::PlaceOver(Window* parent) {
   NativeFrame* nw = native_->window;
   // A sheet lies over its parent; any other modal window over the window the user works in.
-  QWidget* anchor = parent ? static_cast<QWidget*>(parent->native_->window) : QApplication::activeWindow();
+  QWidget* anchor = parent ? static_cast<QWidget*>(parent->native_->window) : WorkingWindow(nw);
   if (anchor == nw || (anchor && !anchor->isVisible())) anchor = nullptr;
   QScreen* screen = anchor ? anchor->screen() : nullptr;
   if (!screen) screen = QGuiApplication::primaryScreen();

@@ -269,4 +269,9 @@ class Window : public std::enable_shared_from_this<Window> {
 
 using WindowPtr = std::shared_ptr<Window>;
 
+// The program's window the user works in, over which dialogs open: the active one, else the one a
+// dialog that just closed handed the keyboard back to (the desktop activates it a moment later);
+// never `besides`. nullptr when no window of the program is active.
+QWidget* WorkingWindow(const QWidget* besides = nullptr);
+
 }  // namespace fw

@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
 #include <QFontInfo>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -16,6 +18,9 @@
 
 #include "framework/Graphics.h"
 #include "framework/PrinterSetup.h"
+#include "framework/Screen.h"
+#include "framework/Testing.h"
+#include "framework/Window.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -177,4 +182,50 @@ TEST(PrinterSetup, PageSetupAndPrintingUseTheTextSizeAsGiven) {
   EXPECT_EQ(words[1].first, "Double");
   EXPECT_GT(words[1].second, 26);
   EXPECT_LT(words[1].second, 26 * 1.3);
+}
+
+// The platform's page set-up and print dialogs open over the window the user works in, as every
+// other dialog of the program does, not in the middle of the screen, and stay modal to the whole
+// program. The real dialogs, each cancelled as soon as it shows.
+TEST(PrinterSetup, PageSetupAndPrintDialogsOpenOverTheActiveWindow) {
+  fw::ScreenPtr screen = fw::GetScreen(0);
+  ASSERT_TRUE(screen);
+  // A window on the right of the screen, well away from its middle.
+  auto window = std::make_shared<fw::Window>();
+  window->SetBounds(screen->AvailableLeft() + screen->AvailableWidth() - 330, screen->AvailableTop() + 60, 300, 400);
+  window->Show();
+  fw::testing::Activate(*window);
+  const QRect over = window->NativeWindow()->frameGeometry();
+  ASSERT_GT(std::abs(over.center().x() - (screen->AvailableLeft() + screen->AvailableWidth() / 2)), 100);
+
+  std::vector<QRect> seen;
+  std::vector<Qt::WindowModality> modality;
+  QTimer closer;
+  closer.setInterval(50);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(top); d && d->isVisible()) {
+        seen.push_back(d->frameGeometry());
+        modality.push_back(d->windowModality());
+        d->reject();
+      }
+  });
+  closer.start();
+  fw::PrinterSetup s;
+  EXPECT_FALSE(s.PageSetupDialog());
+  fw::testing::Activate(*window);
+  EXPECT_EQ(fw::OpenPrinterDialog(&s), nullptr);
+  closer.stop();
+  ASSERT_EQ(seen.size(), 2u);
+  const QRect area(screen->AvailableLeft(), screen->AvailableTop(), screen->AvailableWidth(), screen->AvailableHeight());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i == 0 ? "page set-up" : "print");
+    // Centred across the window as far as the screen lets it be.
+    const int centredLeft = over.center().x() - seen[i].width() / 2;
+    const int expectedLeft = std::clamp(centredLeft, area.x(), area.x() + area.width() - seen[i].width());
+    EXPECT_LE(std::abs(seen[i].x() - expectedLeft), 2) << "left " << seen[i].x() << " not over the window";
+    EXPECT_TRUE(seen[i].intersects(over));
+    EXPECT_EQ(modality[i], Qt::ApplicationModal);
+  }
+  window->Close();
 }

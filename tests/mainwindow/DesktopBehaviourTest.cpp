@@ -226,6 +226,39 @@ TEST_F(MainWindowTest, EveryDialogOpensOverTheWindowTheUserWorksIn) {
   fw::testing::ClearModalHooks();
 }
 
+// A dialog that opens the moment a sheet closes (the store refusing the name typed into New Table)
+// lies over the main window too, though the desktop has not yet handed the activation back to it.
+TEST_F(MainWindowTest, AMessageRightAfterASheetOpensOverTheWindowTheUserWorksIn) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
+  Open();
+  fw::ScreenPtr screen = fw::GetScreen(0);
+  ASSERT_TRUE(screen);
+  w->SetBounds(screen->AvailableLeft() + screen->AvailableWidth() - 330, screen->AvailableTop() + 120, 300, 300);
+  fw::testing::Activate(*w);
+  fw::testing::ProcessEvents(60);
+  bool named = false, told = false;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* box = dynamic_cast<InputBox*>(&win);
+    if (!box) return;
+    named = true;
+    for (const char* key : {"P", "e", "o", "p", "l", "e", "\r"}) fw::testing::SendKey(*box, key);
+  });
+  fw::testing::OnNextModal([&](fw::Window& message) {
+    told = true;
+    ExpectOverTheActiveWindow(message, w->NativeWindow(), false);
+    // Centred across the window as far as the screen lets it be, not in the screen's middle.
+    const QRect frame = message.NativeWindow()->frameGeometry(), over = w->NativeWindow()->frameGeometry();
+    const QRect area = AvailableArea();
+    const int left = std::clamp(over.center().x() - frame.width() / 2, area.x(), area.right() + 1 - frame.width());
+    EXPECT_LE(std::abs(frame.x() - left), 2) << "the message lies at " << frame.x() << " instead of " << left;
+    fw::testing::CloseBox(message);
+  });
+  fw::testing::SendShortcut(*w, "Ctrl+Shift+N");
+  EXPECT_TRUE(named);
+  EXPECT_TRUE(told);
+  fw::testing::ClearModalHooks();
+}
+
 TEST_F(MainWindowTest, TheContentNeverGetsSmallerThanItsLimits) {
   Open();
   fw::testing::ProcessEvents(40);

@@ -882,6 +882,62 @@ std::string NestedBinary(uint32_t depth) {
   return out;
 }
 
+// A binary property list of `levels` arrays, each referring `fan` times to the next one, the last
+// a text: a few hundred bytes that stand for fan^(levels - 1) texts once every reference is copied.
+std::string SharedBinary(unsigned levels, unsigned fan) {
+  std::string out = "bplist00";
+  std::vector<uint64_t> offsets;
+  for (unsigned i = 0; i < levels; ++i) {
+    offsets.push_back(out.size());
+    if (i + 1 == levels) {
+      out += "\x51x";
+      continue;
+    }
+    out += "\xAF\x11";
+    PutBigEndian(out, fan, 2);
+    out += std::string(fan, static_cast<char>(i + 1));
+  }
+  const uint64_t table = out.size();
+  for (uint64_t o : offsets) PutBigEndian(out, o, 2);
+  out += std::string(6, '\0') + "\x02\x01";
+  PutBigEndian(out, levels, 8);
+  PutBigEndian(out, 0, 8);
+  PutBigEndian(out, table, 8);
+  return out;
+}
+
+// The library copies a value at every reference to it, so a short file that refers to one array
+// over and over would grow without bound; it is refused before the library reads it. Values
+// shared as a writer shares them convert.
+TEST_F(Plutil, AFileThatRefersToOneArrayOverAndOverIsRefused) {
+  const std::string path = dir.File("p.plist");
+  const std::string bomb = SharedBinary(5, 40);  // 2.6 million texts in 270 bytes
+  for (const char* format : {"xml1", "binary1"}) {
+    SCOPED_TRACE(format);
+    orvtest::WriteFile(path, bomb);
+    int code = 0;
+    const std::string out = RunShell(std::string("timeout 20 plutil -convert ") + format + " " +
+                                         fw::ShellEscape(path) + " 2>&1",
+                                     &code);
+    EXPECT_EQ(code, 1) << out.substr(0, 200);
+    EXPECT_NE(out.find("left unchanged"), std::string::npos) << out.substr(0, 200);
+    EXPECT_TRUE(orvtest::ReadFile(path) == bomb);  // the file's bytes are too many to print
+    EXPECT_EQ(FilesIn(dir.Path()), 1);
+  }
+  {
+    plist doc(fw::GetFolderItem(path));
+    EXPECT_TRUE(doc.error);
+    EXPECT_EQ(doc.root->count(), 0);
+  }
+  EXPECT_TRUE(orvtest::ReadFile(path) == bomb);
+  // One array of 200 references to a small array, one text referred to from 2000 places.
+  for (const std::string& shared : {SharedBinary(3, 200), SharedBinary(2, 2000)}) {
+    orvtest::WriteFile(path, shared);
+    std::string out;
+    EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 0) << out;
+  }
+}
+
 TEST_F(Plutil, ABinaryNestedTooDeepIsRefusedAndTheStoreStillStarts) {
   const std::string path = dir.File("deep.plist");
   const std::string deep = NestedBinary(100000);

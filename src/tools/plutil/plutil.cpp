@@ -177,6 +177,12 @@ const std::string kHasNul = "holds a text with a NUL character, which the librar
 const std::string kWideInteger = "holds an integer wider than 64 bits; left unchanged";
 const std::string kLoneSurrogate =
     "holds a UTF-16 text with a surrogate that has no partner, which the library would drop; left unchanged";
+// The library copies a value at each reference to it. Without shared arrays or dicts a file holds
+// no more values than bytes (each reference takes one at least); this many, or as many as the file
+// has bytes, is what a reader is asked to hold at most.
+constexpr uint64_t kMinValues = uint64_t{1} << 20;
+const std::string kTooManyValues =
+    "refers to the same arrays or dicts so often that it would hold more values than it has bytes; left unchanged";
 const std::string kDamagedTrailer =
     "is a damaged binary property list (its trailer does not fit the file); left unchanged";
 
@@ -186,8 +192,10 @@ const std::string kDamagedTrailer =
 // here first, without recursion. Values the library would read as something else: a text holding
 // a NUL character (the library aborts on it or cuts it there), a UTF-16 text holding a surrogate
 // without its partner (the library drops it) and an integer wider than 64 bits (the library keeps
-// its low half). A trailer whose sizes, offset table, top object or object
-// count do not fit the file is refused; a file that is malformed otherwise is left to the library.
+// its low half). A file that refers to its arrays and dicts so often that the library's copies would
+// outgrow it (a few hundred bytes can stand for billions of values) is refused as well. A trailer
+// whose sizes, offset table, top object or object count do not fit the file is refused; a file
+// that is malformed otherwise is left to the library.
 std::string BinaryRefusal(const std::string& data) {
   if (data.compare(0, 8, "bplist00") != 0) return "";
   // A trailer the file cannot hold is refused here: the library reads some of them anyway (with
@@ -270,11 +278,15 @@ std::string BinaryRefusal(const std::string& data) {
   // 0 not seen, 1 on the current path, 2 done with its height (container levels, itself counted).
   std::vector<unsigned char> state(count, 0);
   std::vector<uint32_t> height(count, 0);
+  // Values an object stands for once every reference in it is copied, itself counted (saturating).
+  std::vector<uint64_t> values(count, 1);
+  const uint64_t maxValues = std::max<uint64_t>(kMinValues, data.size());
   struct Frame {
     uint64_t object;
     Container c;
     uint64_t next = 0;
     uint32_t below = 0;
+    uint64_t values = 1;
   };
   std::vector<Frame> path;
   Container rootContainer;
@@ -291,6 +303,8 @@ std::string BinaryRefusal(const std::string& data) {
       if (state[child] == 2) {
         if (path.size() + height[child] > kMaxDepth) return kTooDeep;
         f.below = std::max(f.below, height[child]);
+        f.values += std::min(values[child], maxValues);
+        if (f.values > maxValues) return kTooManyValues;
         continue;
       }
       Container c;
@@ -298,6 +312,7 @@ std::string BinaryRefusal(const std::string& data) {
         // Each value is looked at once, however many containers refer to it.
         state[child] = 2;
         if (std::string why = leafRefusal(child); !why.empty()) return why;
+        if (++f.values > maxValues) return kTooManyValues;
         continue;
       }
       if (path.size() + 1 > kMaxDepth) return kTooDeep;
@@ -307,10 +322,15 @@ std::string BinaryRefusal(const std::string& data) {
     }
     const uint64_t done = f.object;
     const uint32_t levels = f.below + 1;
+    const uint64_t held = f.values;
     path.pop_back();
     state[done] = 2;
     height[done] = levels;
-    if (!path.empty()) path.back().below = std::max(path.back().below, levels);
+    values[done] = held;
+    if (!path.empty()) {
+      path.back().below = std::max(path.back().below, levels);
+      if ((path.back().values += held) > maxValues) return kTooManyValues;
+    }
   }
   return "";
 }

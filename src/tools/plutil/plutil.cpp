@@ -278,7 +278,8 @@ std::string BinaryRefusal(const std::string& data) {
   // 0 not seen, 1 on the current path, 2 done with its height (container levels, itself counted).
   std::vector<unsigned char> state(count, 0);
   std::vector<uint32_t> height(count, 0);
-  // Values an object stands for once every reference in it is copied, itself counted (saturating).
+  // Values an object stands for once every reference in it is copied, itself counted (the count
+  // stops at the limit: the file is refused there).
   std::vector<uint64_t> values(count, 1);
   const uint64_t maxValues = std::max<uint64_t>(kMinValues, data.size());
   struct Frame {

@@ -74,13 +74,17 @@ void Window1::Event_Resizing() {
   fw::Window::Event_Resizing();
 }
 
-void Window1::WriteBounds() {
-  if (!prefs) return;
+void Window1::StoreBounds() {
   auto root = prefs->root;
   root->SetInteger("Top", Top());
   root->SetInteger("Left", Left());
   root->SetInteger("Width", Width());
   root->SetInteger("Height", Height());
+}
+
+void Window1::WriteBounds() {
+  if (!prefs) return;
+  StoreBounds();
   prefs->Save();
 }
 
@@ -100,9 +104,14 @@ void Window1::Event_Moved() {
 void Window1::Event_Close() {
   if (prefs) {
     prefs->root->SetString("ShowToolBar", ToolbarVisible() ? "Y" : "N");
+    // A move or resize still settling is stored here: saved after the close, it would make the
+    // readable copy anew.
+    StoreBounds();
     // The last save of the window's life also removes the readable copy a binary file is saved
-    // through, so nothing but the preferences file stays in the user's folder.
+    // through, so nothing but the preferences file stays in the user's folder; nothing is saved
+    // after it.
     prefs->Save(true);
+    prefs.reset();
   }
   fw::Window::Event_Close();
 }

@@ -83,12 +83,17 @@ void plist::Load(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallbac
     fw::FolderItemPtr folder = source->Parent();
     fw::FolderItemPtr copy = folder ? folder->Child(source->Name() + " temp") : nullptr;
     if (copy) {
-      if (copy->Exists()) copy->Delete();
-      source->CopyFileTo(*copy);
-      fw::Shell sh;
-      sh.Execute("plutil -convert xml1 " + copy->ShellPath());
-      // A file plutil refuses is unreadable: what the copy still holds is no property list.
-      in = sh.ErrorCode() == 0 ? fw::TextInputStream::Open(copy) : nullptr;
+      // Whatever was left at the copy's place goes first (a link itself, never what it points
+      // to): only a copy made now is read, and nothing is written through a stray link.
+      std::error_code ec;
+      std::filesystem::remove(copy->AbsolutePath(), ec);
+      in.reset();
+      if (!copy->Exists() && source->CopyFileTo(*copy)) {
+        fw::Shell sh;
+        sh.Execute("plutil -convert xml1 " + copy->ShellPath());
+        // A file plutil refuses is unreadable: what the copy still holds is no property list.
+        in = sh.ErrorCode() == 0 ? fw::TextInputStream::Open(copy) : nullptr;
+      }
       // The copy has been read (or refused) whole; a save makes it again.
       LoadFrom(in.get());
       in.reset();

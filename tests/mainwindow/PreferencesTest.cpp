@@ -168,13 +168,18 @@ TEST_F(MainWindowTest, ABinaryPreferencesFileStaysBinaryAndClosingLeavesNoCopy) 
 
   Open();
   EXPECT_EQ(w->Left(), 120);
-  EXPECT_FALSE(fw::FolderItem(copy).Exists());  // the load's copy is gone once read
   w->SetBounds(150, 160, 714, 480);
   ASSERT_TRUE(orvtest::ProcessEventsUntil([&] { return fw::FolderItem(copy).Exists(); }));
+  // A move still settling when the window closes writes nothing after the close's last save.
+  w->SetBounds(170, 160, 714, 480);
+  fw::testing::ProcessEvents(0);
+  fw::testing::CloseBox(*w);
+  EXPECT_FALSE(orvtest::ProcessEventsUntil([&] { return fw::FolderItem(copy).Exists(); }, 500));
   CloseWindow();
   EXPECT_FALSE(fw::FolderItem(copy).Exists());
   EXPECT_EQ(fw::FolderItem::FromPath(dir.File("Preferences"))->Count(), 1);
   ASSERT_TRUE(isBinary());
-  EXPECT_EQ(ReadPrefs(PrefsFile())->root->GetInteger("Left", 0), 150);
+  // The close keeps the second move, settled or not.
+  EXPECT_EQ(ReadPrefs(PrefsFile())->root->GetInteger("Left", 0), 170);
   EXPECT_EQ(ReadPrefs(PrefsFile())->root->GetString("ShowToolBar", "?"), "Y");
 }

@@ -547,6 +547,11 @@ TEST_F(Plutil, AValueTheLibraryWouldCutIsRefusedNotAborted) {
       OneEntryBinary("\x51k", "\x62" + nul + "a" + nul + nul),         // UTF-16 text
       OneEntryBinary("\x53" "a" + nul + "b", "\x51v"),                  // key
       OneEntryBinary("\x51k", "\x14" + std::string(7, '\0') + "\x01" + std::string(7, '\0') + "\x02"),  // 128 bits
+      // UTF-16 texts with a surrogate that has no partner: the library drops the unit silently.
+      OneEntryBinary("\x51k", "\x62\xD8" + nul + nul + "A"),            // a lead, then no trail
+      OneEntryBinary("\x51k", "\x61\xDC" + nul),                        // a trail alone
+      OneEntryBinary("\x51k", "\x63" + nul + "a\xDF\xFF\xD8\x3D"),     // trail before lead, lead last
+      OneEntryBinary("\x62\xDB\xFF" + nul + "k", "\x51v"),             // in a key
   };
   for (const std::string& before : cases) {
     for (const char* format : {"xml1", "binary1"}) {
@@ -647,6 +652,36 @@ TEST_F(Plutil, LoadingABinaryFileLeavesNoCopyBehind) {
   plist again(fw::GetFolderItem(path));
   EXPECT_EQ(again.root->GetString("Name"), "changed");
   EXPECT_EQ(FilesIn(dir.Path()), 1);
+}
+
+// Whatever a crash or someone else left where the converted copy goes is cleared first: the
+// file's own values load, and nothing is written through a link that happens to lie there.
+TEST_F(Plutil, WhatLiesWhereTheCopyGoesNeitherHidesNorReplacesTheFile) {
+  const std::string path = PlainBinaryPrefs(), copy = path + " temp";
+  const std::function<void()> leftovers[] = {
+      [&] { fs::create_symlink(dir.File("gone/elsewhere.plist"), copy); },  // a link to nothing
+      [&] { orvtest::WriteFile(copy, plisttest::Header() + "\t<key>Name</key>\n\t<string>stale</string>\n</dict>\n</plist>\n"); },
+      [&] { fs::create_directory(copy); },
+  };
+  for (size_t i = 0; i < std::size(leftovers); ++i) {
+    SCOPED_TRACE(i);
+    std::error_code ec;
+    fs::remove(copy, ec);  // what an earlier case may have left, so each case starts alike
+    leftovers[i]();
+    {
+      plist doc(fw::GetFolderItem(path));
+      ASSERT_TRUE(doc.isBinary);
+      EXPECT_FALSE(doc.error) << doc.errorMessage;
+      EXPECT_EQ(doc.root->GetString("Name"), "plain");
+      EXPECT_EQ(FilesIn(dir.Path()), 1);
+      doc.Save(true);
+      EXPECT_FALSE(doc.error) << doc.errorMessage;
+    }
+    EXPECT_FALSE(fs::exists(dir.File("gone")));
+    EXPECT_EQ(FilesIn(dir.Path()), 1);
+    plist back(fw::GetFolderItem(path));
+    EXPECT_EQ(back.root->GetString("Name"), "plain");
+  }
 }
 
 // A named pipe where a file is expected: plutil and the store refuse it at once (a watchdog
@@ -776,20 +811,36 @@ TEST_F(Plutil, TheSignOfZeroSurvivesBothDirections) {
   EXPECT_EQ(Bits(back.root->GetDouble("z")), Bits(-0.0)) << back.root->values.Value("z");
 }
 
-// A real whose exact bits the XML form cannot carry (a NaN with a payload) is refused, not
-// changed into another NaN.
-TEST_F(Plutil, ARealTheOtherFormWouldChangeIsRefused) {
-  std::string payload = "\x23";
-  PutBigEndian(payload, 0x7FF8000000000001ULL, 8);
-  const std::string file = OneEntryBinary("\x51k", payload);
+// A value whose exact bits the XML form cannot carry is refused, not changed: a NaN with a payload
+// (into another NaN), a date with a fraction of a second (the XML form holds whole seconds).
+TEST_F(Plutil, AValueTheXmlFormCannotCarryIsRefused) {
+  const struct {
+    const char* what;
+    char marker;
+    uint64_t bits;
+  } cases[] = {
+      {"a NaN with a payload", '\x23', 0x7FF8000000000001ULL},
+      {"a date half a second after the epoch", '\x33', Bits(0.5)},
+      {"a date a microsecond before a whole second", '\x33', Bits(599616000.999999)},
+      {"a date a quarter second into a second before the epoch", '\x33', Bits(-1293840000.75)},
+      {"a date a tenth of a microsecond after the epoch", '\x33', Bits(1e-7)},
+  };
   const std::string path = dir.File("p.plist");
-  orvtest::WriteFile(path, file);
-  std::string out;
-  EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 1) << out;
-  EXPECT_NE(out.find("left unchanged"), std::string::npos) << out;
-  EXPECT_EQ(orvtest::ReadFile(path), file);
-  // The binary form carries it.
-  EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path), &out), 0) << out;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string value(1, c.marker);
+    PutBigEndian(value, c.bits, 8);
+    const std::string file = OneEntryBinary("\x51k", value);
+    orvtest::WriteFile(path, file);
+    std::string out;
+    EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 1) << out;
+    EXPECT_NE(out.find("left unchanged"), std::string::npos) << out;
+    EXPECT_EQ(orvtest::ReadFile(path), file);
+    EXPECT_EQ(FilesIn(dir.Path()), 1);
+    // The binary form carries it.
+    EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path), &out), 0) << out;
+    EXPECT_NE(orvtest::ReadFile(path).find(value), std::string::npos);
+  }
 }
 
 TEST_F(Plutil, TheStoreKeepsTheXmlAndReportsWhatTheBinaryFormCannotHold) {
@@ -829,6 +880,62 @@ std::string NestedBinary(uint32_t depth) {
   put(out, 0, 8);
   put(out, table, 8);
   return out;
+}
+
+// A binary property list of `levels` arrays, each referring `fan` times to the next one, the last
+// a text: a few hundred bytes that stand for fan^(levels - 1) texts once every reference is copied.
+std::string SharedBinary(unsigned levels, unsigned fan) {
+  std::string out = "bplist00";
+  std::vector<uint64_t> offsets;
+  for (unsigned i = 0; i < levels; ++i) {
+    offsets.push_back(out.size());
+    if (i + 1 == levels) {
+      out += "\x51x";
+      continue;
+    }
+    out += "\xAF\x11";
+    PutBigEndian(out, fan, 2);
+    out += std::string(fan, static_cast<char>(i + 1));
+  }
+  const uint64_t table = out.size();
+  for (uint64_t o : offsets) PutBigEndian(out, o, 2);
+  out += std::string(6, '\0') + "\x02\x01";
+  PutBigEndian(out, levels, 8);
+  PutBigEndian(out, 0, 8);
+  PutBigEndian(out, table, 8);
+  return out;
+}
+
+// The library copies a value at every reference to it, so a short file that refers to one array
+// over and over would grow without bound; it is refused before the library reads it. Values
+// shared as a writer shares them convert.
+TEST_F(Plutil, AFileThatRefersToOneArrayOverAndOverIsRefused) {
+  const std::string path = dir.File("p.plist");
+  const std::string bomb = SharedBinary(5, 40);  // 2.6 million texts in 270 bytes
+  for (const char* format : {"xml1", "binary1"}) {
+    SCOPED_TRACE(format);
+    orvtest::WriteFile(path, bomb);
+    int code = 0;
+    const std::string out = RunShell(std::string("timeout 20 plutil -convert ") + format + " " +
+                                         fw::ShellEscape(path) + " 2>&1",
+                                     &code);
+    EXPECT_EQ(code, 1) << out.substr(0, 200);
+    EXPECT_NE(out.find("left unchanged"), std::string::npos) << out.substr(0, 200);
+    EXPECT_TRUE(orvtest::ReadFile(path) == bomb);  // the file's bytes are too many to print
+    EXPECT_EQ(FilesIn(dir.Path()), 1);
+  }
+  {
+    plist doc(fw::GetFolderItem(path));
+    EXPECT_TRUE(doc.error);
+    EXPECT_EQ(doc.root->count(), 0);
+  }
+  EXPECT_TRUE(orvtest::ReadFile(path) == bomb);
+  // One array of 200 references to a small array, one text referred to from 2000 places.
+  for (const std::string& shared : {SharedBinary(3, 200), SharedBinary(2, 2000)}) {
+    orvtest::WriteFile(path, shared);
+    std::string out;
+    EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 0) << out;
+  }
 }
 
 TEST_F(Plutil, ABinaryNestedTooDeepIsRefusedAndTheStoreStillStarts) {

@@ -175,6 +175,14 @@ bool BigEndian(const std::string& data, uint64_t at, uint64_t size, uint64_t& ou
 const std::string kTooDeep = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
 const std::string kHasNul = "holds a text with a NUL character, which the library would cut short; left unchanged";
 const std::string kWideInteger = "holds an integer wider than 64 bits; left unchanged";
+const std::string kLoneSurrogate =
+    "holds a UTF-16 text with a surrogate that has no partner, which the library would drop; left unchanged";
+// The library copies a value at each reference to it. Without shared arrays or dicts a file holds
+// no more values than bytes (each reference takes one at least); this many, or as many as the file
+// has bytes, is what a reader is asked to hold at most.
+constexpr uint64_t kMinValues = uint64_t{1} << 20;
+const std::string kTooManyValues =
+    "refers to the same arrays or dicts so often that it would hold more values than it has bytes; left unchanged";
 const std::string kDamagedTrailer =
     "is a damaged binary property list (its trailer does not fit the file); left unchanged";
 
@@ -182,9 +190,12 @@ const std::string kDamagedTrailer =
 // dictionaries nested deeper than the limit (a loop of references counts as endless): the library
 // reads such a file recursively and slows down with the square of the depth, so it is measured
 // here first, without recursion. Values the library would read as something else: a text holding
-// a NUL character (the library aborts on it or cuts it there) and an integer wider than 64 bits
-// (the library keeps its low half). A trailer whose sizes, offset table, top object or object
-// count do not fit the file is refused; a file that is malformed otherwise is left to the library.
+// a NUL character (the library aborts on it or cuts it there), a UTF-16 text holding a surrogate
+// without its partner (the library drops it) and an integer wider than 64 bits (the library keeps
+// its low half). A file that refers to its arrays and dicts so often that the library's copies would
+// outgrow it (a few hundred bytes can stand for billions of values) is refused as well. A trailer
+// whose sizes, offset table, top object or object count do not fit the file is refused; a file
+// that is malformed otherwise is left to the library.
 std::string BinaryRefusal(const std::string& data) {
   if (data.compare(0, 8, "bplist00") != 0) return "";
   // A trailer the file cannot hold is refused here: the library reads some of them anyway (with
@@ -226,51 +237,57 @@ std::string BinaryRefusal(const std::string& data) {
     return c.members <= (data.size() - at) / refSize;
   };
 
-  // Whether a value that is no container reads back as it is written (see above).
-  auto leafKept = [&](uint64_t object) {
+  // Why a value that is no container would not read back as it is written (see above), or the
+  // empty text.
+  auto leafRefusal = [&](uint64_t object) {
     uint64_t offset = 0;
-    if (!BigEndian(data, table + object * offsetSize, offsetSize, offset) || offset >= table) return true;
+    if (!BigEndian(data, table + object * offsetSize, offsetSize, offset) || offset >= table) return std::string();
     const unsigned char marker = static_cast<unsigned char>(data[offset]);
     const unsigned kind = marker >> 4;
     if (marker == 0x14) {  // a 16-byte integer: only its low 8 bytes are read
       for (uint64_t i = 1; i <= 8; ++i)
-        if (offset + i < table && data[offset + i] != 0) return false;
-      return true;
+        if (offset + i < table && data[offset + i] != 0) return kWideInteger;
+      return std::string();
     }
-    if (kind != 0x5 && kind != 0x6) return true;
+    if (kind != 0x5 && kind != 0x6) return std::string();
     uint64_t n = marker & 0xF, at = offset + 1;
     if (n == 0xF) {
-      if (at >= table) return true;
+      if (at >= table) return std::string();
       const unsigned char intMarker = static_cast<unsigned char>(data[at]);
-      if (intMarker >> 4 != 0x1 || (intMarker & 0xF) > 3) return true;
+      if (intMarker >> 4 != 0x1 || (intMarker & 0xF) > 3) return std::string();
       const uint64_t size = uint64_t{1} << (intMarker & 0xF);
-      if (!BigEndian(data, at + 1, size, n)) return true;
+      if (!BigEndian(data, at + 1, size, n)) return std::string();
       at += 1 + size;
     }
     const uint64_t unit = kind == 0x6 ? 2 : 1;
-    if (at > table || n > (table - at) / unit) return true;
+    if (at > table || n > (table - at) / unit) return std::string();
+    bool lead = false;  // the UTF-16 unit before was a lead surrogate
     for (uint64_t i = 0; i < n; ++i) {
-      bool zero = true;
-      for (uint64_t b = 0; b < unit; ++b) zero = zero && data[at + i * unit + b] == 0;
-      if (zero) return false;
+      uint64_t c = 0;
+      BigEndian(data, at + i * unit, unit, c);
+      if (c == 0) return kHasNul;
+      if (unit == 2) {
+        // Each lead surrogate needs a trail right after it, and a trail needs a lead before it.
+        if ((c >= 0xDC00 && c <= 0xDFFF) != lead) return kLoneSurrogate;
+        lead = c >= 0xD800 && c <= 0xDBFF;
+      }
     }
-    return true;
-  };
-  auto leafRefusal = [&](uint64_t object) {
-    uint64_t offset = 0;
-    if (leafKept(object)) return std::string();
-    BigEndian(data, table + object * offsetSize, offsetSize, offset);
-    return static_cast<unsigned char>(data[offset]) == 0x14 ? kWideInteger : kHasNul;
+    return lead ? kLoneSurrogate : std::string();
   };
 
   // 0 not seen, 1 on the current path, 2 done with its height (container levels, itself counted).
   std::vector<unsigned char> state(count, 0);
   std::vector<uint32_t> height(count, 0);
+  // Values an object stands for once every reference in it is copied, itself counted (the count
+  // stops at the limit: the file is refused there).
+  std::vector<uint64_t> values(count, 1);
+  const uint64_t maxValues = std::max<uint64_t>(kMinValues, data.size());
   struct Frame {
     uint64_t object;
     Container c;
     uint64_t next = 0;
     uint32_t below = 0;
+    uint64_t values = 1;
   };
   std::vector<Frame> path;
   Container rootContainer;
@@ -287,6 +304,8 @@ std::string BinaryRefusal(const std::string& data) {
       if (state[child] == 2) {
         if (path.size() + height[child] > kMaxDepth) return kTooDeep;
         f.below = std::max(f.below, height[child]);
+        f.values += std::min(values[child], maxValues);
+        if (f.values > maxValues) return kTooManyValues;
         continue;
       }
       Container c;
@@ -294,6 +313,7 @@ std::string BinaryRefusal(const std::string& data) {
         // Each value is looked at once, however many containers refer to it.
         state[child] = 2;
         if (std::string why = leafRefusal(child); !why.empty()) return why;
+        if (++f.values > maxValues) return kTooManyValues;
         continue;
       }
       if (path.size() + 1 > kMaxDepth) return kTooDeep;
@@ -303,23 +323,29 @@ std::string BinaryRefusal(const std::string& data) {
     }
     const uint64_t done = f.object;
     const uint32_t levels = f.below + 1;
+    const uint64_t held = f.values;
     path.pop_back();
     state[done] = 2;
     height[done] = levels;
-    if (!path.empty()) path.back().below = std::max(path.back().below, levels);
+    values[done] = held;
+    if (!path.empty()) {
+      path.back().below = std::max(path.back().below, levels);
+      if ((path.back().values += held) > maxValues) return kTooManyValues;
+    }
   }
   return "";
 }
 
-// The one-node XML text of a date: the library's exact form of it, whatever its range.
-std::string DateText(plist_t date) {
+// The one-node binary form of a date: its seconds exactly as the double they are, fractions and
+// any range included (the XML form keeps whole seconds only).
+std::string DateBits(plist_t date) {
   plist_t wrapper = plist_new_array();
   plist_array_append_item(wrapper, plist_copy(date));
-  char* xml = nullptr;
+  char* bin = nullptr;
   uint32_t length = 0;
-  plist_to_xml(wrapper, &xml, &length);
-  std::string out = xml ? std::string(xml, length) : std::string();
-  if (xml) plist_to_xml_free(xml);
+  plist_to_bin(wrapper, &bin, &length);
+  std::string out = bin ? std::string(bin, length) : std::string();
+  if (bin) plist_to_bin_free(bin);
   plist_free(wrapper);
   return out;
 }
@@ -371,7 +397,7 @@ bool SameScalar(plist_t a, plist_t b) {
       return nx == ny && (nx == 0 || std::memcmp(x.p, y.p, nx) == 0);
     }
     case PLIST_DATE:
-      return DateText(a) == DateText(b);
+      return DateBits(a) == DateBits(b);
     default:
       return true;
   }

@@ -4,11 +4,8 @@
 #include "controls/sourcelist/Artwork.h"
 #include "framework/App.h"
 #include "framework/FolderItem.h"
-#include "mainwindow/DesignProperties.h"
-#if __has_include("framework/Screen.h")
 #include "framework/Screen.h"
-#define ORV_HAVE_SCREEN 1
-#endif
+#include "mainwindow/DesignProperties.h"
 
 namespace {
 // Half pixels of the centring go toward zero.
@@ -48,12 +45,10 @@ wAbout::wAbout() {
 }
 
 void wAbout::Event_Open() {
-#ifdef ORV_HAVE_SCREEN
   if (fw::ScreenPtr screen = fw::GetScreen(0)) {
     Left(Centre(screen->Width(), Width()));
     Top(Centre(screen->Height(), Height()));
   }
-#endif
   auto* app = fw::App::Current();
   StaticText1->Text("Orvanta V" + (app ? app->ShortVersion() : std::string()));
   fw::Window::Event_Open();

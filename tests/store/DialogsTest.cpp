@@ -70,8 +70,12 @@ void ExpectDesign(fw::Window& w, const std::vector<Designed>& design) {
     EXPECT_EQ(c->Top(), d.top);
     EXPECT_EQ(c->Width(), d.width);
     EXPECT_EQ(c->Height(), d.height);
-    if (d.text) EXPECT_EQ(Shown(*c), d.text);
-    if (auto* t = dynamic_cast<fw::StaticText*>(c)) EXPECT_EQ(t->TextAlign(), d.align);
+    if (d.text) {
+      EXPECT_EQ(Shown(*c), d.text);
+    }
+    if (auto* t = dynamic_cast<fw::StaticText*>(c)) {
+      EXPECT_EQ(t->TextAlign(), d.align);
+    }
   }
 }
 

@@ -372,12 +372,17 @@ TEST(TextStreams, OutputKeepsLinksAndPermissions) {
 
   // Root writes whatever the bits say, so the refusal is checked as the user the program runs as.
   ASSERT_EQ(chmod(dir.File("real/data.txt").c_str(), 0444), 0);
+  orvtest::WriteFile(dir.File("real/log.txt"), "kept\n");
+  ASSERT_EQ(chmod(dir.File("real/log.txt").c_str(), 0200), 0);
   orvtest::AsUnprivilegedUser(dir.Path(), [&] {
     EXPECT_FALSE(TextOutputStream::Create(GetFolderItem(dir.File("link.txt"))));
     EXPECT_EQ(orvtest::ReadFile(dir.File("real/data.txt")), "new\n");
     EXPECT_EQ(orvtest::FileMode(dir.File("real/data.txt")), 0444);
-    EXPECT_EQ(FilesIn(dir.File("real")), 1);
+    // A file that may be written but not read is not added to: its text would be lost.
+    EXPECT_FALSE(TextOutputStream::Append(GetFolderItem(dir.File("real/log.txt"))));
+    EXPECT_EQ(FilesIn(dir.File("real")), 2);
   });
+  EXPECT_EQ(orvtest::ReadFile(dir.File("real/log.txt")), "kept\n");
 }
 
 TEST(BinaryStreams, ReadsBytesAndMoves) {

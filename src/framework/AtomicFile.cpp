@@ -36,8 +36,10 @@ AtomicFile::AtomicFile(const std::string& path) : target_(WriteTarget(path)) {
   struct stat st {};
   if (target_.empty()) return;
   if (::stat(target_.c_str(), &st) == 0) {
-    // A file the user made read-only stays so: it is not replaced by a writable one.
-    if (S_ISDIR(st.st_mode) || ::access(target_.c_str(), W_OK) != 0) return;
+    // Only a regular file is replaced: a folder, a named pipe or a device node (/dev/null) stays
+    // what it is, and is never opened, so nothing waits on a pipe for a reader. A file the user
+    // made read-only stays so: it is not replaced by a writable one.
+    if (!S_ISREG(st.st_mode) || ::access(target_.c_str(), W_OK) != 0) return;
     keepMode_ = true;
     mode_ = st.st_mode & 07777;
   }

@@ -17,8 +17,8 @@ std::string WriteTarget(const std::string& path);
 
 class AtomicFile {
  public:
-  // Opens the temporary file; IsOpen is false when the folder cannot take it, the target is a
-  // folder, or an existing target may not be written.
+  // Opens the temporary file; IsOpen is false when the folder cannot take it, an existing target
+  // is not a regular file (a folder, a named pipe, a device), or it may not be written.
   explicit AtomicFile(const std::string& path);
   // A file never committed is discarded.
   ~AtomicFile();

@@ -35,15 +35,20 @@ TextOutputStreamPtr TextOutputStream::Create(const FolderItem& file) {
 }
 
 TextOutputStreamPtr TextOutputStream::Append(const FolderItem& file) {
+  // Created first, so that what is not a regular file is refused before anything reads it (reading
+  // a named pipe would wait for a writer).
+  TextOutputStreamPtr s = Create(file);
+  if (!s) return nullptr;
   std::string old;
   if (file.Exists()) {
     std::ifstream in(file.AbsolutePath(), std::ios::binary);
-    if (!in) return nullptr;
-    old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return nullptr;
+    if (in) old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in) {
+      s->Abandon();
+      return nullptr;
+    }
   }
-  TextOutputStreamPtr s = Create(file);
-  if (s && !old.empty()) {
+  if (!old.empty()) {
     int64_t armed = s->failAfter_;
     s->failAfter_ = -1;
     s->Write(old);
@@ -51,6 +56,11 @@ TextOutputStreamPtr TextOutputStream::Append(const FolderItem& file) {
     s->failAfter_ = armed;
   }
   return s;
+}
+
+void TextOutputStream::Abandon() {
+  file_->Discard();
+  closed_ = true;
 }
 
 void TextOutputStream::Flush() {

@@ -42,6 +42,8 @@ class TextOutputStream {
 
  private:
   TextOutputStream();
+  // Drops the temporary file unwritten: Close then reports failure and the target stays.
+  void Abandon();
   void Flush();
   std::unique_ptr<AtomicFile> file_;
   std::string buffer_;

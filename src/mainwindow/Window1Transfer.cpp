@@ -51,6 +51,11 @@ bool Window1::_FileImport_Action() {
   if (!accepted || !DBModule::db) return true;
 
   CSVRecordSet reader(file, delimiter);
+  if (!reader.IsOpen()) {
+    // Said like a failed insert, so a file that could not be read never passes for an empty one.
+    DBModule::ShowError("Error importing file", file->AbsolutePath() + " could not be read.");
+    return true;
+  }
   if (lbItems->ColumnCount() < reader.FieldCount() &&
       !DBModule::AreYouSure("The number of columns in the file is greater than the target table",
                             "Not all data will be imported", "Continue", "Cancel", this))

@@ -33,6 +33,9 @@ class CSVRecordSet {
   // be opened, the reader is at its end.
   CSVRecordSet(fw::FolderItemPtr file, const std::string& delimiter);
 
+  // Whether the file could be opened for reading: false for no file, a missing one, or anything but
+  // a regular file (a named pipe, a device, a folder), which the reader never waits on.
+  bool IsOpen() const { return inputFile != nullptr; }
   bool BOF() const { return false; }
   // True without a stream, or at the stream's end with no current record. (EOF is the C macro.)
   bool Eof() const;

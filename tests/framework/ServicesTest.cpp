@@ -2,13 +2,17 @@
 // clipboard, the system log and the file dialogs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <clocale>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 #include "framework/App.h"
+#include "framework/AtomicFile.h"
 #include "framework/BinaryStream.h"
 #include "framework/Clipboard.h"
 #include "framework/Date.h"
@@ -254,6 +258,91 @@ TEST(TextStreams, AWriteTheKernelRefusesLeavesTheOldFileWhole) {
   }
 }
 
+// The rename that puts the text in place can fail after every write was taken: a folder took the
+// file's name, or the whole folder was replaced, while the stream was open. Close says so, and what
+// is at the target's path then stays as it is, with no temporary file left beside it.
+TEST(TextStreams, CloseReportsACommitThatFails) {
+  struct Case {
+    const char* what;
+    std::function<void(const orvtest::TempDir&)> meanwhile;
+    const char* kept;  // the file that must keep its text
+  };
+  const std::vector<Case> cases = {
+      {"a folder took the file's name",
+       [](const orvtest::TempDir& dir) {
+         ASSERT_EQ(std::remove(dir.File("out/data.txt").c_str()), 0);
+         orvtest::WriteFile(dir.File("out/data.txt/inside.txt"), "kept\n");
+       },
+       "out/data.txt/inside.txt"},
+      {"the folder was replaced",
+       [](const orvtest::TempDir& dir) {
+         ASSERT_EQ(std::rename(dir.File("out").c_str(), dir.File("moved").c_str()), 0);
+         orvtest::WriteFile(dir.File("out/data.txt"), "kept\n");
+       },
+       "out/data.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    orvtest::TempDir dir;
+    orvtest::WriteFile(dir.File("out/data.txt"), "old\n");
+    auto out = TextOutputStream::Create(GetFolderItem(dir.File("out/data.txt")));
+    ASSERT_TRUE(out);
+    out->Write("new\n");
+    c.meanwhile(dir);
+    EXPECT_FALSE(out->Close());
+    EXPECT_FALSE(out->WriteError()) << "every write was taken; only the commit failed";
+    EXPECT_FALSE(out->Close()) << "a second Close gives the first result";
+    EXPECT_EQ(orvtest::ReadFile(dir.File(c.kept)), "kept\n");
+    EXPECT_EQ(FilesIn(dir.File("out")), 1);
+  }
+}
+
+// Something at the path that is not a regular file (a named pipe, a device, named directly or
+// through a link) is never replaced by a written file, and no writer opens it, so none blocks.
+void ExpectEveryWriterRefuses(const std::string& path) {
+  SCOPED_TRACE(path);
+  EXPECT_FALSE(AtomicFile(path).IsOpen());
+  EXPECT_FALSE(TextOutputStream::Create(GetFolderItem(path)));
+  EXPECT_FALSE(TextOutputStream::Append(GetFolderItem(path)));
+}
+
+// Every entry of a folder, pipes and devices included.
+int EntriesIn(const std::string& folder) {
+  const std::filesystem::directory_iterator entries(folder);
+  return static_cast<int>(std::distance(begin(entries), end(entries)));
+}
+
+mode_t NodeType(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+TEST(TextStreams, OutputRefusesANamedPipe) {
+  orvtest::TempDir dir;
+  orvtest::NamedPipe pipe(dir.File("pipe"));
+  ASSERT_TRUE(pipe.Made());
+  ASSERT_EQ(symlink("pipe", dir.File("link").c_str()), 0);
+  ExpectEveryWriterRefuses(dir.File("pipe"));
+  ExpectEveryWriterRefuses(dir.File("link"));
+  EXPECT_FALSE(pipe.TimedOut()) << "a writer blocked on the pipe";
+  EXPECT_EQ(NodeType(dir.File("pipe")), S_IFIFO);
+  EXPECT_EQ(NodeType(dir.File("link")), S_IFLNK);
+  EXPECT_EQ(EntriesIn(dir.Path()), 2);
+}
+
+TEST(TextStreams, OutputRefusesADeviceNode) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
+  orvtest::TempDir dir;
+  const std::string device = dir.File("null");
+  ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  ExpectEveryWriterRefuses(device);
+  struct stat st {};
+  ASSERT_EQ(lstat(device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(st.st_rdev, makedev(1, 3));
+  EXPECT_EQ(EntriesIn(dir.Path()), 1);
+}
+
 // Through a symbolic link the file it points to is replaced and the link stays; the replaced file
 // keeps its permission bits, a read-only one is refused, and a new one gets the usual bits.
 TEST(TextStreams, OutputKeepsLinksAndPermissions) {
@@ -281,12 +370,19 @@ TEST(TextStreams, OutputKeepsLinksAndPermissions) {
   EXPECT_EQ(orvtest::FileMode(dir.File("fresh.txt")), 0640);
   umask(previousMask);
 
-  if (geteuid() != 0) {
-    ASSERT_EQ(chmod(dir.File("real/data.txt").c_str(), 0444), 0);
+  // Root writes whatever the bits say, so the refusal is checked as the user the program runs as.
+  ASSERT_EQ(chmod(dir.File("real/data.txt").c_str(), 0444), 0);
+  orvtest::WriteFile(dir.File("real/log.txt"), "kept\n");
+  ASSERT_EQ(chmod(dir.File("real/log.txt").c_str(), 0200), 0);
+  orvtest::AsUnprivilegedUser(dir.Path(), [&] {
     EXPECT_FALSE(TextOutputStream::Create(GetFolderItem(dir.File("link.txt"))));
     EXPECT_EQ(orvtest::ReadFile(dir.File("real/data.txt")), "new\n");
     EXPECT_EQ(orvtest::FileMode(dir.File("real/data.txt")), 0444);
-  }
+    // A file that may be written but not read is not added to: its text would be lost.
+    EXPECT_FALSE(TextOutputStream::Append(GetFolderItem(dir.File("real/log.txt"))));
+    EXPECT_EQ(FilesIn(dir.File("real")), 2);
+  });
+  EXPECT_EQ(orvtest::ReadFile(dir.File("real/log.txt")), "kept\n");
 }
 
 TEST(BinaryStreams, ReadsBytesAndMoves) {

@@ -1,5 +1,9 @@
 // The import, export and print commands of the main window, on a real data file, driven through
 // the file, modal and print dialog hooks.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <regex>
 
@@ -93,6 +97,35 @@ class TransferTest : public MainWindowTest {
   }
 
   std::vector<std::string> Rows(const std::string& sql) { return Select(DataFile(), sql); }
+
+  // Exports the chosen list to `path` as HTML and as delimited text; each is refused with the
+  // message that names the path, and what is at the path stays a node of `type`.
+  void ExpectExportRefused(const std::string& path, mode_t type) {
+    for (int kind : {0, 1}) {
+      SCOPED_TRACE(kind == 0 ? "HTML" : "delimited");
+      std::string seen;
+      fw::testing::ClearShownMessages();
+      fw::testing::OnNextFileDialog(path);
+      AnswerExport(kind, ",", "Save To File");
+      AnswerMessage("OK", &seen);
+      EXPECT_TRUE(ChooseMenu(w->FileExport()));
+      fw::testing::ClearModalHooks();
+      EXPECT_EQ(seen, "Error writing the export file|" + path);
+      EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+      struct stat st {};
+      ASSERT_EQ(lstat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & S_IFMT, type);
+    }
+  }
+
+  // In place of a device node the system has: one made in the test's folder when the tests run as
+  // root, "" otherwise.
+  std::string MakeNullDevice(const std::string& name) {
+    if (geteuid() != 0) return "";
+    const std::string path = dir.File(name);
+    EXPECT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << path;
+    return path;
+  }
 };
 
 }  // namespace
@@ -390,6 +423,78 @@ TEST_F(TransferTest, AnExportTheDiskRefusesIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(seen, "Error writing the export file|" + out);
   EXPECT_EQ(orvtest::ReadFile(out), "previous");
   EXPECT_EQ(fw::FolderItem::FromPath(dir.File("exports"))->Count(), 1);
+}
+
+// Only a regular file is replaced by an export: a named pipe, named directly or through a link, is
+// refused as a folder is, and no export waits on the pipe for a reader.
+TEST_F(TransferTest, AnExportToANamedPipeIsRefusedLikeOneToAFolder) {
+  MakeDatabase({{"T", {{"A", ""}}, {{"1"}, {"2"}}}});
+  Open();
+  Choose("T");
+  const std::string pipePath = dir.File("pipe.csv");
+  orvtest::NamedPipe pipe(pipePath);
+  ASSERT_TRUE(pipe.Made());
+  ASSERT_EQ(symlink("pipe.csv", dir.File("link.csv").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.File("folder.csv").c_str(), 0755), 0);
+  const std::vector<std::pair<std::string, mode_t>> targets = {
+      {dir.File("folder.csv"), S_IFDIR}, {pipePath, S_IFIFO}, {dir.File("link.csv"), S_IFLNK}};
+  for (const auto& [path, type] : targets) {
+    SCOPED_TRACE(path);
+    ExpectExportRefused(path, type);
+  }
+  EXPECT_FALSE(pipe.TimedOut()) << "an export blocked on the pipe";
+  EXPECT_EQ(fw::FolderItem::FromPath(dir.File("folder.csv"))->Count(), 0);
+}
+
+// As root an export to /dev/null would replace the system's own node: a device node is refused.
+TEST_F(TransferTest, AnExportToADeviceNodeIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
+  MakeDatabase({{"T", {{"A", ""}}, {{"1"}}}});
+  Open();
+  Choose("T");
+  const std::string device = MakeNullDevice("null.html");
+  ASSERT_FALSE(device.empty());
+  ExpectExportRefused(device, S_IFCHR);
+  struct stat st {};
+  ASSERT_EQ(lstat(device.c_str(), &st), 0);
+  EXPECT_EQ(st.st_rdev, makedev(1, 3));
+}
+
+// What cannot be read as a file is reported as the import's error, naming the path chosen, and
+// nothing comes in; no import waits on a pipe for a writer.
+TEST_F(TransferTest, AnImportOfSomethingThatIsNotAFileIsReported) {
+  MakeDatabase({{"T", {{"A", ""}}, {{"old"}}}});
+  Open();
+  Choose("T");
+  orvtest::NamedPipe pipe(dir.File("pipe.csv"));
+  ASSERT_TRUE(pipe.Made());
+  ASSERT_EQ(mkdir(dir.File("folder.csv").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("missing.csv", dir.File("dangling.csv").c_str()), 0);
+  ASSERT_EQ(symlink("loop-b.csv", dir.File("loop-a.csv").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a.csv", dir.File("loop-b.csv").c_str()), 0);
+  // Reading the system's own null device changes nothing, so it stands in when no node can be made.
+  std::string device = MakeNullDevice("null.csv");
+  if (device.empty()) device = "/dev/null";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"a named pipe", dir.File("pipe.csv")},  {"a character device", device},
+      {"a folder", dir.File("folder.csv")},    {"a dangling link", dir.File("dangling.csv")},
+      {"a link loop", dir.File("loop-a.csv")},
+  };
+  for (const auto& [what, path] : cases) {
+    SCOPED_TRACE(what);
+    std::string seen;
+    fw::testing::ClearShownMessages();
+    fw::testing::OnNextFileDialog(path);
+    AnswerImport(",");
+    AnswerMessage("OK", &seen);
+    EXPECT_TRUE(ChooseMenu(w->FileImport()));
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(seen, "Error importing file|" + path + " could not be read.");
+    EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+    EXPECT_EQ(Rows("select A from T"), (std::vector<std::string>{"old"}));
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"old"}));
+  }
+  EXPECT_FALSE(pipe.TimedOut()) << "an import blocked on the pipe";
 }
 
 TEST_F(TransferTest, DelimitedExportFollowsTheSearchAndSort) {

@@ -245,18 +245,16 @@ void StartOverLinks(const LinkLayout& k) {
 
     DBModule::SeedFolder(fw::FolderItem::FromPath(seeds.Path()));
     fw::testing::SetHomeForSpecialFolders(home);
-    std::vector<std::string> shown;
+    std::vector<std::string> shown, explained;
     for (int i = 0; i < 2; ++i)
       fw::testing::OnNextModal([&](fw::Window& w) {
         fw::MessageDialog* d = fw::MessageDialog::FromWindow(w);
-        if (!d) {
-          shown.push_back("<unexpected window>");
+        shown.push_back(d ? d->Message() : "<unexpected window>");
+        explained.push_back(d ? d->Explanation() : "");
+        if (d)
+          d->Push(d->ActionButton());
+        else
           w.Hide();
-          return;
-        }
-        shown.push_back(d->Message());
-        EXPECT_NE(d->Explanation(), "") << "the message says what to do";
-        d->Push(d->ActionButton());
       });
     static int argc = 1;
     static char arg0[] = "orvanta";
@@ -278,6 +276,7 @@ void StartOverLinks(const LinkLayout& k) {
 
     const std::string message = AtHome(k.message, home);
     EXPECT_EQ(shown, message.empty() ? std::vector<std::string>{} : std::vector<std::string>{message});
+    for (const std::string& e : explained) EXPECT_NE(e, "") << "the message says what to do";
     const bool seeding = *k.seededAt != 0;
     EXPECT_EQ(opened, seeding);
     auto expected = before;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "framework/App.h"
+#include "framework/AtomicFile.h"
 #include "framework/FolderItem.h"
 #include "store/wLogin.h"
 
@@ -18,6 +19,8 @@ std::string CurrentTable;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const char* const kDataFileName = "OvData.db";
 
 fw::FolderItemPtr& SeedFolderSetting() {
@@ -25,12 +28,10 @@ fw::FolderItemPtr& SeedFolderSetting() {
   return folder;
 }
 
-// Copies the seed through a temporary file beside the target and renames it into place, so a
-// failed copy never leaves a partial data file that would later be taken for the user's data.
-void CopySeed(const fw::FolderItem& seed, const fw::FolderItem& target) {
-  namespace fs = std::filesystem;
+// Copies the seed through a temporary file beside `dest` and renames it into place, so a failed
+// copy never leaves a partial data file that would later be taken for the user's data.
+void CopySeed(const fw::FolderItem& seed, const fs::path& dest) {
   if (!seed.Exists() || seed.Directory()) return;
-  fs::path dest(target.AbsolutePath());
   fs::path tmp = dest.parent_path() / ("." + dest.filename().string() + ".seed-" + std::to_string(::getpid()));
   std::error_code ec;
   fs::remove(tmp, ec);
@@ -44,6 +45,51 @@ void CopySeed(const fw::FolderItem& seed, const fw::FolderItem& target) {
   }
   fs::rename(tmp, dest, ec);
   if (ec) fs::remove(tmp, ec);
+}
+
+// A path as the user finds it: absolute, its folders' links and ".." resolved.
+std::string Shown(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(path, ec);
+  return ec ? path : p.string();
+}
+
+// Where the data file's bytes live: the file in Documents or, for a symbolic link, the file the
+// link ends at, so a seed goes there and the link keeps working. "" once the user has been told
+// why there is no such place (links that loop, a link to a folder, a link into a folder that does
+// not exist, as on a drive that is not mounted); nothing has been made or changed then.
+std::string DataFilePlace(const std::string& path) {
+  const std::string place = fw::WriteTarget(path);
+  if (place == path) return place;
+  const std::string link = "OvData.db in the Documents folder is a symbolic link ";
+  if (place.empty()) {
+    ShowError("Could not open the database file " + path, link + "whose links lead round in a circle.");
+    return "";
+  }
+  std::error_code ec;
+  if (fs::is_directory(place, ec)) {
+    ShowError("Could not open the database file " + Shown(place), link + "to this folder, not to a file.");
+    return "";
+  }
+  if (!fs::exists(place, ec) && !fs::is_directory(fw::FolderOf(place), ec)) {
+    ShowError("Could not find the database file " + Shown(place),
+              link + "to this file, and its folder is not there. Connect the drive that holds it, then start "
+                     "the program again.");
+    return "";
+  }
+  return place;
+}
+
+// Readies the data file's place, seeding it when it holds no file. False once the user has been
+// told why the data file cannot be reached.
+bool PrepareDataFile(const fw::FolderItem& documents) {
+  const std::string place = DataFilePlace(documents.Child(kDataFileName)->AbsolutePath());
+  if (place.empty()) return false;
+  if (fw::FolderItem(place).Exists()) return true;
+  fw::FolderItemPtr seedFolder = SeedFolder();
+  fw::FolderItemPtr seed = seedFolder ? seedFolder->Child(kDataFileName) : nullptr;
+  if (seed) CopySeed(*seed, fs::path(place));
+  return true;
 }
 
 bool TableMissing(const std::string& table) {
@@ -91,14 +137,7 @@ bool OpenDatabase() {
   db = std::make_shared<fw::SQLDatabase>();
 
   fw::FolderItemPtr documents = fw::SpecialFolder::Documents();
-  if (documents) {
-    fw::FolderItemPtr target = documents->Child(kDataFileName);
-    if (target && !target->Exists()) {
-      fw::FolderItemPtr seedFolder = SeedFolder();
-      fw::FolderItemPtr seed = seedFolder ? seedFolder->Child(kDataFileName) : nullptr;
-      if (seed) CopySeed(*seed, *target);
-    }
-  }
+  if (documents && !PrepareDataFile(*documents)) return false;
 
   std::string docsShell = documents ? documents->ShellPath() : std::string();
   db->DatabaseFile(fw::GetFolderItem(docsShell + "/" + kDataFileName, true));

@@ -1,10 +1,16 @@
 // File types, the menu bar, the toolbar and the start-up sequence.
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <map>
 
 #include "app/App.h"
 #include "app/FileTypes1.h"
@@ -166,6 +172,161 @@ TEST(Startup, AFirstStartOpensTheMainWindowWithTheSharedMenuBar) {
   orvtest::TempDir dir;
   EXPECT_EXIT(StartWithNoData(dir.Path()), ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+namespace fs = std::filesystem;
+
+// Lays out links in a home folder whose Documents folder exists; paths are relative to the home.
+struct LinkLayout {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> links;  // link -> what it holds, in order
+  std::vector<std::string> folders;                        // made before the links
+  const char* seededAt;  // where the data file is made; "" when the start must stop
+  const char* message;   // the message the start shows, "{home}" the home folder; "" for none
+  bool seed = true;      // the program has a seed file (else a new database is made)
+};
+void PrintTo(const LinkLayout& k, std::ostream* os) { *os << k.name; }
+
+// `text` with "{home}" standing for the home folder.
+std::string AtHome(std::string text, const std::string& home) {
+  if (auto at = text.find("{home}"); at != std::string::npos) text.replace(at, 6, home);
+  return text;
+}
+
+// Every entry under the home but the preferences: what it is, and for a link what it holds.
+std::map<std::string, std::string> Tree(const std::string& home) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(home); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = it->path().string().substr(home.size() + 1);
+    if (rel == "Preferences") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    const fs::file_status st = it->symlink_status();
+    out[rel] = fs::is_symlink(st) ? "-> " + fs::read_symlink(it->path()).string()
+               : fs::is_directory(st) ? "folder"
+                                      : "file";
+  }
+  return out;
+}
+
+// The tables of a database file, read directly.
+std::vector<std::string> TablesOf(const std::string& path) {
+  fw::SQLDatabase d;
+  d.DatabaseFile(fw::FolderItem::FromPath(path));
+  std::vector<std::string> out;
+  if (!d.Connect()) return {"<" + d.ErrorMessage() + ">"};
+  for (fw::RecordSetPtr rs = d.TableSchema(); rs && !rs->Eof(); rs->MoveNext())
+    out.push_back(rs->Field("TableName")->StringValue());
+  return out;
+}
+
+// Child-process body: the program starts over the layout, with a seed that holds one table; the
+// start either seeds the file the links end at and works through them, or says what is wrong
+// and leaves every file as it was. Ends the process: 0 when all held, else 1 with what failed on
+// the error output (where the death test shows it).
+void StartOverLinks(const LinkLayout& k) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter record(&failures);
+    orvtest::TempDir dir, seeds;
+    const std::string home = fs::canonical(dir.Path()).string();
+    if (k.seed) {
+      fw::SQLDatabase seed;
+      seed.DatabaseFile(fw::FolderItem::FromPath(seeds.File("OvData.db")));
+      seed.CreateDatabaseFile();
+      seed.SQLExecute("create table SeedMark (a)");
+      seed.Commit();
+    }
+    fs::create_directory(home + "/Documents");
+    for (const auto& f : k.folders) fs::create_directories(home + "/" + f);
+    for (const auto& [link, to] : k.links) fs::create_symlink(AtHome(to, home), home + "/" + link);
+    const auto before = Tree(home);
+
+    DBModule::SeedFolder(fw::FolderItem::FromPath(seeds.Path()));
+    fw::testing::SetHomeForSpecialFolders(home);
+    std::vector<std::string> shown, explained;
+    for (int i = 0; i < 2; ++i)
+      fw::testing::OnNextModal([&](fw::Window& w) {
+        fw::MessageDialog* d = fw::MessageDialog::FromWindow(w);
+        shown.push_back(d ? d->Message() : "<unexpected window>");
+        explained.push_back(d ? d->Explanation() : "");
+        if (d)
+          d->Push(d->ActionButton());
+        else
+          w.Hide();
+      });
+    static int argc = 1;
+    static char arg0[] = "orvanta";
+    static char* argv[] = {arg0, nullptr};
+    bool opened = false;
+    {
+      App app(argc, argv);
+      app.Run([&] {
+        orvanta::_Startup();
+        opened = !app.QuitRequested();
+        // What the user changes goes where the links lead.
+        if (opened) DBModule::db->SQLExecute("create table Edited (a)");
+        if (opened) DBModule::db->Commit();
+        app.Quit(0);
+      });
+      orvanta::_Finalize();
+    }
+    fw::testing::ClearModalHooks();
+
+    const std::string message = AtHome(k.message, home);
+    EXPECT_EQ(shown, message.empty() ? std::vector<std::string>{} : std::vector<std::string>{message});
+    for (const std::string& e : explained) EXPECT_NE(e, "") << "the message says what to do";
+    const bool seeding = *k.seededAt != 0;
+    EXPECT_EQ(opened, seeding);
+    auto expected = before;
+    if (seeding) expected[k.seededAt] = "file";
+    EXPECT_EQ(Tree(home), expected) << "the links are kept and nothing else is made";
+    if (seeding) {
+      const auto tables = TablesOf(home + "/" + k.seededAt);
+      EXPECT_THAT(tables, ::testing::Contains("Edited"));
+      EXPECT_EQ(std::count(tables.begin(), tables.end(), "SeedMark"), k.seed ? 1 : 0);
+    }
+  }
+  for (int i = 0; i < failures.size(); ++i) std::fprintf(stderr, "%s\n", failures.GetTestPartResult(i).message());
+  _exit(failures.size() == 0 ? 0 : 1);
+}
+
+const LinkLayout kLinkLayouts[] = {
+    {"AbsoluteLinkToAMountedDrive", {{"Documents/OvData.db", "{home}/drive/OvData.db"}}, {"drive"},
+     "drive/OvData.db", ""},
+    {"RelativeLink", {{"Documents/OvData.db", "../drive/OvData.db"}}, {"drive"}, "drive/OvData.db", ""},
+    {"RelativeLinkWithoutASeed", {{"Documents/OvData.db", "../drive/OvData.db"}}, {"drive"}, "drive/OvData.db", "",
+     false},
+    {"ChainOfLinks", {{"hop/next.db", "{home}/drive/data.db"}, {"Documents/OvData.db", "../hop/next.db"}},
+     {"drive", "hop"}, "drive/data.db", ""},
+    {"LinkIntoAnUnmountedDrive", {{"Documents/OvData.db", "{home}/unmounted/OvData.db"}}, {}, "",
+     "Could not find the database file {home}/unmounted/OvData.db"},
+    {"RelativeLinkIntoAMissingFolder", {{"Documents/OvData.db", "../unmounted/sub/OvData.db"}}, {}, "",
+     "Could not find the database file {home}/unmounted/sub/OvData.db"},
+    {"ChainEndingInAMissingFolder", {{"hop/next.db", "../gone/data.db"}, {"Documents/OvData.db", "../hop/next.db"}},
+     {"hop"}, "", "Could not find the database file {home}/gone/data.db"},
+    {"LinkLoop", {{"Documents/loop.db", "OvData.db"}, {"Documents/OvData.db", "loop.db"}}, {}, "",
+     "Could not open the database file {home}/Documents/OvData.db"},
+    {"LinkToAFolder", {{"Documents/OvData.db", "../drive/folder.db"}}, {"drive/folder.db"}, "",
+     "Could not open the database file {home}/drive/folder.db"},
+};
+
+class DataFileLinkTest : public ::testing::TestWithParam<LinkLayout> {};
+
+}  // namespace
+
+// OvData.db in Documents as a symbolic link whose file is not there yet: the seed goes where the
+// link points when that folder is there; otherwise the start says which file it cannot reach
+// and quits, changing nothing.
+TEST_P(DataFileLinkTest, TheStartWritesThroughTheLinkOrSaysWhatIsMissing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  LinkLayout k = GetParam();
+  EXPECT_EXIT(StartOverLinks(k), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DataFileLinkTest, ::testing::ValuesIn(kLinkLayouts),
+                         [](const ::testing::TestParamInfo<LinkLayout>& i) { return std::string(i.param.name); });
 
 TEST(Finalisation, ReleasesEveryAboutBoxWhileTheApplicationStillExists) {
   orvtest::TempDir dir;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "framework/App.h"
 #include "framework/db/Database.h"
@@ -58,6 +59,17 @@ void QueueLogin(const std::vector<Try>& tries, std::vector<bool>* errorShownBefo
       }
     });
   }
+}
+
+// Answers the log-in dialog with the right password; `atPrompt` runs first, while it is shown.
+void QueueRightPassword(std::function<void()> atPrompt) {
+  fw::testing::OnNextModal([atPrompt](fw::Window& w) {
+    auto* login = dynamic_cast<wLogin*>(&w);
+    ASSERT_NE(login, nullptr);
+    atPrompt();
+    login->txtPassword->Text("s3cret pw");
+    login->btnOK->Push();
+  });
 }
 
 }  // namespace
@@ -292,12 +304,8 @@ TEST_F(StoreTest, APlainCopyLeftByAKilledPasswordRemovalIsGoneBeforeThePasswordI
   EXPECT_EQ(orvtest::FileMode(scratch), 0600) << "the plain copy is readable by its owner only";
 
   bool leftoverAtPrompt = true;
-  fw::testing::OnNextModal([&](fw::Window& w) {
-    auto* login = dynamic_cast<wLogin*>(&w);
-    ASSERT_NE(login, nullptr);
+  QueueRightPassword([&] {
     leftoverAtPrompt = fw::FolderItem(scratch).Exists() || fw::FolderItem(scratch + "-journal").Exists();
-    login->txtPassword->Text("s3cret pw");
-    login->btnOK->Push();
   });
   bool opened = false;
   auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
@@ -307,4 +315,32 @@ TEST_F(StoreTest, APlainCopyLeftByAKilledPasswordRemovalIsGoneBeforeThePasswordI
   EXPECT_TRUE(DBModule::DBEncrypted);
   EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{"30001"});
   EXPECT_EQ(fw::FolderItem::FromPath(home.Path() + "/Documents")->Count(), 1);
+}
+
+// OvData.db as a link to a file elsewhere: a password change killed midway leaves its unprotected
+// copy beside the file the link points to, where the rewrite works. The next start removes it
+// there too before the password is asked, and leaves every other file of that folder alone.
+TEST_F(StoreTest, APlainCopyBesideALinkedFileIsGoneBeforeThePasswordIsAsked) {
+  const std::string real = home.File("elsewhere/real.db");
+  MakeProtectedFile(real, "s3cret pw");
+  fw::FolderItem::FromPath(home.Path() + "/Documents")->CreateAsFolder();
+  ASSERT_EQ(symlink("../elsewhere/real.db", DataPath().c_str()), 0);
+  const std::vector<std::string> scratch = {real + ".rewrite", real + ".rewrite-journal", DataPath() + ".rewrite"};
+  for (const std::string& s : scratch) orvtest::WriteFile(s, "plain rows of the protected file");
+  const std::string unrelated = home.File("elsewhere/other.db.rewrite");
+  orvtest::WriteFile(unrelated, "not ours");
+
+  std::vector<std::string> leftAtPrompt = {"<no prompt>"};
+  QueueRightPassword([&] {
+    leftAtPrompt.clear();
+    for (const std::string& s : scratch)
+      if (fw::FolderItem(s).Exists()) leftAtPrompt.push_back(s);
+  });
+  bool opened = false;
+  auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(msgs.empty());
+  EXPECT_EQ(leftAtPrompt, std::vector<std::string>{});
+  EXPECT_EQ(orvtest::ReadFile(unrelated), "not ours");
+  EXPECT_EQ(Rows("select Body from Notes"), std::vector<std::string>{"kept"});
 }

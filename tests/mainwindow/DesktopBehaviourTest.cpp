@@ -369,26 +369,27 @@ TEST_F(MainWindowTest, AWindowStoredOffTheScreenIsShownOnItFromTheStart) {
 }
 
 // At a real start the main window is the first window the desktop frames, so before it is shown
-// its title bar can only be guessed; once the desktop has framed it, the frame is checked again
-// and the title bar brought onto the screen. Run in a fresh process, as a real start is.
+// its frame can only be guessed; once the desktop has framed it, the frame is checked again and a
+// window moved onto the screen from bounds stored off it is brought wholly onto it, its frame's
+// edges included. Run in a fresh process, as a real start is.
 TEST_F(MainWindowTest, TheFirstWindowIsCheckedAgainOnceTheDesktopHasFramedIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         const QRect area = AvailableArea();
-        orvtest::WriteFile(PrefsFile(), StoredBounds({{"Left", area.left() + 40},
-                                                      {"Top", area.top() + 10},
+        orvtest::WriteFile(PrefsFile(), StoredBounds({{"Left", area.right() + 400},
+                                                      {"Top", area.bottom() + 250},
                                                       {"Width", 500},
                                                       {"Height", 300}}));
         Open();
-        const bool onScreen = orvtest::ProcessEventsUntil(
-            [&] { return w->NativeWindow()->frameGeometry().top() == area.top(); }, 3000);
+        const bool inTheCorner = orvtest::ProcessEventsUntil(
+            [&] { return w->NativeWindow()->frameGeometry().bottomRight() == area.bottomRight(); }, 3000);
         const QRect frame = w->NativeWindow()->frameGeometry();
-        std::fprintf(stderr, "frame %d,%d %dx%d, title bar %d\n", frame.x(), frame.y(), frame.width(),
-                     frame.height(), w->NativeWindow()->geometry().y() - frame.y());
+        std::fprintf(stderr, "frame %d,%d %dx%d in %d,%d %dx%d\n", frame.x(), frame.y(), frame.width(),
+                     frame.height(), area.x(), area.y(), area.width(), area.height());
         std::error_code ec;
         std::filesystem::remove_all(dir.Path(), ec);
-        _exit(onScreen && area.contains(frame) ? 0 : 1);
+        _exit(inTheCorner && area.contains(frame) ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

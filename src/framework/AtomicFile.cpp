@@ -1,14 +1,22 @@
 #include "framework/AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <filesystem>
 
 namespace fw {
+
+namespace {
+// A temporary file is named "<target>.saving-<pid>-<n>": whose process made it shows in its name.
+constexpr const char* kSavingMark = ".saving-";
+}  // namespace
 
 std::string FolderOf(const std::string& path) {
   auto slash = path.rfind('/');
@@ -45,7 +53,7 @@ AtomicFile::AtomicFile(const std::string& path) : target_(WriteTarget(path)) {
   }
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_ = target_ + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    temp_ = target_ + kSavingMark + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     // A file that replaces another is owner-only until it takes that file's bits at Commit; a new
     // file gets the usual bits (the umask applied).
     fd_ = ::open(temp_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, keepMode_ ? 0600 : 0666);
@@ -95,6 +103,47 @@ void AtomicFile::Discard() {
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
+}
+
+namespace {
+
+// Whether the text is a number exactly as std::to_string writes it (no sign, no leading zero).
+bool IsWrittenNumber(std::string_view text, long long& n) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  return ec == std::errc() && end == text.data() + text.size() && n >= 0 && std::to_string(n) == text;
+}
+
+// The process that made a temporary file, from the rest of its name after the mark ("<pid>-<n>");
+// 0 when the name has any other form.
+pid_t SaverOf(std::string_view rest) {
+  const size_t dash = rest.find('-');
+  long long pid = 0, n = 0;
+  if (dash == std::string_view::npos || !IsWrittenNumber(rest.substr(0, dash), pid) ||
+      !IsWrittenNumber(rest.substr(dash + 1), n))
+    return 0;
+  return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+bool NoLongerRuns(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
+
+}  // namespace
+
+void RemoveAbandonedSaves(const std::string& path) {
+  const std::string target = WriteTarget(path);
+  if (target.empty()) return;
+  const std::string prefix = target.substr(target.rfind('/') + 1) + kSavingMark;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(FolderOf(target), ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const pid_t saver = SaverOf(std::string_view(name).substr(prefix.size()));
+    struct stat st {};
+    // Only a file of ours: a regular file this user made, whose process has ended.
+    if (saver == 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    if (NoLongerRuns(saver)) ::unlink(it->path().c_str());
+  }
 }
 
 }  // namespace fw

@@ -15,6 +15,11 @@ std::string FolderOf(const std::string& path);
 // points to (followed to its end), so the link keeps working. "" for links that loop.
 std::string WriteTarget(const std::string& path);
 
+// Removes what saves of `path` left when their process was killed midway: files named exactly
+// "<file>.saving-<pid>-<n>" beside the file a write to `path` replaces, made by this user, whose
+// process no longer runs (a save still going on keeps its file; nothing else is touched).
+void RemoveAbandonedSaves(const std::string& path);
+
 class AtomicFile {
  public:
   // Opens the temporary file; IsOpen is false when the folder cannot take it, an existing target

@@ -21,6 +21,7 @@ void Window1::Event_Open() {
   lbItems->Heading(0, " ");
 
   fw::FolderItemPtr prefsFile = fw::SpecialFolder::Preferences()->Child(std::string(kAppIdentifier) + ".plist");
+  plist::RemoveAbandonedSaves(prefsFile);
   prefs = std::make_shared<plist>(prefsFile);
 
   if (DBModule::OpenDatabase()) {

@@ -19,13 +19,6 @@ namespace {
 
 bool IsNodeType(const std::string& t) { return TextEqual(t, "dict") || TextEqual(t, "array"); }
 
-// Whether something other than a regular file (or a link to one) is at the file's path.
-bool IsSomethingElse(const fw::FolderItemPtr& file) {
-  std::error_code ec;
-  const auto status = file ? std::filesystem::status(file->AbsolutePath(), ec) : std::filesystem::file_status();
-  return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-}
-
 // Puts a copy of `from` in the place of `to` in one step: the copy is made beside `to` (beside the
 // file a link points to, so the link keeps working), synced and renamed over it, so `to` is never
 // missing or half written.
@@ -38,7 +31,19 @@ bool ReplaceWithCopy(const fw::FolderItem& from, const fw::FolderItem& to) {
   return out.Write(bytes) && out.Commit();
 }
 
+// Where a binary file's converted copy is read from and saved through: "<name> temp" beside it.
+fw::FolderItemPtr ReadableCopy(const fw::FolderItemPtr& file) {
+  fw::FolderItemPtr folder = file ? file->Parent() : nullptr;
+  return folder ? folder->Child(file->Name() + " temp") : nullptr;
+}
+
 }  // namespace
+
+void plist::RemoveAbandonedSaves(const fw::FolderItemPtr& file) {
+  if (!file) return;
+  fw::RemoveAbandonedSaves(file->AbsolutePath());
+  if (fw::FolderItemPtr copy = ReadableCopy(file)) fw::RemoveAbandonedSaves(copy->AbsolutePath());
+}
 
 std::vector<std::string> plist::DefaultHeaders() {
   return {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
@@ -62,50 +67,69 @@ void plist::Load(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallbac
   notPlist_ = false;
   savePath = file;
   fw::FolderItemPtr source = file && file->Exists() ? file : fallback;
-
-  fw::TextInputStreamPtr in = source && source->Exists() ? fw::TextInputStream::Open(source) : nullptr;
-  if (!in) {
-    error = true;
-    std::string where = source ? source->AbsolutePath() : std::string();
-    errorMessage = where + (source && source->Exists() ? " could not be read" : " does not exist");
-    for (const std::string& h : DefaultHeaders()) headers.push_back(h);
-    root->Load(nullptr, "root", false, nullptr, this, false);
-    // Something other than a file at the path (a named pipe, a device) is the user's: a save
-    // would block on it or replace it, so it is left alone.
-    if (IsSomethingElse(file)) savePath.reset();
+  if (!source || !source->Exists()) {
+    StartEmpty((source ? source->AbsolutePath() : std::string()) + " does not exist");
     return;
   }
-
-  std::string first = in->ReadLine();
-  if (first.compare(0, 6, "bplist") == 0) {
+  fw::TextInputStreamPtr in = fw::TextInputStream::Open(source);
+  if (in && in->ReadLine().compare(0, 6, "bplist") == 0) {
+    in.reset();
     isBinary = true;
-    in->Close();
-    fw::FolderItemPtr folder = source->Parent();
-    fw::FolderItemPtr copy = folder ? folder->Child(source->Name() + " temp") : nullptr;
-    if (copy) {
-      // Whatever was left at the copy's place goes first (a link itself, never what it points
-      // to): only a copy made now is read, and nothing is written through a stray link.
-      std::error_code ec;
-      std::filesystem::remove(copy->AbsolutePath(), ec);
-      in.reset();
-      if (!copy->Exists() && source->CopyFileTo(*copy)) {
-        fw::Shell sh;
-        sh.Execute("plutil -convert xml1 " + copy->ShellPath());
-        // A file plutil refuses is unreadable: what the copy still holds is no property list.
-        in = sh.ErrorCode() == 0 ? fw::TextInputStream::Open(copy) : nullptr;
-      }
-      // The copy has been read (or refused) whole; a save makes it again.
-      LoadFrom(in.get());
-      in.reset();
-      copy->Delete();
-    }
-    org = source;
-    savePath = copy;
-    if (!copy) LoadFrom(nullptr);
+    if (!LoadBinary(source)) LeaveUnread(file, source);
     return;
   }
-  in = fw::TextInputStream::Open(source);
+  // Opened again, so that reading starts at the first line.
+  if (in) in = fw::TextInputStream::Open(source);
+  if (!in) {
+    LeaveUnread(file, source);
+    return;
+  }
   LoadFrom(in.get());
+}
+
+// A binary file is read through a converted copy beside it, which is removed again once read;
+// a save makes it anew. False when the copy could not be made or converted: nothing was read.
+bool plist::LoadBinary(const fw::FolderItemPtr& source) {
+  fw::FolderItemPtr copy = ReadableCopy(source);
+  if (!copy) return false;
+  // Whatever was left at the copy's place goes first (a link itself, never what it points to):
+  // only a copy made now is read, and nothing is written through a stray link.
+  std::error_code ec;
+  std::filesystem::remove(copy->AbsolutePath(), ec);
+  fw::TextInputStreamPtr in;
+  if (!copy->Exists() && source->CopyFileTo(*copy)) {
+    fw::Shell sh;
+    sh.Execute("plutil -convert xml1 " + copy->ShellPath());
+    // A file plutil refuses is unreadable: what the copy still holds is no property list.
+    in = sh.ErrorCode() == 0 ? fw::TextInputStream::Open(copy) : nullptr;
+  }
+  const bool read = in != nullptr;
+  if (read) LoadFrom(in.get());
+  in.reset();
+  // A copy cut short by a full disk goes as well as a whole one.
+  copy->Delete();
+  if (!read) return false;
+  org = source;
+  savePath = copy;
+  return true;
+}
+
+// Nothing to read: the defaults, saved by the first save as a fresh document.
+void plist::StartEmpty(const std::string& why) {
+  error = true;
+  errorMessage = why;
+  for (const std::string& h : DefaultHeaders()) headers.push_back(h);
+  root->Load(nullptr, "root", false, nullptr, this, false);
+}
+
+// A file that exists but could not be read in this run (a copy or a conversion refused, no
+// permission, a named pipe or a device) holds what the user had: the program runs with its
+// defaults and saves nothing over it for the rest of the run.
+void plist::LeaveUnread(const fw::FolderItemPtr& file, const fw::FolderItemPtr& source) {
+  StartEmpty(source->AbsolutePath() + " could not be read");
+  org.reset();
+  if (source == file) savePath.reset();
+  else isBinary = false;
 }
 
 // Reads the header lines up to the root's "<dict>", then the tree; a stream that holds no root

@@ -2,8 +2,8 @@
 // A property-list document: one file and the tree of nodes that holds its contents. The file
 // is XML; a binary file is converted to an XML copy beside it ("<name> temp") with plutil, read,
 // and the copy removed; a save writes the copy again and converts it back. A path that holds no
-// regular file is never read (a named pipe never blocks). Failures are recorded in `error` and
-// `errorMessage`.
+// regular file is never read (a named pipe never blocks), and a file that exists but could not be
+// read is never saved over. Failures are recorded in `error` and `errorMessage`.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +44,10 @@ class plist {
   bool FindNext(const std::string& text);
   void ClearSearch(const plistDictPtr& node);
 
+  // Removes what saves of `file` (and of its readable copy) left when a kill stopped them midway;
+  // a save of a running process keeps its file. Meant for the start, before the file is read.
+  static void RemoveAbandonedSaves(const fw::FolderItemPtr& file);
+
   // The header lines (position 0 holds none).
   const std::vector<std::string>& Headers() const { return headers; }
   static std::vector<std::string> DefaultHeaders();
@@ -53,6 +57,9 @@ class plist {
 
  private:
   void LoadFrom(fw::TextInputStream* in);
+  bool LoadBinary(const fw::FolderItemPtr& source);
+  void StartEmpty(const std::string& why);
+  void LeaveUnread(const fw::FolderItemPtr& file, const fw::FolderItemPtr& source);
   bool ReadStructure(const plistDictPtr& node, const std::string& text, const std::string& mode);
   std::string lastSearch;
   bool notPlist_ = false;  // the file read held no root dictionary: save a fresh document

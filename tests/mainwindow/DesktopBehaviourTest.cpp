@@ -1,9 +1,13 @@
 // The main window and its dialogs on the desktop: the keyboard focus when they open, where the
 // sheets open, the size limits, the place of Quit, and the About box without a menu bar.
+#include <QApplication>
 #include <QMainWindow>
 #include <QWidget>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include <functional>
 #include <string>
@@ -57,6 +61,29 @@ QRect AvailableArea() {
   fw::ScreenPtr s = fw::GetScreen(0);
   return s ? QRect(s->AvailableLeft(), s->AvailableTop(), s->AvailableWidth(), s->AvailableHeight()) : QRect();
 }
+
+// Records where each window was when it was shown: where the desktop first maps it.
+class ShownAt : public QObject {
+ public:
+  ShownAt() { qApp->installEventFilter(this); }
+  ~ShownAt() override { qApp->removeEventFilter(this); }
+  ShownAt(const ShownAt&) = delete;
+  ShownAt& operator=(const ShownAt&) = delete;
+  // The geometry at the window's first showing (a null rectangle when it was not shown).
+  QRect First(const QWidget* window) const {
+    for (const auto& [shown, where] : shown_)
+      if (shown == window) return where;
+    return {};
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (e->type() == QEvent::Show && widget && widget->isWindow()) shown_.emplace_back(widget, widget->geometry());
+    return false;
+  }
+
+ private:
+  std::vector<std::pair<const QWidget*, QRect>> shown_;
+};
 
 }  // namespace
 
@@ -322,6 +349,49 @@ TEST_F(MainWindowTest, AStoredWindowOpensWhereTheUserCanReachItsTitleBar) {
     }
     CloseWindow();
   }
+}
+
+// Bounds stored off the screen are corrected before the window is first shown, not only once it is
+// framed: the desktop maps a window where it is shown, so it never appears off the screen first.
+TEST_F(MainWindowTest, AWindowStoredOffTheScreenIsShownOnItFromTheStart) {
+  const QRect area = AvailableArea();
+  ASSERT_FALSE(area.isEmpty());
+  orvtest::WriteFile(PrefsFile(), StoredBounds({{"Left", area.right() + 400},
+                                                {"Top", area.bottom() + 250},
+                                                {"Width", 500},
+                                                {"Height", 300}}));
+  ShownAt shown;
+  Open();
+  const QRect first = shown.First(w->NativeWindow());
+  ASSERT_FALSE(first.isNull()) << "the window was not shown";
+  EXPECT_TRUE(area.contains(first)) << first.x() << "," << first.y() << " " << first.width() << "x"
+                                    << first.height();
+}
+
+// At a real start the main window is the first window the desktop frames, so before it is shown
+// its frame can only be guessed; once the desktop has framed it, the frame is checked again and a
+// window moved onto the screen from bounds stored off it is brought wholly onto it, its frame's
+// edges included. Run in a fresh process, as a real start is.
+TEST_F(MainWindowTest, TheFirstWindowIsCheckedAgainOnceTheDesktopHasFramedIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const QRect area = AvailableArea();
+        orvtest::WriteFile(PrefsFile(), StoredBounds({{"Left", area.right() + 400},
+                                                      {"Top", area.bottom() + 250},
+                                                      {"Width", 500},
+                                                      {"Height", 300}}));
+        Open();
+        const bool inTheCorner = orvtest::ProcessEventsUntil(
+            [&] { return w->NativeWindow()->frameGeometry().bottomRight() == area.bottomRight(); }, 3000);
+        const QRect frame = w->NativeWindow()->frameGeometry();
+        std::fprintf(stderr, "frame %d,%d %dx%d in %d,%d %dx%d\n", frame.x(), frame.y(), frame.width(),
+                     frame.height(), area.x(), area.y(), area.width(), area.height());
+        std::error_code ec;
+        std::filesystem::remove_all(dir.Path(), ec);
+        _exit(inTheCorner && area.contains(frame) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The toolbar hidden and shown again from its right-click menu: the frame stays where it is (the

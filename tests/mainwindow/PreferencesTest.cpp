@@ -1,4 +1,12 @@
 // The window's bounds and toolbar state are written to the preferences file and restored.
+#include <QMainWindow>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
 #include "framework/App.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "plist/plist.h"
@@ -8,6 +16,42 @@ using mwtest::MainWindowTest;
 namespace {
 std::shared_ptr<plist> ReadPrefs(const std::string& path) {
   return std::make_shared<plist>(fw::FolderItem::FromPath(path));
+}
+
+// The preferences file in the binary form, made by libplist's own tool from these XML entries.
+// Its bytes.
+std::string WriteBinaryPrefs(const std::string& path, const std::string& entries) {
+  const std::string xml = path + ".xml";
+  orvtest::WriteFile(xml,
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                     "<plist version=\"1.0\">\n<dict>\n" +
+                         entries + "</dict>\n</plist>\n");
+  const int code =
+      std::system(("plistutil -i " + fw::ShellEscape(xml) + " -o " + fw::ShellEscape(path) + " -f bin >/dev/null 2>&1").c_str());
+  std::remove(xml.c_str());
+  EXPECT_EQ(code, 0) << "libplist's plistutil made no binary file";
+  return orvtest::ReadFile(path);
+}
+
+// The desktop moves the window (a real move of its native window); true once the window's Moved
+// event, which saves the preferences, has run (bounded: a busy machine is slower).
+bool MovedBy(Window1& w, int dx, int dy) {
+  bool moved = false;
+  w.Moved = [&moved] { moved = true; };
+  QMainWindow* native = w.NativeWindow();
+  native->move(native->pos() + QPoint(dx, dy));
+  const bool ran = orvtest::ProcessEventsUntil([&moved] { return moved; }, 3000);
+  w.Moved = nullptr;
+  return ran;
+}
+
+// Everything in the folder, named pipes included.
+int FilesIn(const std::string& folder) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
 }
 
 // Lets the window settle (its Resized and Moved events write the bounds) until the key holds the
@@ -92,6 +136,100 @@ TEST_F(MainWindowTest, APreferencesFileThatIsNoPropertyListIsIgnored) {
   EXPECT_TRUE(w->ToolbarVisible());
 }
 
+// A named pipe at the preferences file's path: the window opens with its design at once (the pipe's
+// watchdog wakes anything blocked on it after a few seconds, and the test then fails), and neither
+// a move nor closing the window blocks on the pipe or replaces it.
+TEST_F(MainWindowTest, APreferencesPathThatIsANamedPipeIsLeftAlone) {
+  std::filesystem::create_directories(std::filesystem::path(PrefsFile()).parent_path());
+  orvtest::NamedPipe pipe(PrefsFile());
+  ASSERT_TRUE(pipe.Made());
+  Open();
+  EXPECT_EQ(w->Width(), 714);
+  EXPECT_EQ(w->Height(), 480);
+  EXPECT_TRUE(w->ToolbarVisible());
+  EXPECT_TRUE(MovedBy(*w, 20, 10));
+  CloseWindow();
+  EXPECT_FALSE(pipe.TimedOut()) << "the window blocked on the pipe";
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(PrefsFile())));
+  EXPECT_EQ(FilesIn(dir.File("Preferences")), 1);
+}
+
+// A binary preferences file is read through a copy; when the kernel refuses that copy (a per-file
+// size limit, as a nearly full disk refuses it), the window starts with its design and works,
+// and neither a move nor closing the window puts the defaults in place of what the user had.
+TEST_F(MainWindowTest, ABinaryPreferencesFileThatCouldNotBeReadIsNeverSavedOver) {
+  std::string entries = "\t<key>Left</key>\n\t<integer>120</integer>\n";
+  for (int i = 0; i < 6000; ++i)
+    entries += "\t<key>Entry" + std::to_string(i) + "</key>\n\t<string>" + std::to_string(i) + std::string(40, '.') +
+               "</string>\n";
+  const std::string before = WriteBinaryPrefs(PrefsFile(), entries);
+  ASSERT_GT(before.size(), 250000u);
+  ASSERT_EQ(before.compare(0, 6, "bplist"), 0);
+  {
+    // Only the start meets the limit: what the window saves later could be written whole.
+    orvtest::FileSizeLimit limit(200000);
+    Open();
+  }
+  EXPECT_EQ(w->Width(), 714);
+  EXPECT_EQ(w->Height(), 480);
+  EXPECT_NE(w->Left(), 120);
+  EXPECT_TRUE(w->ToolbarVisible());
+  EXPECT_TRUE(MovedBy(*w, 30, 20));
+  EXPECT_EQ(orvtest::ReadFile(PrefsFile()), before);
+  w->ToolbarVisible(false);
+  CloseWindow();
+  EXPECT_EQ(orvtest::ReadFile(PrefsFile()), before);
+  EXPECT_EQ(FilesIn(dir.File("Preferences")), 1) << "no copy is left behind";
+}
+
+namespace {
+// The number of a process that has ended (a child that exited and was reaped).
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return child;
+}
+}  // namespace
+
+// A kill in the middle of a preferences save leaves "<file>.saving-<pid>-<n>" beside the file (or
+// beside its readable copy). The next start removes those whose process has ended, and nothing
+// else: not the file of a save still running, not another file's, not a name of another form.
+TEST_F(MainWindowTest, TheStartRemovesWhatKilledPreferencesSavesLeft) {
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  ASSERT_NE(kill(ended, 0), 0) << "the child's number is in use again";
+  const std::string gone = std::to_string(ended), running = std::to_string(getpid());
+  const std::string prefs = PrefsFile(), folder = dir.File("Preferences");
+  orvtest::WriteFile(prefs, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                            "\t<key>Left</key>\n\t<integer>120</integer>\n</dict>\n</plist>\n");
+  const std::vector<std::string> removed = {prefs + ".saving-" + gone + "-0", prefs + ".saving-" + gone + "-17",
+                                            prefs + " temp.saving-" + gone + "-3"};
+  const std::vector<std::string> kept = {
+      prefs + ".saving-" + running + "-0",           // a save of a process that runs
+      folder + "/other.plist.saving-" + gone + "-0",  // another file's
+      prefs + "x.saving-" + gone + "-0",
+      prefs + ".saving-" + gone,  // names of other forms
+      prefs + ".saving-" + gone + "-0.bak",
+      prefs + ".saving-0" + gone + "-0",
+      prefs + ".saving-" + gone + "-x",
+      prefs + ".saving--" + gone + "-0",
+      prefs + ".saving-" + gone + "-1-2",
+  };
+  for (const auto& path : removed) orvtest::WriteFile(path, "part of a save");
+  for (const auto& path : kept) orvtest::WriteFile(path, "kept");
+  // A link of that name is no file a save made.
+  const std::string link = prefs + ".saving-" + gone + "-5";
+  std::filesystem::create_symlink(folder + "/other.plist.saving-" + gone + "-0", link);
+
+  Open();
+  EXPECT_EQ(w->Left(), 120) << "the file itself is read";
+  for (const auto& path : removed) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_EQ(orvtest::ReadFile(path), "kept") << path;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
 // The user hides and shows the toolbar the desktop's way, a right click on the toolbar or the
 // menu bar; what ToolbarVisible says, and so what closing stores, is the user's choice.
 TEST_F(MainWindowTest, TheToolbarIsHiddenAndShownFromARightClickAndRemembered) {
@@ -150,18 +288,7 @@ TEST_F(MainWindowTest, APreferencesSaveTheDiskRefusesKeepsTheFileWritten) {
 // A binary preferences file stays binary; the readable copy the window saves through lives only
 // while the window is open, so closing it leaves nothing but the file itself in the folder.
 TEST_F(MainWindowTest, ABinaryPreferencesFileStaysBinaryAndClosingLeavesNoCopy) {
-  const std::string xml = dir.File("seed.xml");
-  orvtest::WriteFile(xml,
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-                     "<plist version=\"1.0\">\n<dict>\n\t<key>Left</key>\n\t<integer>120</integer>\n"
-                     "</dict>\n</plist>\n");
-  orvtest::WriteFile(PrefsFile(), "");  // makes the folder
-  ASSERT_EQ(std::system(("plistutil -i " + fw::ShellEscape(xml) + " -o " + fw::ShellEscape(PrefsFile()) +
-                         " -f bin >/dev/null 2>&1")
-                            .c_str()),
-            0);
+  WriteBinaryPrefs(PrefsFile(), "\t<key>Left</key>\n\t<integer>120</integer>\n");
   auto isBinary = [&] { return orvtest::ReadFile(PrefsFile()).compare(0, 6, "bplist") == 0; };
   ASSERT_TRUE(isBinary());
   const std::string copy = PrefsFile() + " temp";

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
+#include <memory>
+
 #include "framework/App.h"
 #include "framework/Shell.h"
 #include "framework/TextOutputStream.h"
@@ -234,6 +238,94 @@ TEST_F(Binary, AFailedConversionKeepsTheBinaryFile) {
   doc.Save();
   EXPECT_TRUE(doc.error);
   EXPECT_EQ(orvtest::ReadFile(path), before);
+}
+
+// A file that exists but could not be read in this run keeps its bytes through every save of the
+// run, and nothing is left beside it; the store starts with its defaults all the same.
+TEST_F(Binary, AFileThatCouldNotBeReadIsNeverSavedOver) {
+  const std::string path = dir.File("p.plist");
+  std::string entries;
+  for (int i = 0; i < 800; ++i) entries += "\t<key>k" + std::to_string(i) + "</key>\n\t<string>value " + std::to_string(i) + "</string>\n";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    rlim_t limit;  // a per-file size limit while it loads (0: none)
+    bool unprivileged;
+  } cases[] = {
+      {"a binary file whose copy the kernel refuses",
+       [&] {
+         orvtest::WriteFile(dir.File("in.xml"), Defaults() + entries + "</dict>\n</plist>\n");
+         RunShell("plistutil -i " + fw::ShellEscape(dir.File("in.xml")) + " -o " + fw::ShellEscape(path) + " -f bin");
+         std::remove(dir.File("in.xml").c_str());
+       },
+       4000, false},
+      {"a binary file plutil refuses", [&] { orvtest::WriteFile(path, "bplist00" + std::string(300, '\x5a')); }, 0,
+       false},
+      {"a file the user may write but not read",
+       [&] {
+         orvtest::WriteFile(path, Defaults() + "\t<key>Left</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n");
+         chmod(path.c_str(), 0200);
+       },
+       0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const int mode = orvtest::FileMode(path);
+    chmod(path.c_str(), 0600);
+    const std::string before = orvtest::ReadFile(path);
+    ASSERT_GT(before.size(), c.limit);
+    chmod(path.c_str(), static_cast<mode_t>(mode));
+    const auto run = [&] {
+      auto full = c.limit ? std::make_unique<orvtest::FileSizeLimit>(c.limit) : nullptr;
+      plist doc(fw::GetFolderItem(path));
+      full.reset();
+      EXPECT_TRUE(doc.error);
+      EXPECT_EQ(doc.errorMessage, path + " could not be read");
+      EXPECT_EQ(doc.root->GetInteger("Left", -1), -1);
+      doc.root->SetInteger("Left", 5);
+      doc.Save();
+      EXPECT_TRUE(doc.error);
+      doc.Save(true);
+    };
+    if (c.unprivileged)
+      orvtest::AsUnprivilegedUser(dir.Path(), run);
+    else
+      run();
+    EXPECT_EQ(orvtest::FileMode(path), mode);
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(orvtest::ReadFile(path), before);
+    EXPECT_EQ(fw::GetFolderItem(dir.Path())->Count(), 1);
+    std::remove(path.c_str());
+  }
+}
+
+// A preferences file the user made read-only keeps its bytes and its mode through saves, in either
+// form: it is not replaced by a writable file. Run as a user without privileges (as root, in a
+// forked child that drops them), to whom the file is read-only.
+TEST_F(Binary, AReadOnlyFileIsNeitherReplacedNorMadeWritable) {
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "XML");
+    orvtest::TempDir here;
+    const std::string path = here.File("p.plist");
+    orvtest::WriteFile(path, Defaults() + "\t<key>Left</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n");
+    if (binary) RunShell("plutil -convert binary1 " + fw::ShellEscape(path));
+    ASSERT_EQ(IsBinary(path), binary);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const std::string before = orvtest::ReadFile(path);
+    orvtest::AsUnprivilegedUser(here.Path(), [&] {
+      plist doc(fw::GetFolderItem(path));
+      ASSERT_FALSE(doc.error) << doc.errorMessage;
+      EXPECT_EQ(doc.root->GetInteger("Left", -1), 1);
+      doc.root->SetInteger("Left", 2);
+      doc.Save();
+      EXPECT_TRUE(doc.error);
+      doc.Save(true);
+      EXPECT_EQ(orvtest::ReadFile(path), before);
+      EXPECT_EQ(orvtest::FileMode(path), 0444);
+      EXPECT_EQ(fw::GetFolderItem(here.Path())->Count(), 1);
+    });
+  }
 }
 
 }  // namespace

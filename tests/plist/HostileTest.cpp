@@ -948,19 +948,17 @@ TEST_F(Plutil, ABinaryNestedTooDeepIsRefusedAndTheStoreStillStarts) {
   EXPECT_EQ(orvtest::ReadFile(path), deep);
   orvtest::WriteFile(dir.File("ok.plist"), NestedBinary(512));
   EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(dir.File("ok.plist"))), 0);
+  // The store starts with its defaults; a file it could not read is the user's, never saved over.
   {
     plist doc(fw::GetFolderItem(path));
     EXPECT_TRUE(doc.error);
+    EXPECT_EQ(doc.errorMessage, path + " could not be read");
     EXPECT_EQ(doc.root->count(), 0);
     doc.root->SetInteger("Left", 3);
     doc.Save(true);
-    EXPECT_FALSE(doc.error && doc.errorMessage != "Not a plist file") << doc.errorMessage;
   }
-  plist again(fw::GetFolderItem(path));
-  EXPECT_FALSE(again.error) << again.errorMessage;
-  EXPECT_TRUE(again.isBinary);
-  EXPECT_EQ(again.root->GetInteger("Left", -1), 3);
-  again.Cleanup();
+  EXPECT_EQ(orvtest::ReadFile(path), deep);
+  EXPECT_EQ(FilesIn(dir.Path()), 2);
 }
 
 // Real texts compare by value: the converter may spell an infinity its own way. They are read

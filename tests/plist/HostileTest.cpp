@@ -216,12 +216,17 @@ TEST(Move, CarriesEveryStoredValueExactly) {
 }
 
 // A move or copy refused anywhere inside a dict changes nothing at all: not the source, and not
-// the destination, also for the entries that came before the refused one or lie deeper.
+// the destination, also for the entries that came before the refused one or lie deeper. The
+// document is read from `file` (a body) before the case fills it, so an entry can be one the
+// reader left without a type ("<>").
 TEST(Move, ARefusedEntryInsideADictChangesNothing) {
+  const std::string untypedB = "\t<key>dest</key>\n\t<dict>\n\t\t<key>src</key>\n\t\t<dict>\n"
+                               "\t\t\t<key>b</key>\n\t\t\t<>\n\t\t</dict>\n\t</dict>\n";
   const struct {
     const char* what;
     std::function<void(plistDict& src, plistDict& dest)> fill;
     std::string why;
+    std::string file;
   } cases[] = {
       {"the refused entry first",
        [](plistDict& src, plistDict& dest) {
@@ -254,21 +259,52 @@ TEST(Move, ARefusedEntryInsideADictChangesNothing) {
          dest.child("src")->SetString("inner", "plain");
        },
        "Child exists: inner already exists"},
+      {"a dict onto an entry without a type, after a value",
+       [](plistDict& src, plistDict&) {
+         src.SetInteger("a", 1);
+         src.child("b")->SetInteger("c", 2);
+       },
+       "Child exists: b already exists", untypedB},
+      {"an array onto an entry without a type, after a value",
+       [](plistDict& src, plistDict&) {
+         src.SetInteger("a", 1);
+         src.AddArray("b");
+         src.child("b")->AppendInteger(2);
+       },
+       "Array exists: b already exists", untypedB},
+      {"a value onto an entry without a type, after a value",
+       [](plistDict& src, plistDict&) {
+         src.SetInteger("a", 1);
+         src.SetString("b", "x");
+       },
+       "Type Mismatch: b is a ", untypedB},
+      {"a dict onto an entry without a type, deeper",
+       [](plistDict& src, plistDict&) {
+         src.SetInteger("a", 1);
+         src.child("d")->SetInteger("e", 5);
+         src.child("d")->child("b")->SetInteger("c", 2);
+       },
+       "Child exists: b already exists",
+       "\t<key>dest</key>\n\t<dict>\n\t\t<key>src</key>\n\t\t<dict>\n\t\t\t<key>d</key>\n\t\t\t<dict>\n"
+       "\t\t\t\t<key>b</key>\n\t\t\t\t<>\n\t\t\t</dict>\n\t\t</dict>\n\t</dict>\n"},
   };
   for (const auto& c : cases) {
     for (bool remove : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (remove ? ", moved" : ", copied"));
       orvtest::TempDir dir;
-      plist doc(fw::GetFolderItem(dir.File("p.plist")));
-      plistDict& r = *doc.root;
+      const auto doc = plisttest::Read(dir, c.file);
+      plistDict& r = *doc->root;
       c.fill(*r.child("src"), *r.child("dest"));
       const std::string before = Describe(r);
       r.Move("src", r.child("dest").get(), remove, "");
-      EXPECT_TRUE(doc.error);
-      EXPECT_EQ(doc.errorMessage, c.why);
+      EXPECT_TRUE(doc->error);
+      EXPECT_EQ(doc->errorMessage, c.why);
       EXPECT_EQ(Describe(r), before);
     }
   }
+  // The reader's entry without a type is what the untyped cases above stand on.
+  orvtest::TempDir dir;
+  EXPECT_EQ(Describe(*plisttest::Read(dir, untypedB)->root), "{dest:dict{src:dict{b:!}}}");
 }
 
 // A dict that takes the entry's entries but holds the entry itself, and a key that names two

@@ -1,9 +1,10 @@
 // plutil converting large property lists, against Python's plistlib doing the same conversion on
 // the same file in the same run: one dict of many keys (as a hostile preferences file can be) from
-// XML to binary1, and long arrays both ways (one array of many integers, and an array of many
-// small arrays). Both run as child processes; the best of the rounds is kept, in processor time
-// (user + system of the child, not inflated by other work on the machine) and in wall time. The
-// interpreter is run itself, not through a launcher script that would add its own start-up.
+// XML to binary1, long arrays both ways (one array of many integers, and an array of many small
+// arrays), and a long array of negative zeros to xml1. Both run as child processes; the best of
+// the rounds is kept, in processor time (user + system of the child, not inflated by other work
+// on the machine) and in wall time. The interpreter is run itself, not through a launcher script
+// that would add its own start-up.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,12 +29,16 @@ const char* const kXmlHead =
     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
     "<plist version=\"1.0\">\n";
 
-// One array of `arrays` arrays of `each` integers, or (`arrays` 0) one array of `each` integers.
-void WriteArrays(const std::string& path, long arrays, long each) {
+// One array of `arrays` arrays of `each` members, or (`arrays` 0) one array of `each` members: the
+// integers from 0, or each the element `member` when one is given.
+void WriteArrays(const std::string& path, long arrays, long each, const std::string& member = "") {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << kXmlHead << "<array>\n";
   auto members = [&](const char* indent) {
-    for (long i = 0; i < each; ++i) out << indent << "<integer>" << i << "</integer>\n";
+    for (long i = 0; i < each; ++i) {
+      if (member.empty()) out << indent << "<integer>" << i << "</integer>\n";
+      else out << indent << member << "\n";
+    }
   };
   if (arrays == 0) members("\t");
   for (long a = 0; a < arrays; ++a) {
@@ -165,12 +170,14 @@ int main(int argc, char** argv) {
   const std::string base = folder + "/bench_plutil_" + std::to_string(::getpid());
   const std::string work = base + ".plist";
   const std::string dict = base + "-dict.xml", list = base + "-list.xml", nested = base + "-nested.xml";
+  const std::string zeros = base + "-zeros.xml", zerosBin = base + "-zeros.bplist";
   const std::string listBin = base + "-list.bplist", nestedBin = base + "-nested.bplist";
   WriteInput(dict, keys, megabytes * 1000000);
   WriteArrays(list, 0, members);
   WriteArrays(nested, arrays, each);
+  WriteArrays(zeros, 0, members, "<real>-0.0</real>");
   // The binary inputs are plutil's own conversions, made before anything is measured.
-  for (const auto& [from, to] : {std::pair{list, listBin}, {nested, nestedBin}}) {
+  for (const auto& [from, to] : {std::pair{list, listBin}, {nested, nestedBin}, {zeros, zerosBin}}) {
     Copy(from, to);
     if (RunChild({plutil, "-convert", "binary1", to}).wall < 0) {
       std::printf("  plutil (%s) failed\n", plutil.c_str());
@@ -184,9 +191,11 @@ int main(int argc, char** argv) {
       {"one array of " + std::to_string(members) + " integers", list, "XML", "binary1"},
       {"one array of " + ofArrays, nestedBin, "binary1", "xml1"},
       {"one array of " + ofArrays, nested, "XML", "binary1"},
+      // Each negative zero is written with its sign: in one pass over the written text.
+      {"one array of " + std::to_string(members) + " negative zeros", zerosBin, "binary1", "xml1"},
   };
   bool ok = true;
   for (const Case& c : cases) ok = Measure(c, rounds, work, plutil, python) && ok;
-  for (const std::string& f : {work, dict, list, nested, listBin, nestedBin}) std::remove(f.c_str());
+  for (const std::string& f : {work, dict, list, nested, zeros, listBin, nestedBin, zerosBin}) std::remove(f.c_str());
   return ok ? 0 : 1;
 }

@@ -566,8 +566,19 @@ void CarryZeroSigns(plist_t root, std::string& xml) {
   }
   // A count that differs leaves the text as it is; the read-back then refuses it.
   if (texts.size() != reals.size()) return;
-  for (size_t i = reals.size(); i-- > 0;)
-    if (reals[i] == 0 && std::signbit(reals[i])) xml.replace(texts[i].first, texts[i].second - texts[i].first, "-0.0");
+  // Written anew in one pass: replacing each text in place would move the rest of the document
+  // every time.
+  std::string out;
+  out.reserve(xml.size() + reals.size());
+  size_t from = 0;
+  for (size_t i = 0; i < reals.size(); ++i) {
+    if (reals[i] != 0 || !std::signbit(reals[i])) continue;
+    out.append(xml, from, texts[i].first - from);
+    out += "-0.0";
+    from = texts[i].second;
+  }
+  out.append(xml, from, std::string::npos);
+  xml = std::move(out);
 }
 
 struct Tree {

@@ -180,6 +180,8 @@ class plistDict {
                 plist* document, bool read);
   void DetachChild(size_t position);
   int32_t Height() const;
+  static std::string PlaceRefusal(const std::string& t, const plistDict& destination, const std::string& key,
+                                  plistDictPtr* target);
   std::string CarryRefusal(const std::string& key, const plistDict* destination, const std::string& newKey) const;
   bool Carry(const std::string& key, plistDict* destination, const std::string& newKey, std::string& why);
   plistDictPtr ChildNamed(const std::string& key) const;

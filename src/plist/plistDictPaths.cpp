@@ -103,22 +103,35 @@ void plistDict::Move(const std::string& key, plistDict* destination, bool remove
   if (removeSource) Remove(key);
 }
 
+// Why `destination` refuses an entry of type `t` under `key`, or the empty text; one rule for the
+// check before anything is written and for the carry itself. An array takes anything. A key already
+// there, typed or not (the reader can leave a key without a type), keeps its type: a value goes only
+// onto a value of its own type, data onto any value but never a dict or array. A dict or array
+// goes into the dict or array of that name, handed back in `target`, and any other entry of that
+// name refuses it.
+std::string plistDict::PlaceRefusal(const std::string& t, const plistDict& destination, const std::string& key,
+                                    plistDictPtr* target) {
+  if (destination.isArray || !destination.Exists(key)) return "";
+  const std::string have = destination.GetType(key);
+  if (!IsNodeType(t)) {
+    const bool refused = TextEqual(t, "data") ? IsNodeType(have) : !TextEqual(have, t);
+    return refused ? "Type Mismatch: " + key + " is a " + have : "";
+  }
+  plistDictPtr there = IsNodeType(have) ? destination.ChildNamed(key) : nullptr;
+  if (target) *target = there;
+  return there ? "" : (TextEqual(t, "array") ? "Array exists: " : "Child exists: ") + key + " already exists";
+}
+
 // Why Carry would refuse any part of the entry `key` at the destination under `newKey`, or the
-// empty text; nothing is written. The same rules as Carry's: a key keeps its type (data replaces
-// any value but never a dict or array), a dict or array of that name takes the entry's entries,
-// and a new dict or array (`destination` nullptr), like an array, takes anything.
+// empty text; nothing is written. A new dict or array (`destination` nullptr), like an array,
+// takes anything.
 std::string plistDict::CarryRefusal(const std::string& key, const plistDict* destination,
                                     const std::string& newKey) const {
-  if (!destination || destination->isArray) return "";
-  const std::string t = GetType(key), have = destination->GetType(newKey);
-  if (!IsNodeType(t)) {
-    const bool refused = TextEqual(t, "data") ? IsNodeType(have) : !have.empty() && !TextEqual(have, t);
-    return refused ? "Type Mismatch: " + newKey + " is a " + have : "";
-  }
-  if (have.empty()) return "";
-  const plistDictPtr target = IsNodeType(have) ? destination->ChildNamed(newKey) : nullptr;
-  if (!target) return (TextEqual(t, "array") ? "Array exists: " : "Child exists: ") + newKey + " already exists";
-  const plistDictPtr entry = ChildNamed(key);
+  if (!destination) return "";
+  const std::string t = GetType(key);
+  plistDictPtr target;
+  if (std::string why = PlaceRefusal(t, *destination, newKey, &target); !why.empty()) return why;
+  const plistDictPtr entry = target ? ChildNamed(key) : nullptr;
   for (int32_t i = 0; entry && i < entry->types.Count(); ++i) {
     const std::string sub = entry->types.Key(i);
     if (std::string why = entry->CarryRefusal(sub, target.get(), sub); !why.empty()) return why;
@@ -132,23 +145,16 @@ std::string plistDict::CarryRefusal(const std::string& key, const plistDict* des
 // refused any part of it.
 bool plistDict::Carry(const std::string& key, plistDict* destination, const std::string& newKey, std::string& why) {
   const std::string t = GetType(key);
+  plistDictPtr target;
+  why = PlaceRefusal(t, *destination, newKey, &target);
+  if (!why.empty()) {
+    destination->SetError(true, why);
+    return false;
+  }
+  destination->SetError(false, "");
   if (!IsNodeType(t)) {
     const std::string* text = values.Find(key);
-    std::string k = newKey;
-    if (destination->isArray) {
-      destination->SetError(false, "");
-      k = destination->AppendKey();
-    } else {
-      const std::string have = destination->GetType(k);
-      // The setters' rule: a key keeps its type; data replaces any value but never a dict or array.
-      const bool refused = TextEqual(t, "data") ? IsNodeType(have) : !have.empty() && !TextEqual(have, t);
-      if (refused) {
-        why = "Type Mismatch: " + k + " is a " + have;
-        destination->SetError(true, why);
-        return false;
-      }
-      destination->SetError(false, "");
-    }
+    const std::string k = destination->isArray ? destination->AppendKey() : newKey;
     destination->types.Value(k, t);
     if (text) {
       destination->values.Value(k, *text);
@@ -159,22 +165,19 @@ bool plistDict::Carry(const std::string& key, plistDict* destination, const std:
     return true;
   }
 
+  // A dict or array already there takes the entries; otherwise one is made.
   const bool array = TextEqual(t, "array");
-  plistDictPtr target;
-  if (destination->isArray) {
+  if (!target && destination->isArray) {
     array ? destination->AppendArray() : destination->AppendDict();
     target = destination->index(destination->count() - 1);
-  } else {
+  } else if (!target) {
     array ? (void)destination->AddArray(newKey) : destination->AddChild(newKey);
-    // An existing dict or array of that name takes the entries; a plain value refuses them.
-    if (IsNodeType(destination->GetType(newKey))) target = destination->ChildNamed(newKey);
+    target = destination->ChildNamed(newKey);
   }
   if (!target) {
-    why = (array ? "Array exists: " : "Child exists: ") + newKey + " already exists";
+    why = TooDeepMessage();  // the only refusal left to a maker once the place has taken the entry
     return false;
   }
-  // A dict or array already there takes the entries: its being there is no failure.
-  destination->SetError(false, "");
   plistDictPtr entry = ChildNamed(key);
   if (!entry) return true;
   bool carried = true;

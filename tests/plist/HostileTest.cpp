@@ -216,12 +216,17 @@ TEST(Move, CarriesEveryStoredValueExactly) {
 }
 
 // A move or copy refused anywhere inside a dict changes nothing at all: not the source, and not
-// the destination, also for the entries that came before the refused one or lie deeper.
+// the destination, also for the entries that came before the refused one or lie deeper. The
+// document is read from `file` (a body) before the case fills it, so an entry can be one the
+// reader left without a type ("<>").
 TEST(Move, ARefusedEntryInsideADictChangesNothing) {
+  const std::string untypedB = "\t<key>dest</key>\n\t<dict>\n\t\t<key>src</key>\n\t\t<dict>\n"
+                               "\t\t\t<key>b</key>\n\t\t\t<>\n\t\t</dict>\n\t</dict>\n";
   const struct {
     const char* what;
     std::function<void(plistDict& src, plistDict& dest)> fill;
     std::string why;
+    std::string file;
   } cases[] = {
       {"the refused entry first",
        [](plistDict& src, plistDict& dest) {
@@ -254,21 +259,52 @@ TEST(Move, ARefusedEntryInsideADictChangesNothing) {
          dest.child("src")->SetString("inner", "plain");
        },
        "Child exists: inner already exists"},
+      {"a dict onto an entry without a type, after a value",
+       [](plistDict& src, plistDict&) {
+         src.SetInteger("a", 1);
+         src.child("b")->SetInteger("c", 2);
+       },
+       "Child exists: b already exists", untypedB},
+      {"an array onto an entry without a type, after a value",
+       [](plistDict& src, plistDict&) {
+         src.SetInteger("a", 1);
+         src.AddArray("b");
+         src.child("b")->AppendInteger(2);
+       },
+       "Array exists: b already exists", untypedB},
+      {"a value onto an entry without a type, after a value",
+       [](plistDict& src, plistDict&) {
+         src.SetInteger("a", 1);
+         src.SetString("b", "x");
+       },
+       "Type Mismatch: b is a ", untypedB},
+      {"a dict onto an entry without a type, deeper",
+       [](plistDict& src, plistDict&) {
+         src.SetInteger("a", 1);
+         src.child("d")->SetInteger("e", 5);
+         src.child("d")->child("b")->SetInteger("c", 2);
+       },
+       "Child exists: b already exists",
+       "\t<key>dest</key>\n\t<dict>\n\t\t<key>src</key>\n\t\t<dict>\n\t\t\t<key>d</key>\n\t\t\t<dict>\n"
+       "\t\t\t\t<key>b</key>\n\t\t\t\t<>\n\t\t\t</dict>\n\t\t</dict>\n\t</dict>\n"},
   };
   for (const auto& c : cases) {
     for (bool remove : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (remove ? ", moved" : ", copied"));
       orvtest::TempDir dir;
-      plist doc(fw::GetFolderItem(dir.File("p.plist")));
-      plistDict& r = *doc.root;
+      const auto doc = plisttest::Read(dir, c.file);
+      plistDict& r = *doc->root;
       c.fill(*r.child("src"), *r.child("dest"));
       const std::string before = Describe(r);
       r.Move("src", r.child("dest").get(), remove, "");
-      EXPECT_TRUE(doc.error);
-      EXPECT_EQ(doc.errorMessage, c.why);
+      EXPECT_TRUE(doc->error);
+      EXPECT_EQ(doc->errorMessage, c.why);
       EXPECT_EQ(Describe(r), before);
     }
   }
+  // The reader's entry without a type is what the untyped cases above stand on.
+  orvtest::TempDir dir;
+  EXPECT_EQ(Describe(*plisttest::Read(dir, untypedB)->root), "{dest:dict{src:dict{b:!}}}");
 }
 
 // A dict that takes the entry's entries but holds the entry itself, and a key that names two
@@ -1006,6 +1042,51 @@ TEST_F(Plutil, AwkwardValuesSurviveBothDirections) {
   }
   EXPECT_EQ(back.root->GetDate("early")->SQLDateTime(), "0012-03-07 09:05:00");
   EXPECT_EQ(Describe(*back.root->child("deep")), deepTree);
+}
+
+// A preferences file of one array of `members` members, in the very form plutil writes: mostly
+// integers, and every 80th member an array that holds a negative zero, a text to escape and a
+// dict, so every walk of the tree (depth, comparison, reals in order, zero signs) meets arrays.
+std::string LongArrayXml(int members) {
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+      "<plist version=\"1.0\">\n<dict>\n\t<key>list</key>\n\t<array>\n";
+  for (int i = 0; i < members; ++i) {
+    if (i % 80 != 79) {
+      out += "\t\t<integer>" + std::to_string(i) + "</integer>\n";
+      continue;
+    }
+    out += "\t\t<array>\n\t\t\t<real>-0.0</real>\n\t\t\t<string>" + std::to_string(i) +
+           " &amp; &lt;b&gt;</string>\n\t\t\t<dict>\n\t\t\t\t<key>k</key>\n\t\t\t\t<real>1.5</real>\n"
+           "\t\t\t</dict>\n\t\t</array>\n";
+  }
+  return out + "\t</array>\n</dict>\n</plist>\n";
+}
+
+// A long array converts both ways exactly and reads through the store. The library finds an
+// array member by its number by walking the array from its start; plutil's walks go through each
+// array once. (The watchdog only keeps a stuck run from holding up the suite.)
+TEST_F(Plutil, ALongArrayConvertsBothWaysExactly) {
+  const std::string path = dir.File("long.plist");
+  const std::string xml = LongArrayXml(160000);
+  orvtest::WriteFile(path, xml);
+  for (const char* format : {"binary1", "xml1"}) {
+    int code = 0;
+    const std::string out = RunShell(std::string("timeout 150 plutil -convert ") + format + " " +
+                                         fw::ShellEscape(path) + " 2>&1",
+                                     &code);
+    ASSERT_EQ(code, 0) << format << ": " << out;
+    EXPECT_EQ(orvtest::ReadFile(path).rfind("bplist", 0) == 0, std::string(format) == "binary1");
+  }
+  EXPECT_TRUE(orvtest::ReadFile(path) == xml);  // the file is too long to print
+  plist doc(fw::GetFolderItem(path));
+  ASSERT_FALSE(doc.error) << doc.errorMessage;
+  const plistDictPtr list = doc.root->child("list");
+  ASSERT_TRUE(list && list->isArray);
+  EXPECT_EQ(list->count(), 160000);
+  EXPECT_EQ(list->GetValue("159998"), "159998");
+  EXPECT_EQ(Describe(*list->index(159999)), "{0:real=-0.0; 1:string=159999 & <b>; 2:dict{k:real=1.5}}");
 }
 
 // ---- symbolic links ----

@@ -144,6 +144,23 @@ std::vector<std::pair<std::string, plist_t>> Entries(plist_t dict, bool sorted =
   return out;
 }
 
+// An array's members in order, in one pass: the library finds a member by its number by walking
+// the array from its start, so a loop over the numbers would take the square of its length.
+std::vector<plist_t> Items(plist_t array) {
+  std::vector<plist_t> out;
+  out.reserve(plist_array_get_size(array));
+  plist_array_iter it = nullptr;
+  plist_array_new_iter(array, &it);
+  for (;;) {
+    plist_t item = nullptr;
+    plist_array_next_item(array, it, &item);
+    if (!item) break;
+    out.push_back(item);
+  }
+  std::free(it);
+  return out;
+}
+
 // Levels of containers, the root counted, walked without recursion.
 size_t Depth(plist_t root) {
   size_t deepest = 0;
@@ -156,7 +173,7 @@ size_t Depth(plist_t root) {
     if (level > deepest) deepest = level;
     if (level > kMaxDepth) return level;
     if (t == PLIST_ARRAY) {
-      for (uint32_t i = 0; i < plist_array_get_size(node); ++i) todo.emplace_back(plist_array_get_item(node, i), level + 1);
+      for (plist_t item : Items(node)) todo.emplace_back(item, level + 1);
     } else {
       for (const auto& entry : Entries(node, false)) todo.emplace_back(entry.second, level + 1);
     }
@@ -413,9 +430,9 @@ bool SameTree(plist_t first, plist_t second) {
     const plist_type t = plist_get_node_type(a);
     if (t != plist_get_node_type(b)) return false;
     if (t == PLIST_ARRAY) {
-      const uint32_t n = plist_array_get_size(a);
-      if (n != plist_array_get_size(b)) return false;
-      for (uint32_t i = 0; i < n; ++i) todo.emplace_back(plist_array_get_item(a, i), plist_array_get_item(b, i));
+      const std::vector<plist_t> x = Items(a), y = Items(b);
+      if (x.size() != y.size()) return false;
+      for (size_t i = 0; i < x.size(); ++i) todo.emplace_back(x[i], y[i]);
     } else if (t == PLIST_DICT) {
       // Both walked in key order: looking each key up in the other dict would cost a scan per key.
       if (plist_dict_get_size(a) != plist_dict_get_size(b)) return false;
@@ -525,7 +542,7 @@ std::vector<double> RealsInOrder(plist_t root) {
       plist_get_real_val(node, &d);
       out.push_back(d);
     } else if (t == PLIST_ARRAY) {
-      for (uint32_t i = 0; i < plist_array_get_size(node); ++i) children.push_back(plist_array_get_item(node, i));
+      children = Items(node);
     } else if (t == PLIST_DICT) {
       for (const auto& entry : Entries(node, false)) children.push_back(entry.second);
     }
@@ -549,8 +566,19 @@ void CarryZeroSigns(plist_t root, std::string& xml) {
   }
   // A count that differs leaves the text as it is; the read-back then refuses it.
   if (texts.size() != reals.size()) return;
-  for (size_t i = reals.size(); i-- > 0;)
-    if (reals[i] == 0 && std::signbit(reals[i])) xml.replace(texts[i].first, texts[i].second - texts[i].first, "-0.0");
+  // Written anew in one pass: replacing each text in place would move the rest of the document
+  // every time.
+  std::string out;
+  out.reserve(xml.size() + reals.size());
+  size_t from = 0;
+  for (size_t i = 0; i < reals.size(); ++i) {
+    if (reals[i] != 0 || !std::signbit(reals[i])) continue;
+    out.append(xml, from, texts[i].first - from);
+    out += "-0.0";
+    from = texts[i].second;
+  }
+  out.append(xml, from, std::string::npos);
+  xml = std::move(out);
 }
 
 struct Tree {

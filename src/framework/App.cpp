@@ -10,11 +10,13 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QCursor>
 
 #include "framework/Graphics.h"
+#include "framework/UserAction.h"
 #include "framework/Window.h"
 
 #ifndef ORV_VERSION
@@ -27,12 +29,46 @@ namespace {
 App* g_app = nullptr;
 bool g_inYield = false;
 int g_beeps = 0;
+
+bool IsPress(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:  // a double click belongs to its second press, delivered just before it
+    case QEvent::KeyPress:
+    case QEvent::Shortcut:  // a menu shortcut: the key press itself is never delivered
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Sees every press the user makes first, so that each begins one user action. A press is handed on
+// inside its first delivery (from the native window to the widget under it): only that first
+// delivery, at each loop level, counts.
+class Application : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* e) override {
+    if (!e || !IsPress(e->type())) return QApplication::notify(receiver, e);
+    const int level = QThread::currentThread()->loopLevel();
+    if (level <= pressLevel_) return QApplication::notify(receiver, e);
+    UserAction::Begin(level);
+    const int outer = pressLevel_;
+    pressLevel_ = level;
+    bool handled = QApplication::notify(receiver, e);
+    pressLevel_ = outer;
+    return handled;
+  }
+
+ private:
+  int pressLevel_ = -1;  // the loop level of the press being delivered (-1: none)
+};
 }  // namespace
 
 App::App(int& argc, char** argv) {
   g_app = this;
   if (!QCoreApplication::instance()) {
-    qapp_ = std::make_unique<QApplication>(argc, argv);
+    qapp_ = std::make_unique<Application>(argc, argv);
   }
   QApplication::setQuitOnLastWindowClosed(false);
   // Every control shows the program's system face, the one its drawing uses, at the system size in

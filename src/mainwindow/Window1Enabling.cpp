@@ -14,8 +14,11 @@ bool Window1::TableChosen() const { return lbSource && lbSource->GetSelectedRow(
 void Window1::chkbuttons() {
   formatCache_.clear();
   const bool chosen = TableChosen();
-  // The column count is asked afresh for each rule, and only while a table is chosen.
-  auto hasColumns = [&] { return chosen && DBModule::FieldCount(stTable->Text()) > 0; };
+  // A chosen list that could not be read (another program holding the file) shows none of its
+  // columns and rows, so nothing that works on them is offered until it is read.
+  const bool read = DBModule::ListRead(*lbItems);
+  // The column count is asked afresh for each rule, and only while a table is chosen and read.
+  auto hasColumns = [&] { return chosen && read && DBModule::FieldCount(stTable->Text()) > 0; };
   Toolbar11->tiDeleteList->Enabled(chosen);
   Toolbar11->tiDeleteRow->Enabled(lbItems->SelCount() > 0);
   Toolbar11->tiPrint->Enabled(chosen && lbItems->ListCount() > 0);
@@ -25,12 +28,12 @@ void Window1::chkbuttons() {
   SearchField->Enabled(hasColumns());
   SearchField->Visible(chosen);
   stCount->Visible(chosen);
-  stCount->Text(fw::Str(lbItems->ListCount()) + " Records");
+  stCount->Text(read ? fw::Str(lbItems->ListCount()) + " Records" : std::string("List not read"));
   stCount->Left(lbSource->Width() + 5);
   auto* app = fw::App::Current();
   Title("Orvanta " + (app ? app->ShortVersion() : std::string()));
   Toolbar11->tiNewRow->Enabled(hasColumns());
-  Toolbar11->tiAddColumn->Enabled(chosen);
+  Toolbar11->tiAddColumn->Enabled(chosen && read);
 }
 
 bool Window1::ToolbarVisible() const {

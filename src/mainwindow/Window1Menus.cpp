@@ -48,7 +48,8 @@ void Window1::Event_EnableMenuItems() {
   set(DatabaseAddColumn(), Toolbar11->tiAddColumn->Enabled());
   set(DatabaseDeleteColumn(), Toolbar11->tiDeleteColumn->Enabled());
   set(FileExport(), chosen && lbItems->ListCount() > 0);
-  set(FileImport(), chosen);
+  // The import puts the file's fields into the grid's columns.
+  set(FileImport(), chosen && DBModule::ListRead(*lbItems));
   set(HelpManual(), true);
   set(MenuAbout(), true);
   fw::Window::Event_EnableMenuItems();

@@ -63,7 +63,12 @@ std::string GetColProp(const std::string& table, const std::string& column, cons
                        const std::string& defaultValue);
 
 // Records grid and rows.
+// A list whose columns or rows could not be read (a damaged file, another program holding it past
+// the busy timeout) is said once and leaves the grid without a heading row, rows or any column of
+// the list shown before.
 void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& condition, const std::string& sort);
+// False while the grid shows a list LoadTable could not read.
+bool ListRead(const fw::Listbox& grid);
 bool InsertRecord(const std::string& table, const fw::DatabaseRecord& record);
 
 // Column removal.

@@ -12,20 +12,32 @@ void ShowUnreadRows(const std::string& engineText, int rowsRead) {
                                             : "Only the first " + fw::Str(rowsRead) + " records could be read.";
   ShowError("Error reading list: " + engineText, explanation);
 }
+
+// Nothing of the list shown before stays under the new list's name: its headings would be taken for
+// the new list's columns by the record editor, the search and the sort.
+void ShowUnreadList(fw::Listbox& grid, const std::string& engineText) {
+  grid.DeleteAllRows();
+  grid.ColumnCount(1);
+  grid.Heading(0, "");
+  grid.HasHeading(false);
+  ShowUnreadRows(engineText, 0);
+}
 }  // namespace
+
+bool ListRead(const fw::Listbox& grid) { return grid.HasHeading(); }
 
 void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& condition, const std::string& sort) {
   std::vector<std::string> names;
   FieldList(table, names, false);
 
-  grid.HasHeading(true);
-  grid.DeleteAllRows();
   // The columns themselves could not be read (a damaged file, or another program holding it past
   // the busy timeout): said once, as for the rows, instead of showing a list without columns.
   if (names.empty() && db && db->Error() && fw::db::IsUnreadableFile(db->ErrorCode())) {
-    ShowUnreadRows(db->ErrorMessage(), 0);
+    ShowUnreadList(grid, db->ErrorMessage());
     return;
   }
+  grid.HasHeading(true);
+  grid.DeleteAllRows();
   if (names.empty()) {
     // A blank heading is how the main window knows a list without columns.
     grid.ColumnCount(1);
@@ -50,7 +62,7 @@ void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& c
   if (db->Error() || !rs) {
     // A condition the engine refuses leaves the headed, empty grid; a file it cannot read, or one
     // another program keeps locked past the busy timeout, is said.
-    if (db && fw::db::IsUnreadableFile(db->ErrorCode())) ShowUnreadRows(db->ErrorMessage(), 0);
+    if (db && fw::db::IsUnreadableFile(db->ErrorCode())) ShowUnreadList(grid, db->ErrorMessage());
     return;
   }
   std::vector<std::string> cells(columns);

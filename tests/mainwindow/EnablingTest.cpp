@@ -4,6 +4,7 @@
 #include "framework/PushButton.h"
 #include "framework/TextField.h"
 #include "mainwindow/MainWindowFixture.h"
+#include "support/SecondProcess.h"
 
 using mwtest::MainWindowTest;
 
@@ -108,6 +109,70 @@ TEST_F(MainWindowTest, EnablingRulesFollowTheWindowsState) {
     EXPECT_EQ(MenuEnabled(w->FileDelete()), w->Toolbar11->tiDeleteList->Enabled());
     EXPECT_EQ(MenuEnabled(w->FilePrint()), w->Toolbar11->tiPrint->Enabled());
   }
+}
+
+// Another program keeps the data file locked while the user goes from one list to another: the
+// choice waits for the lock once, says once that the list could not be read, and leaves nothing of
+// the list shown before under the new list's name (its headings would become the new list's
+// columns in the record editor, the search and the sort). Nothing that works on the list's columns
+// or rows is offered until it is read. A lock that goes within the wait is waited out, as ever.
+TEST_F(MainWindowTest, AListALockKeepsFromBeingReadWaitsOnceAndShowsNothingOfTheListBefore) {
+  MakeDatabase({{"Authors", {{"Name", "Link"}, {"Born", ""}}, {{"Le Guin", "1929"}, {"Lem", "1921"}}},
+                {"Books", {{"Title", ""}}, {{"Dune"}, {"Emma"}}}});
+  struct RestoreTimeout {
+    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
+  } restore;
+  // Long enough for a lock held 500 ms to go within it.
+  fw::db::testing::BusyTimeout(2000);
+  Open();
+  ClickSource("Authors");
+  ASSERT_EQ(Headings(), (std::vector<std::string>{"Name", "Born"}));
+  const Expect unread = {"a list not read", true, false, false, false, false, false, false, false, true, true,
+                         "List not read", false, false};
+  {
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    std::string seen;
+    AnswerMessage("OK", &seen);
+    fw::testing::ClearShownMessages();
+    fw::db::testing::ResetLockWaits();
+    ClickSource("Books");
+    fw::testing::Snapshot(*w);  // the window paints with the lock still held
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(seen, "Error reading list: database is locked|No record could be read.");
+    EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+    const auto waits = fw::db::testing::LockWaits();
+    EXPECT_EQ(waits.begun, 1);
+    EXPECT_EQ(waits.ranOut, 1);
+
+    EXPECT_EQ(w->stTable->Text(), "Books");
+    EXPECT_EQ(Headings(), (std::vector<std::string>{""}));
+    EXPECT_FALSE(w->lbItems->HasHeading());
+    EXPECT_EQ(w->lbItems->ListCount(), 0);
+    EXPECT_EQ(SearchMenu(), (std::vector<std::string>{"-", "All*"}));
+    EXPECT_EQ(Describe(*w), Describe(unread));
+  }
+  // The lock is gone, but the grid still shows nothing read: nothing is offered on that.
+  EXPECT_FALSE(MenuEnabled(w->DatabaseNewRow()));
+  EXPECT_FALSE(MenuEnabled(w->DatabaseAddColumn()));
+  EXPECT_FALSE(MenuEnabled(w->FileImport()));
+
+  // Chosen again, under a lock that goes within the wait: waited out, and the lists load.
+  fw::db::testing::ResetLockWaits();
+  orvtest::LockHolder brief(DataFile(), "", 500);
+  ASSERT_TRUE(brief.Holding());
+  ClickSource("Authors");
+  EXPECT_EQ(fw::db::testing::LockWaits().begun, 1);
+  EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 0);
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Name", "Born"}));
+  ClickSource("Books");
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Title"}));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Dune", "Emma"}));
+  EXPECT_EQ(SearchMenu(), (std::vector<std::string>{"Title", "-", "All*"}));
+  const Expect read = {"read again", true, true, false, false, true, true, true, true, true, true, "2 Records", true,
+                       true};
+  EXPECT_EQ(Describe(*w), Describe(read));
+  EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
 }
 
 TEST_F(MainWindowTest, OneRowCountsAsOneRecordsAndTheSplitterMovesTheCount) {

@@ -104,6 +104,16 @@ void MainWindowTest::Choose(const std::string& table) {
 
 void MainWindowTest::ChooseNone() { w->lbSource->ListIndex(-1); }
 
+void MainWindowTest::ClickSource(const std::string& table) {
+  int row = SourceRowOf(table);
+  ASSERT_GE(row, 0) << table << " is not in the source list";
+  int x = 0, y = 0, width = 0, height = 0;
+  w->lbSource->CellBounds(row, 0, x, y, width, height);
+  // Clear of the buttons a source-list line may carry at its right end.
+  fw::testing::Click(*w->lbSource, x + width / 3, y + height / 2);
+  EXPECT_EQ(w->lbSource->ListIndex(), row) << "the click did not choose " << table;
+}
+
 std::vector<std::string> MainWindowTest::Headings() const {
   std::vector<std::string> out;
   for (int i = 0; i < w->lbItems->ColumnCount(); ++i) out.push_back(w->lbItems->Heading(i));

@@ -51,6 +51,8 @@ class MainWindowTest : public ::testing::Test {
   // Chooses a table in the source list as a click would (-1: none).
   void Choose(const std::string& table);
   void ChooseNone();
+  // Chooses a table with a real click on its line of the source list.
+  void ClickSource(const std::string& table);
   int SourceRowOf(const std::string& table) const;
   std::vector<std::string> SourceRows() const;
   std::vector<std::string> Headings() const;

@@ -154,11 +154,12 @@ TEST_F(GridTest, AListAnotherProgramKeepsLockedIsWaitedForOrReportedOnce) {
     int timeoutMs, holdMs;
     std::vector<std::string> rows;
     std::vector<std::string> messages;
+    bool read;
   };
   const std::vector<Case> cases = {
-      {"a brief lock is waited out", 3000, 300, {"Dune#1", "Emma#2"}, {}},
+      {"a brief lock is waited out", 3000, 300, {"Dune#1", "Emma#2"}, {}, true},
       {"a lock held past the timeout", 150, -1, {},
-       {"Error reading list: database is locked|No record could be read."}},
+       {"Error reading list: database is locked|No record could be read."}, false},
   };
   struct RestoreTimeout {
     ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
@@ -175,5 +176,8 @@ TEST_F(GridTest, AListAnotherProgramKeepsLockedIsWaitedForOrReportedOnce) {
     for (const auto& m : msgs) seen.push_back(m.message + "|" + m.explanation);
     EXPECT_EQ(seen, c.messages);
     EXPECT_EQ(GridRows(*grid), c.rows);
+    // A list not read keeps no heading of the list shown before.
+    EXPECT_EQ(DBModule::ListRead(*grid), c.read);
+    EXPECT_EQ(grid->Heading(0), c.read ? "Title" : "");
   }
 }

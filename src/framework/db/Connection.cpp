@@ -3,11 +3,52 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace fw::db {
 
 namespace {
 constexpr size_t kCacheLimit = 64;
+
+// The engine's own pauses between tries, in milliseconds: short at first, for the usual lock held
+// for a moment.
+constexpr int kPauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+
+testing::LockWaitCounts g_lockWaits;
+
+int BusyHandler(void* connection, int attempt) { return static_cast<Connection*>(connection)->OnBusy(attempt); }
+}  // namespace
+
+testing::LockWaitCounts testing::LockWaits() { return g_lockWaits; }
+void testing::ResetLockWaits() { g_lockWaits = {}; }
+
+void Connection::WaitForLocks(sqlite3* h, int timeoutMs) {
+  busyTimeoutMs = std::max(0, timeoutMs);
+  sqlite3_busy_handler(h, &BusyHandler, this);
+}
+
+bool Connection::OnBusy(int attempt) {
+  using namespace std::chrono;
+  // One wait per user action: a lock that outlasted it is not waited for again until the user
+  // does something else, so one command freezes the window once, not once per statement.
+  if (lockMetIn && lockMetIn->UnderWay()) {
+    ++g_lockWaits.skipped;
+    return false;
+  }
+  const auto now = steady_clock::now();
+  if (attempt == 0) {
+    waitStart = now;
+    ++g_lockWaits.begun;
+  }
+  const auto waited = duration_cast<milliseconds>(now - waitStart).count();
+  if (waited >= busyTimeoutMs) {
+    lockMetIn = fw::UserAction::Current();
+    ++g_lockWaits.ranOut;
+    return false;
+  }
+  const int pause = attempt < static_cast<int>(std::size(kPauses)) ? kPauses[attempt] : kPauses[std::size(kPauses) - 1];
+  sqlite3_sleep(static_cast<int>(std::min<long long>(pause, busyTimeoutMs - waited)));
+  return true;
 }
 
 void Wipe(std::string& secret) {

@@ -3,11 +3,14 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "framework/UserAction.h"
 #include "framework/db/Database.h"
 
 namespace fw::db {
@@ -37,7 +40,19 @@ struct Connection {
   std::vector<std::string> insertColumns;
   sqlite3_stmt* insertStmt = nullptr;
 
+  // Another program's lock: how long a statement waits for it, and the user action in which a wait
+  // last ran out (from then on that action's statements fail at once as busy).
+  int busyTimeoutMs = 0;
+  std::optional<fw::UserAction> lockMetIn;
+  std::chrono::steady_clock::time_point waitStart;
+
   ~Connection();
+
+  // Makes `h` wait for another program's lock as this connection does: up to busyTimeoutMs, and
+  // once per user action.
+  void WaitForLocks(sqlite3* h, int timeoutMs);
+  // The engine's busy handler: True to try again after a pause, False to give up.
+  bool OnBusy(int attempt);
 
   void Ok() { error = false, code = 0, message.clear(); }
   void Fail(int errorCode, std::string text);

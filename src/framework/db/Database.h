@@ -67,6 +67,14 @@ namespace testing {
 // How long a connection opened from now on waits for another program's lock before it reports the
 // database as busy; a negative value restores the default of a few seconds.
 void BusyTimeout(int milliseconds);
+// How often statements met another program's lock, since the last reset: waits begun, waits that
+// ran out (the statement failed as busy), and statements that failed at once because a wait of
+// the same user action had run out already.
+struct LockWaitCounts {
+  int begun = 0, ranOut = 0, skipped = 0;
+};
+LockWaitCounts LockWaits();
+void ResetLockWaits();
 }  // namespace testing
 }  // namespace db
 

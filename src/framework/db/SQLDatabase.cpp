@@ -110,11 +110,18 @@ void RemoveScratch(const std::string& path) {
 }
 
 // Opens a file on its own handle with an optional key and reads its schema: the engine's proof that
-// the key (or no key) opens it. Returns the engine's code.
-int Probe(const std::string& path, const std::string& key, int flags, sqlite3** out, std::string* message) {
+// the key (or no key) opens it. Returns the engine's code. The handle waits for another program's
+// lock as `waits` does (when given).
+int Probe(const std::string& path, const std::string& key, int flags, sqlite3** out, std::string* message,
+          db::Connection* waits = nullptr) {
   sqlite3* h = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
-  if (rc == SQLITE_OK) sqlite3_busy_timeout(h, BusyTimeoutSetting());
+  if (rc == SQLITE_OK) {
+    if (waits)
+      waits->WaitForLocks(h, BusyTimeoutSetting());
+    else
+      sqlite3_busy_timeout(h, BusyTimeoutSetting());
+  }
   if (rc == SQLITE_OK && !key.empty()) rc = sqlite3_key(h, key.data(), static_cast<int>(key.size()));
   if (rc == SQLITE_OK) rc = sqlite3_exec(h, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
@@ -168,7 +175,7 @@ bool SQLDatabase::Reopen(const std::string& path, bool create) {
   std::string message;
   sqlite3* h = nullptr;
   int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-  int rc = Probe(path, conn_->key, flags, &h, &message);
+  int rc = Probe(path, conn_->key, flags, &h, &message, conn_.get());
   if (rc != SQLITE_OK) {
     conn_->Fail(rc, message);
     return false;

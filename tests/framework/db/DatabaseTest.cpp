@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "framework/FolderItem.h"
+#include "framework/PushButton.h"
+#include "framework/Testing.h"
+#include "framework/Window.h"
 #include "framework/db/Database.h"
 #include "support/SecondProcess.h"
 #include "support/TestSupport.h"
@@ -432,7 +435,7 @@ TEST_F(DatabaseTest, ABusyFileIsWaitedForThenReportedAsUnreadable) {
   fw::db::testing::BusyTimeout(3000);
   {
     auto db = Open();
-    orvtest::LockHolder brief(path(), "", 300);
+    orvtest::LockHolder brief(path(), "", 500);
     ASSERT_TRUE(brief.Holding());
     EXPECT_EQ(Column(*db, "select a from t"), Strings{"one"}) << db->ErrorMessage();
   }
@@ -449,6 +452,61 @@ TEST_F(DatabaseTest, ABusyFileIsWaitedForThenReportedAsUnreadable) {
     EXPECT_EQ(Column(*db, "select a from t"), Strings{"one"});
   }
   fw::db::testing::BusyTimeout(-1);
+}
+
+// A held lock freezes one user action once: after a statement's wait ran out, the action's later
+// statements fail at once as busy; the user's next press begins an action that waits again, and
+// a lock that goes within the wait is waited out.
+TEST_F(DatabaseTest, AHeldLockIsWaitedForOncePerUserAction) {
+  {
+    auto db = Open();
+    db->SQLExecute("create table t (a)");
+    db->SQLExecute("insert into t values ('one')");
+    db->Commit();
+  }
+  struct RestoreTimeout {
+    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
+  } restore;
+  auto w = std::make_shared<fw::Window>();
+  auto button = w->Add<fw::PushButton>("button", 10, 10, 80, 24);
+  w->Show();
+  auto press = [&] { fw::testing::Click(*button, 5, 5); };
+
+  // Long enough for a lock held 500 ms to go within it.
+  fw::db::testing::BusyTimeout(2000);
+  auto db = Open();
+  {
+    orvtest::LockHolder held(path(), "", -1);
+    ASSERT_TRUE(held.Holding());
+    press();
+    fw::db::testing::ResetLockWaits();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Column(*db, "select a from t"), Strings{"<error>"});
+      EXPECT_EQ(db->ErrorCode(), 5);
+      db->SQLExecute("insert into t values ('two')");
+      EXPECT_EQ(db->ErrorCode(), 5);
+      db->Rollback();
+    }
+    auto waits = fw::db::testing::LockWaits();
+    EXPECT_EQ(waits.begun, 1);
+    EXPECT_EQ(waits.ranOut, 1);
+    EXPECT_GE(waits.skipped, 5);
+    press();
+    EXPECT_EQ(Column(*db, "select a from t"), Strings{"<error>"});
+    EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 2);
+  }
+  // The lock is gone: the same action reads again, nothing waits.
+  EXPECT_EQ(Column(*db, "select a from t"), Strings{"one"});
+
+  // The next action meets a lock that goes within its wait: waited out, as ever.
+  fw::db::testing::ResetLockWaits();
+  orvtest::LockHolder brief(path(), "", 500);
+  ASSERT_TRUE(brief.Holding());
+  press();
+  EXPECT_EQ(Column(*db, "select a from t"), Strings{"one"}) << db->ErrorMessage();
+  EXPECT_EQ(fw::db::testing::LockWaits().begun, 1);
+  EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 0);
+  w->Close();
 }
 
 // Two copies of the program on one file, and one of them adds the password: the file is replaced by

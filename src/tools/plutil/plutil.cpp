@@ -1,6 +1,7 @@
 // plutil -convert xml1|binary1 FILE
 // Rewrites FILE in place as the same property list in the other form. The new form is written
-// to a temporary file beside FILE and renamed over it, so FILE is never left half written. The
+// to a temporary file beside FILE and renamed over it, so FILE is never left half written (a
+// write refused by a full disk or a limit on file sizes removes the temporary file). The
 // new form is read back and compared with what was read before anything is replaced: a value the
 // new form cannot hold leaves FILE as it was. Before the library reads FILE at all, its bytes are
 // checked (PreParse.h): a file nested too deep, a text that is not well-formed UTF-8, an XML file

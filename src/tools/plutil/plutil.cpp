@@ -199,8 +199,9 @@ const std::string kDamagedTrailer =
 // a NUL character (the library aborts on it or cuts it there), a UTF-16 text holding a surrogate
 // without its partner (the library drops it), an ASCII-typed text that is not well-formed UTF-8
 // (the library takes its bytes as they are, an overlong NUL included) and an integer wider than 64
-// bits (the library keeps its low half). A file that refers to its arrays and dicts so often that the library's copies would
-// outgrow it (a few hundred bytes can stand for billions of values) is refused as well. A trailer
+// bits (the library keeps its low half). A file that refers to its arrays and dicts so often that
+// the library's copies would outgrow it (a few hundred bytes can stand for billions of values) is
+// refused as well. A trailer
 // whose sizes, offset table, top object or object count do not fit the file is refused; a file
 // that is malformed otherwise, or so that the library refuses it safely, is left to the library.
 std::string BinaryRefusal(const std::string& data) {

@@ -488,6 +488,28 @@ class Plutil : public ::testing::Test {
     EXPECT_EQ(orvtest::ReadFile(path).rfind("bplist", 0), 0u);
     return path;
   }
+  // Converting a file holding `before` to either form fails with one line that names the file and
+  // says `why`, and leaves the file and its folder as they were.
+  void ExpectRefused(const std::string& before, const std::string& why) {
+    const std::string path = dir.File("p.plist");
+    for (const char* format : {"xml1", "binary1"}) {
+      SCOPED_TRACE(format);
+      orvtest::WriteFile(path, before);
+      std::string out;
+      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), 1) << out.substr(0, 400);
+      EXPECT_NE(out.find(path + ": " + why), std::string::npos) << out.substr(0, 400);
+      EXPECT_TRUE(orvtest::ReadFile(path) == before);  // too long to print for some
+      EXPECT_EQ(FilesIn(dir.Path()), 1);
+    }
+  }
+  // A file holding `before` converts to binary1 and back to xml1.
+  void ExpectConverts(const std::string& before) {
+    const std::string path = dir.File("p.plist");
+    orvtest::WriteFile(path, before);
+    std::string out;
+    EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path), &out), 0) << out;
+    EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 0) << out;
+  }
   // A binary preferences file holding Name = "plain".
   std::string PlainBinaryPrefs() {
     return MakeBinary("prefs.plist",
@@ -613,14 +635,141 @@ TEST_F(Plutil, AValueTheLibraryWouldCutIsRefusedNotAborted) {
   }
 }
 
+// A text that is not well-formed UTF-8 (an overlong form, a surrogate, a byte out of place) is
+// refused before the library reads it: it would decode an overlong NUL into a text with a NUL and
+// abort, or pass the bytes on as they are. Well-formed texts of every length convert.
+TEST_F(Plutil, ATextThatIsNotWellFormedUtf8IsRefusedNotAborted) {
+  const std::string nul("\0", 1);
+  auto string = [](const std::string& text) {
+    return plisttest::Header() + "\t<key>k</key>\n\t<string>" + text + "</string>\n</dict>\n</plist>\n";
+  };
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"an overlong NUL",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<string>a\xc0\x80" "b</string>\n</plist>\n"},
+      {"an overlong NUL of three bytes", string("a\xe0\x80\x80" "b")},
+      {"two lead bytes", string("a\xc0\xc0" "b")},
+      {"a surrogate", string("a\xed\xa0\x80" "b")},
+      {"past U+10FFFF", string("\xf4\x90\x80\x80")},
+      {"a continuation byte alone", string("a\x80" "b")},
+      {"a sequence cut short", string("a\xe2\x82")},
+      {"in a key", plisttest::Header() + "\t<key>a\xc0\x80" "b</key>\n\t<string>v</string>\n</dict>\n</plist>\n"},
+      {"in a CDATA section", string("a<![CDATA[\xc0\x80]]>b")},
+      {"a reference to a surrogate", string("a&#xD800;b")},
+      {"a reference to a surrogate as strtoull reads it", string("a&#x+DFFF;b")},
+      {"a string and a key in Latin-1", orvtest::ReadFile(Fixture("non-utf8.plist"))},
+      {"an ASCII-typed binary text", OneEntryBinary("\x51k", "\x54" "a\xc0\x80" "b")},
+      {"an ASCII-typed binary text of three bytes", OneEntryBinary("\x51k", "\x53\xe0\x80\x80")},
+      {"an ASCII-typed binary key", OneEntryBinary("\x52\xc0\xc0", "\x51v")},
+      {"an ASCII-typed binary surrogate", OneEntryBinary("\x51k", "\x53\xed\xa0\x80")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectRefused(c.file, "holds a text that is not well-formed UTF-8; left unchanged");
+  }
+  for (const std::string& fine : {string("\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e \xef\xbf\xbf &#xE9;&#65; &amp;#xD800;"),
+                                  string("<![CDATA[\xc3\xa9]]><!-- \xc0\x80 -->"),
+                                  OneEntryBinary("\x51k", "\x55\xc3\xa9\xe2\x82\xac")}) {
+    ExpectConverts(fine);
+  }
+  // As a binary preferences file: unreadable, left as it is.
+  const std::string file = OneEntryBinary("\x51k", "\x54" "a\xc0\x80" "b");
+  orvtest::WriteFile(dir.File("p.plist"), file);
+  plist doc(fw::GetFolderItem(dir.File("p.plist")));
+  EXPECT_TRUE(doc.error);
+  EXPECT_EQ(doc.root->count(), 0);
+  EXPECT_EQ(orvtest::ReadFile(dir.File("p.plist")), file);
+  EXPECT_EQ(FilesIn(dir.Path()), 1);
+}
+
+// `depth` arrays, each holding the next, as an XML document (its closing tags left out on request).
+std::string NestedXml(size_t depth, bool closed = true, const std::string& innermost = "") {
+  std::string body;
+  body.reserve(depth * 15);
+  for (size_t i = 0; i < depth; ++i) body += "<array>";
+  body += innermost;
+  for (size_t i = 0; closed && i < depth; ++i) body += "</array>";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+}
+
+std::string NestedBinary(uint32_t depth);
+
+// The library builds and frees its tree recursively, so a file nested deep enough overflows the
+// stack; it is refused before the library reads it, whatever lies around the tags.
+TEST_F(Plutil, AFileNestedTooDeepIsRefusedBeforeTheLibraryReadsIt) {
+  const std::string tooDeep = "nested deeper than 512 levels";
+  ExpectRefused(NestedXml(200000), tooDeep);
+  ExpectRefused(NestedXml(200000, false), tooDeep);
+  ExpectRefused(NestedBinary(200000), tooDeep);
+  ExpectRefused(NestedXml(513), tooDeep);
+  ExpectRefused(NestedXml(512, true, "<dict/>"), tooDeep);
+  // What is no level: tags in a comment, a CDATA section, a quoted DOCTYPE subset or an escaped
+  // text, empty arrays side by side, and what a closing tag closes.
+  std::string tags;
+  for (int i = 0; i < 600; ++i) tags += "<array>";
+  const std::string siblings = [] {
+    std::string s;
+    for (int i = 0; i < 600; ++i) s += i % 2 ? "<array/>" : "<array></array><dict\n/>";
+    return s;
+  }();
+  for (const std::string& inner : {"<!-- " + tags + " -->", "<string><![CDATA[" + tags + "]]></string>",
+                                   "<string>&lt;array&gt;<!--" + tags + "-->a &gt; b</string>", siblings,
+                                   "<?pi " + tags + "?>"}) {
+    ExpectConverts(NestedXml(510, true, "<array>" + inner + "</array>"));  // 511 levels, 512 with the siblings
+  }
+  std::string doctype = NestedXml(512);
+  doctype.insert(doctype.find("<plist"), "<!DOCTYPE plist [ <!ENTITY x \"" + tags + "]>\"> ]>\n");
+  ExpectConverts(doctype);
+  ExpectConverts(NestedXml(512));
+  ExpectConverts(NestedXml(510, true, "<dict>\n<key>k</key>\n<array  >\n<true/></array\n>\n</dict>"));
+}
+
+// The library reads every XML file as UTF-8 and stops at the end of its first value; a file that
+// declares another encoding, or holds more values than one, is refused rather than read as what
+// it is not.
+TEST_F(Plutil, AnXmlFileIsReadAsItSaysOrRefused) {
+  auto declaring = [](const std::string& declaration) {
+    return "<?xml version=\"1.0\" " + declaration + "?>\n<plist version=\"1.0\">\n<string>\xc3\xa9</string>\n</plist>\n";
+  };
+  for (const std::string& file : {declaring("encoding=\"ISO-8859-1\""), declaring("encoding='latin1'"),
+                                  declaring("encoding = \"UTF-16\""), declaring("encoding=\"UTF-8 \""),
+                                  declaring("encoding=UTF-8"), "<!-- -->" + declaring("encoding=\"us-ascii\"")}) {
+    ExpectRefused(file, "declares an encoding other than UTF-8; left unchanged");
+  }
+  for (const std::string& file : {declaring("encoding=\"UTF-8\""), declaring("encoding='utf-8'"),
+                                  declaring("encoding=\"utf8\" standalone=\"yes\""), declaring("")}) {
+    ExpectConverts(file);
+  }
+  auto holding = [](const std::string& body) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body + "\n"; };
+  for (const char* body :
+       {"<plist version=\"1.0\"><array/><true/></plist>", "<plist version=\"1.0\"><array></array><true/></plist>",
+        "<plist version=\"1.0\"><true/><array><true/></array></plist>", "<plist version=\"1.0\"><true/></plist><false/>",
+        "<plist version=\"1.0\"><key>a</key><true/></plist>",
+        "<plist version=\"1.0\"><dict/></plist>\n<plist version=\"1.0\"><dict/></plist>",
+        "<plist version=\"1.0\"><array><array/></array><string>x</string></plist>"}) {
+    SCOPED_TRACE(body);
+    ExpectRefused(holding(body), "holds more than one value at its top level; left unchanged");
+  }
+  ExpectConverts(holding("<!-- <true/> --><plist version=\"1.0\"><array><true/><array/></array></plist>\n<!-- -->"));
+}
+
 // Trailers whose sizes, offset table, top object or object count do not fit the file. The library
 // would read some of them (a reference size of 9 makes it abort on a text holding a NUL, or write
-// "a\0b" as "a" and 2^64+5 as 5); plutil refuses every one before the library sees it.
+// "a\0b" as "a" and 2^64+5 as 5, and a top object at the file's start it reads out of the header);
+// plutil refuses every one before the library sees it. The rest the library refuses safely on its
+// own: a file shorter than a trailer, a top object at or past the offset table (and so an offset
+// table inside the header).
 TEST_F(Plutil, ACraftedTrailerIsRefusedAndTheStoreStartsWithItsDefaults) {
   const std::string nul("\0", 1), text = "\x53" "a" + nul + "b", plain = "\x51v";
   const std::string wide = "\x14" + std::string(7, '\0') + "\x01" + std::string(7, '\0') + "\x05";
   std::string topOutside = OneEntryBinary("\x51k", plain);
   topOutside[topOutside.size() - 32 - 3] = '\x7f';  // the top object's offset, past the table
+  std::string topAtStart = OneEntryBinary("\x51k", plain);
+  topAtStart[topAtStart.size() - 32 - 3] = '\0';  // "bplist00" read as a UTF-16 text of two units
+  std::string topAtTable = OneEntryBinary("\x51k", plain);
+  topAtTable[topAtTable.size() - 32 - 3] = static_cast<char>(topAtTable.size() - 32 - 3);
   const struct {
     const char* what;
     std::string file;
@@ -639,9 +788,14 @@ TEST_F(Plutil, ACraftedTrailerIsRefusedAndTheStoreStartsWithItsDefaults) {
       {"offset table in the header", OneEntryBinary("\x51k", plain, {.table = 2})},
       {"top object number past the count", OneEntryBinary("\x51k", plain, {.top = 3})},
       {"top object offset past the table", topOutside},
+      {"top object offset at the table", topAtTable},
+      {"top object offset at the file's start", topAtStart},
       {"more objects than the table holds", OneEntryBinary("\x51k", plain, {.count = 1000})},
       {"no objects", OneEntryBinary("\x51k", plain, {.count = 0})},
       {"a trailer and nothing else", "bplist00" + std::string(32, '\0')},
+      {"the header alone", "bplist00"},
+      {"a byte short of a trailer", "bplist00" + std::string(31, '\xff')},
+      {"a byte short of a trailer of zeros", "bplist00" + std::string(31, '\0')},
   };
   const std::string path = dir.File("p.plist");
   for (const auto& c : cases) {
@@ -753,9 +907,10 @@ TEST_F(Plutil, ANamedPipeIsRefusedWithoutBlocking) {
   EXPECT_FALSE(pipe.TimedOut()) << "something blocked on the pipe";
 }
 
-// Runs plutil as a child whose files may grow to `limit` bytes at most, with SIGXFSZ ignored, so
-// the kernel refuses the bytes past it as a full disk does. The exit status; its output in `out`.
-int RunWithFileSizeLimit(const std::string& args, rlim_t limit, std::string& out) {
+// Runs plutil as a child whose files may grow to `limit` bytes at most, the kernel refusing the
+// bytes past it, with SIGXFSZ (sent at the first of them) ignored or at its default, which kills.
+// The exit status; its output in `out`.
+int RunWithFileSizeLimit(const std::string& args, rlim_t limit, bool ignoreSignal, std::string& out) {
   const std::string plutil = fw::App::Current()->BinFolder()->Child("plutil")->AbsolutePath();
   const std::string command = fw::ShellEscape(plutil) + " " + args;
   int fds[2];
@@ -767,7 +922,7 @@ int RunWithFileSizeLimit(const std::string& args, rlim_t limit, std::string& out
     close(fds[1]);
     struct rlimit rl {limit, limit};
     setrlimit(RLIMIT_FSIZE, &rl);
-    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -797,15 +952,17 @@ TEST_F(Plutil, AWriteTheKernelRefusesLeavesTheFileAsItWas) {
       {dir.File("b.plist"), binary, "xml1", 4096},  // a larger form cut short
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.format) + " limited to " + std::to_string(c.limit));
-    std::string out;
-    EXPECT_EQ(RunWithFileSizeLimit(std::string("-convert ") + c.format + " " + fw::ShellEscape(c.file), c.limit, out),
-              1)
-        << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_NE(out.find("File too large"), std::string::npos) << out;
-    EXPECT_EQ(orvtest::ReadFile(c.file), c.before);
-    EXPECT_EQ(FilesIn(dir.Path()), 2);
+    for (bool ignoreSignal : {true, false}) {
+      SCOPED_TRACE(std::string(c.format) + " limited to " + std::to_string(c.limit) +
+                   (ignoreSignal ? ", SIGXFSZ ignored" : ", SIGXFSZ at its default"));
+      std::string out;
+      const std::string args = std::string("-convert ") + c.format + " " + fw::ShellEscape(c.file);
+      EXPECT_EQ(RunWithFileSizeLimit(args, c.limit, ignoreSignal, out), 1) << out;
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+      EXPECT_NE(out.find("File too large"), std::string::npos) << out;
+      EXPECT_EQ(orvtest::ReadFile(c.file), c.before);
+      EXPECT_EQ(FilesIn(dir.Path()), 2);  // the temporary file removed
+    }
   }
 }
 

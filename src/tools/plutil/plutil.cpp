@@ -1,12 +1,16 @@
 // plutil -convert xml1|binary1 FILE
 // Rewrites FILE in place as the same property list in the other form. The new form is written
-// to a temporary file beside FILE and renamed over it, so FILE is never left half written. The
+// to a temporary file beside FILE and renamed over it, so FILE is never left half written (a
+// write refused by a full disk or a limit on file sizes removes the temporary file). The
 // new form is read back and compared with what was read before anything is replaced: a value the
-// new form cannot hold (a string that is not UTF-8 has no binary form) leaves FILE as it was.
+// new form cannot hold leaves FILE as it was. Before the library reads FILE at all, its bytes are
+// checked (PreParse.h): a file nested too deep, a text that is not well-formed UTF-8, an XML file
+// that declares another encoding or holds more than one top-level value is refused unchanged.
 // Through a symbolic link, the file it points to is rewritten and the link stays. Every failure
 // is one line on standard error and exit status 1.
 #include <fcntl.h>
 #include <plist/plist.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,10 +26,13 @@
 #include <utility>
 #include <vector>
 
+#include "PreParse.h"
+
 namespace {
 
-// Deeper than any real property list; the preferences store refuses the same depth.
-constexpr size_t kMaxDepth = 512;
+using plutil::kMaxDepth;
+using plutil::kNotUtf8;
+using plutil::kTooDeep;
 
 int Usage() {
   std::fprintf(stderr, "usage: plutil -convert xml1|binary1 FILE\n");
@@ -189,7 +196,6 @@ bool BigEndian(const std::string& data, uint64_t at, uint64_t size, uint64_t& ou
   return true;
 }
 
-const std::string kTooDeep = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
 const std::string kHasNul = "holds a text with a NUL character, which the library would cut short; left unchanged";
 const std::string kWideInteger = "holds an integer wider than 64 bits; left unchanged";
 const std::string kLoneSurrogate =
@@ -208,16 +214,17 @@ const std::string kDamagedTrailer =
 // reads such a file recursively and slows down with the square of the depth, so it is measured
 // here first, without recursion. Values the library would read as something else: a text holding
 // a NUL character (the library aborts on it or cuts it there), a UTF-16 text holding a surrogate
-// without its partner (the library drops it) and an integer wider than 64 bits (the library keeps
-// its low half). A file that refers to its arrays and dicts so often that the library's copies would
-// outgrow it (a few hundred bytes can stand for billions of values) is refused as well. A trailer
+// without its partner (the library drops it), an ASCII-typed text that is not well-formed UTF-8
+// (the library takes its bytes as they are, an overlong NUL included) and an integer wider than 64
+// bits (the library keeps its low half). A file that refers to its arrays and dicts so often that
+// the library's copies would outgrow it (a few hundred bytes can stand for billions of values) is
+// refused as well. A trailer
 // whose sizes, offset table, top object or object count do not fit the file is refused; a file
-// that is malformed otherwise is left to the library.
+// that is malformed otherwise, or so that the library refuses it safely, is left to the library.
 std::string BinaryRefusal(const std::string& data) {
   if (data.compare(0, 8, "bplist00") != 0) return "";
-  // A trailer the file cannot hold is refused here: the library reads some of them anyway (with
-  // references wider than 8 bytes it reads their low bytes, past every check below).
-  if (data.size() < 8 + 32) return kDamagedTrailer;
+  // A file shorter than a trailer has none to read here; the library refuses it on its own.
+  if (data.size() < 8 + 32) return "";
   const uint64_t trailer = data.size() - 32;
   uint64_t offsetSize = static_cast<unsigned char>(data[trailer + 6]);
   uint64_t refSize = static_cast<unsigned char>(data[trailer + 7]);
@@ -225,9 +232,13 @@ std::string BinaryRefusal(const std::string& data) {
   BigEndian(data, trailer + 8, 8, count);
   BigEndian(data, trailer + 16, 8, top);
   BigEndian(data, trailer + 24, 8, table);
+  // A trailer the file cannot hold is refused here: the library reads some of them anyway (with
+  // references wider than 8 bytes it reads their low bytes, past every check below), and a top
+  // object at the start it reads out of the header. The library refuses a top object at or past
+  // the offset table itself (and so an offset table inside the header, which leaves no room for one).
   if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || top >= count ||
-      table < 8 || table > trailer || count > (trailer - table) / offsetSize ||
-      !BigEndian(data, table + top * offsetSize, offsetSize, topOffset) || topOffset < 8 || topOffset >= table)
+      table > trailer || count > (trailer - table) / offsetSize ||
+      !BigEndian(data, table + top * offsetSize, offsetSize, topOffset) || topOffset < 8)
     return kDamagedTrailer;
 
   struct Container {
@@ -289,7 +300,8 @@ std::string BinaryRefusal(const std::string& data) {
         lead = c >= 0xD800 && c <= 0xDBFF;
       }
     }
-    return lead ? kLoneSurrogate : std::string();
+    if (lead) return kLoneSurrogate;
+    return unit == 1 && !plutil::WellFormedUtf8(std::string_view(data).substr(at, n)) ? kNotUtf8 : std::string();
   };
 
   // 0 not seen, 1 on the current path, 2 done with its height (container levels, itself counted).
@@ -594,6 +606,9 @@ int Convert(const std::string& format, const std::string& path) {
   if (std::string why = BinaryRefusal(input); !why.empty()) return Fail(path, why);
   // An XML text cannot hold a NUL character; the library cuts a text or a key short at one.
   if (input.compare(0, 6, "bplist") != 0 && input.find('\0') != std::string::npos) return Fail(path, kHasNul);
+  // Whatever does not start as a binary property list, the library reads as XML.
+  if (input.compare(0, 8, "bplist00") != 0)
+    if (std::string why = plutil::XmlRefusal(input); !why.empty()) return Fail(path, why);
   Tree root;
   if (!input.empty()) plist_from_memory(input.data(), static_cast<uint32_t>(input.size()), &root.p);
   if (!root.p) return Fail(path, "not a property list");
@@ -637,6 +652,9 @@ int main(int argc, char** argv) {
   const std::string format = argv[2];
   const std::string path = argv[3];
   if (format != "xml1" && format != "binary1") return Usage();
+  // Under a limit on file sizes the kernel would kill us at the first byte past it, leaving the
+  // temporary file behind; ignored, the write fails like one to a full disk and is cleaned up.
+  signal(SIGXFSZ, SIG_IGN);
   try {
     return Convert(format, path);
   } catch (const std::exception& e) {

@@ -1,0 +1,246 @@
+// The XML file is scanned the way the library's own reader moves through it (its comments,
+// processing instructions, DOCTYPE, CDATA sections and quoted attribute values), so what is
+// counted here is what the library would build. Past a place where the library gives up, the
+// scan goes on: what it finds there can only refuse a file the library refuses anyway.
+#include "PreParse.h"
+
+#include <cstdlib>
+
+namespace plutil {
+
+const std::string kTooDeep = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+const std::string kNotUtf8 = "holds a text that is not well-formed UTF-8; left unchanged";
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+const std::string kOtherEncoding = "declares an encoding other than UTF-8; left unchanged";
+const std::string kManyTopValues = "holds more than one value at its top level; left unchanged";
+
+bool StartsAt(std::string_view s, size_t at, std::string_view what) {
+  return at <= s.size() && s.substr(at, what.size()) == what;
+}
+
+size_t Past(size_t at, size_t length) {
+  return at == npos ? npos : at + length;
+}
+
+// Where `needle` first lies at or after `from` (with `anyOf`, any one of its characters),
+// passing over text in double quotes as the library does inside markup; npos when nowhere.
+size_t FindOutsideQuotes(std::string_view s, size_t from, std::string_view needle, bool anyOf = false) {
+  for (size_t at = from; at < s.size(); ++at) {
+    if (anyOf ? needle.find(s[at]) != npos : StartsAt(s, at, needle)) return at;
+    if (s[at] == '"' && (at = s.find('"', at + 1)) == npos) return npos;
+  }
+  return npos;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+  return true;
+}
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The body of a processing instruction (between "<?" and "?>") names no encoding but UTF-8. The
+// library reads every file as UTF-8, whatever it declares.
+bool DeclaresUtf8(std::string_view pi) {
+  size_t at = 0;
+  while (at < pi.size() && !IsSpace(pi[at])) ++at;
+  if (!SameLetters(pi.substr(0, at), "xml")) return true;
+  for (size_t word = pi.find("encoding", at); word != npos; word = pi.find("encoding", word + 1)) {
+    if (!IsSpace(pi[word - 1])) continue;
+    size_t v = word + 8;
+    while (v < pi.size() && IsSpace(pi[v])) ++v;
+    if (v >= pi.size() || pi[v++] != '=') return false;
+    while (v < pi.size() && IsSpace(pi[v])) ++v;
+    if (v >= pi.size() || (pi[v] != '"' && pi[v] != '\'')) return false;
+    const size_t end = pi.find(pi[v], v + 1);
+    if (end == npos) return false;
+    const std::string_view name = pi.substr(v + 1, end - v - 1);
+    if (!SameLetters(name, "UTF-8") && !SameLetters(name, "UTF8")) return false;
+  }
+  return true;
+}
+
+// The text holds a character reference the library would decode to a surrogate: it reads
+// "&#...;" of at most eight characters with strtoull (so "&#x+D800;" and "&# 55296;" as well),
+// refusing zero and values past U+10FFFF but not the surrogates.
+bool RefersToSurrogate(std::string_view text) {
+  for (size_t amp = text.find('&'); amp != npos; amp = text.find('&', amp + 1)) {
+    const size_t semi = text.find(';', amp);
+    if (semi == npos) return false;
+    const std::string_view body = text.substr(amp + 1, semi - amp - 1);
+    if (body.size() >= 2 && body.size() <= 8 && body[0] == '#') {
+      const bool hex = body[1] == 'x' || body[1] == 'X';
+      const std::string digits(body.substr(hex ? 2 : 1));
+      char* end = nullptr;
+      const unsigned long long v = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
+      if (end == digits.c_str() + digits.size() && v >= 0xD800 && v <= 0xDFFF) return true;
+    }
+    amp = semi;
+  }
+  return false;
+}
+
+// Where the text of an element ends (at the "<" of what closes it) when it starts at `from`,
+// past comments and CDATA sections as the library reads them; npos when the file ends first.
+// With `check`, `bad` is set when a part of the text is not well-formed UTF-8 or refers to a
+// surrogate.
+size_t TextEnd(std::string_view xml, size_t from, bool check, bool& bad) {
+  for (size_t at = from; at != npos;) {
+    const size_t lt = xml.find('<', at);
+    const std::string_view plain = xml.substr(at, lt == npos ? npos : lt - at);
+    if (check && (!WellFormedUtf8(plain) || RefersToSurrogate(plain))) bad = true;
+    if (StartsAt(xml, lt, "<!--")) {
+      at = Past(xml.find("-->", lt + 4), 3);
+    } else if (StartsAt(xml, lt, "<![CDATA[")) {
+      const size_t end = xml.find("]]>", lt + 9);
+      if (check && !WellFormedUtf8(xml.substr(lt + 9, end == npos ? npos : end - lt - 9))) bad = true;
+      at = Past(end, 3);
+    } else {
+      return lt;
+    }
+  }
+  return npos;
+}
+
+// Where the DOCTYPE whose name starts at `from` ends, an internal subset in brackets included.
+size_t DoctypeEnd(std::string_view xml, size_t from) {
+  const size_t at = FindOutsideQuotes(xml, from, "[>", true);
+  if (at == npos || xml[at] == '>') return Past(at, 1);
+  return Past(FindOutsideQuotes(xml, at, "]>"), 2);
+}
+
+struct Tag {
+  std::string_view name;  // "/array" for a closing tag, without the "/" of "<array/>"
+  bool empty = false;     // "<array/>"
+  size_t next = npos;     // where the scan goes on
+};
+
+// The tag whose "<" is at `at`, read as the library reads it: the name runs to a space or an
+// angle bracket, then anything up to the ">" outside quotes.
+Tag ReadTag(std::string_view xml, size_t at) {
+  const size_t nameEnd = xml.find_first_of(" \r\n\t<>", at + 1);
+  if (nameEnd == npos) return {};
+  Tag tag{xml.substr(at + 1, nameEnd - at - 1)};
+  const size_t close = FindOutsideQuotes(xml, nameEnd, "<>", true);
+  if (close == npos || xml[close] == '<') {
+    tag.name = {};  // the library stops here; the scan goes on at the "<"
+    tag.next = close;
+    return tag;
+  }
+  tag.empty = xml[close - 1] == '/';
+  if (tag.empty && !tag.name.empty() && tag.name.back() == '/') tag.name.remove_suffix(1);
+  tag.next = close + 1;
+  return tag;
+}
+
+// Follows the arrays and dicts open at each place and counts the values at the top level.
+class Scan {
+ public:
+  explicit Scan(std::string_view xml) : xml_(xml) {}
+
+  std::string Refusal() {
+    for (size_t at = xml_.find('<'); at != npos;) {
+      at = Markup(at);
+      if (!why_.empty()) return why_;
+      if (at != npos) at = xml_.find('<', at);
+    }
+    return "";
+  }
+
+ private:
+  // Reads the markup that starts at `at`; where the scan goes on.
+  size_t Markup(size_t at) {
+    if (StartsAt(xml_, at, "<?")) {
+      // Looked for from the "?" on, as the library does: "<?>" is a whole instruction to it.
+      const size_t end = FindOutsideQuotes(xml_, at + 1, "?>");
+      if (end != npos && end > at + 2 && !DeclaresUtf8(xml_.substr(at + 2, end - at - 2))) why_ = kOtherEncoding;
+      return Past(end, 2);
+    }
+    if (StartsAt(xml_, at, "<!--")) return Past(xml_.find("-->", at + 4), 3);
+    if (StartsAt(xml_, at, "<!DOCTYPE")) return DoctypeEnd(xml_, at + 9);
+    if (StartsAt(xml_, at, "<!")) return at + 2;
+    const Tag tag = ReadTag(xml_, at);
+    return Element(tag);
+  }
+
+  size_t Element(const Tag& tag) {
+    const std::string_view n = tag.name;
+    if (n == "array" || n == "dict") {
+      Value();
+      if (open_.size() + 1 > kMaxDepth) why_ = kTooDeep;
+      if (!tag.empty) open_ += n[0];
+    } else if (n == "/array" || n == "/dict") {
+      // A closing tag that does not match stops the library; the scan keeps the level it has.
+      if (!open_.empty() && open_.back() == n[1]) open_.pop_back();
+    } else if (n == "string" || n == "key" || n == "integer" || n == "real" || n == "date" || n == "data" ||
+               n == "true" || n == "false") {
+      Value();
+      bool bad = false;
+      const size_t end = tag.empty ? tag.next : TextEnd(xml_, tag.next, n == "string" || n == "key", bad);
+      if (bad) why_ = kNotUtf8;
+      return end;
+    }
+    return tag.next;
+  }
+
+  // A value starts: past the first at the top level, the library would drop it or put it in the
+  // first (an empty root array takes what follows it).
+  void Value() {
+    if (open_.empty() && ++topValues_ > 1) why_ = kManyTopValues;
+  }
+
+  std::string_view xml_;
+  std::string open_;  // 'a' for each array open around the place, 'd' for each dict
+  size_t topValues_ = 0;
+  std::string why_;
+};
+
+}  // namespace
+
+bool WellFormedUtf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned c = s[i];
+    if (c - 1 < 0x7F) {  // ASCII but NUL
+      ++i;
+      continue;
+    }
+    // The ranges of the second byte that leave out overlong forms, surrogates and values past
+    // U+10FFFF; every other byte after the first is 80..BF.
+    size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      low = c == 0xE0 ? 0xA0 : low;
+      high = c == 0xED ? 0x9F : high;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      low = c == 0xF0 ? 0x90 : low;
+      high = c == 0xF4 ? 0x8F : high;
+    } else {
+      return false;
+    }
+    if (n - i < length || s[i + 1] < low || s[i + 1] > high) return false;
+    for (size_t k = 2; k < length; ++k)
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string XmlRefusal(std::string_view xml) {
+  return Scan(xml).Refusal();
+}
+
+}  // namespace plutil

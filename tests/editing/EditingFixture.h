@@ -60,7 +60,9 @@ class EditingTest : public ::testing::Test {
     db.SQLExecute(sql + ")");
     ASSERT_FALSE(db.Error()) << db.ErrorMessage();
     for (const auto& [column, format] : columns)
-      if (!format.empty()) ASSERT_TRUE(DBModule::SetColProp(name, column, "format", format));
+      if (!format.empty()) {
+        ASSERT_TRUE(DBModule::SetColProp(name, column, "format", format));
+      }
     for (const auto& row : rows) {
       fw::DatabaseRecord rec;
       for (size_t i = 0; i < row.size(); ++i) rec.Column(columns[i].first, row[i]);

@@ -253,7 +253,9 @@ TEST(TextStreams, AWriteTheKernelRefusesLeavesTheOldFileWhole) {
     EXPECT_FALSE(closed);
     EXPECT_EQ(writeError, c.textSize > 65536);
     EXPECT_EQ(FolderItem(path).Exists(), c.oldFile);
-    if (c.oldFile) EXPECT_EQ(orvtest::ReadFile(path), "old text\n");
+    if (c.oldFile) {
+      EXPECT_EQ(orvtest::ReadFile(path), "old text\n");
+    }
     EXPECT_EQ(FilesIn(dir.Path()), c.oldFile ? 1 : 0);  // the temporary file is gone
   }
 }

@@ -337,7 +337,9 @@ TEST_F(MainWindowTest, AStoredWindowOpensWhereTheUserCanReachItsTitleBar) {
                                       << frame.height();
     // What the window shows is where the window says it is.
     EXPECT_EQ(w->ContentWidget()->mapToGlobal(QPoint(0, 0)), QPoint(w->Left(), w->Top()));
-    if (c.expect != Expect::FillingTheArea) EXPECT_EQ(QSize(w->Width(), w->Height()), QSize(c.width, c.height));
+    if (c.expect != Expect::FillingTheArea) {
+      EXPECT_EQ(QSize(w->Width(), w->Height()), QSize(c.width, c.height));
+    }
     switch (c.expect) {
       case Expect::AsStored: EXPECT_EQ(QPoint(w->Left(), w->Top()), QPoint(c.left, c.top)); break;
       case Expect::InTheCorner: EXPECT_EQ(frame.bottomRight(), area.bottomRight()); break;

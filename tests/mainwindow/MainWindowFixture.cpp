@@ -64,7 +64,9 @@ void MainWindowTest::MakeDatabase(const std::vector<TableSpec>& tables, const st
   }
   db.Commit();
   ASSERT_FALSE(db.Error()) << db.ErrorMessage();
-  if (!password.empty()) ASSERT_TRUE(db.Encrypt(password)) << db.ErrorMessage();
+  if (!password.empty()) {
+    ASSERT_TRUE(db.Encrypt(password)) << db.ErrorMessage();
+  }
   db.Close();
 }
 

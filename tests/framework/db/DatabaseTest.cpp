@@ -401,7 +401,9 @@ TEST_F(DatabaseTest, PasswordRewritesRefuseAReadOnlyFile) {
       make.Commit();
     }
     const std::string opened = viaLink ? here.File("OvData.db") : real;
-    if (viaLink) ASSERT_EQ(symlink("real.db", opened.c_str()), 0);
+    if (viaLink) {
+      ASSERT_EQ(symlink("real.db", opened.c_str()), 0);
+    }
     ASSERT_EQ(chmod(real.c_str(), 0444), 0);
     const std::string before = orvtest::ReadFile(real);
 

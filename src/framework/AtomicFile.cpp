@@ -16,6 +16,15 @@ namespace fw {
 namespace {
 // A temporary file is named "<target>.saving-<pid>-<n>": whose process made it shows in its name.
 constexpr const char* kSavingMark = ".saving-";
+
+// Whether what is at `target` (links followed) may be replaced: nothing, or a regular file this
+// user may write. A folder, a named pipe or a device node (/dev/null) stays what it is, and a file
+// the user made read-only stays so. `st` holds what is there; its st_mode is 0 when nothing is.
+bool MayReplace(const std::string& target, struct stat& st) {
+  st = {};
+  if (::stat(target.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) == 0;
+}
 }  // namespace
 
 std::string FolderOf(const std::string& path) {
@@ -42,12 +51,9 @@ std::string WriteTarget(const std::string& path) {
 
 AtomicFile::AtomicFile(const std::string& path) : target_(WriteTarget(path)) {
   struct stat st {};
-  if (target_.empty()) return;
-  if (::stat(target_.c_str(), &st) == 0) {
-    // Only a regular file is replaced: a folder, a named pipe or a device node (/dev/null) stays
-    // what it is, and is never opened, so nothing waits on a pipe for a reader. A file the user
-    // made read-only stays so: it is not replaced by a writable one.
-    if (!S_ISREG(st.st_mode) || ::access(target_.c_str(), W_OK) != 0) return;
+  // What may not be replaced is never opened either, so nothing waits on a pipe for a reader.
+  if (target_.empty() || !MayReplace(target_, st)) return;
+  if (st.st_mode != 0) {
     keepMode_ = true;
     mode_ = st.st_mode & 07777;
   }
@@ -86,7 +92,9 @@ bool AtomicFile::Commit() {
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
   }
-  ok = ok && ::rename(temp_.c_str(), target_.c_str()) == 0;
+  // Looked at again: a pipe or a device made at the path while the file was written stays.
+  struct stat st {};
+  ok = ok && MayReplace(target_, st) && ::rename(temp_.c_str(), target_.c_str()) == 0;
   if (!ok) {
     failed_ = true;
     Discard();

@@ -56,8 +56,9 @@ std::string Shown(const std::string& path) {
 
 // Where the data file's bytes live: the file in Documents or, for a symbolic link, the file the
 // link ends at, so a seed goes there and the link keeps working. "" once the user has been told
-// why there is no such place (links that loop, a link to a folder, a link into a folder that does
-// not exist, as on a drive that is not mounted); nothing has been made or changed then.
+// why there is no such place (links that loop, a link to a folder, a named pipe or a device, a
+// link into a folder that does not exist, as on a drive that is not mounted); nothing has been
+// made or changed then.
 std::string DataFilePlace(const std::string& path) {
   const std::string place = fw::WriteTarget(path);
   if (place == path) return place;
@@ -67,8 +68,10 @@ std::string DataFilePlace(const std::string& path) {
     return "";
   }
   std::error_code ec;
-  if (fs::is_directory(place, ec)) {
-    ShowError("Could not open the database file " + Shown(place), link + "to this folder, not to a file.");
+  if (fs::exists(place, ec) && !fs::is_regular_file(place, ec)) {
+    const bool folder = fs::is_directory(place, ec);
+    ShowError("Could not open the database file " + Shown(place),
+              link + (folder ? "to this folder, not to a file." : "to this, which is not a file."));
     return "";
   }
   if (!fs::exists(place, ec) && !fs::is_directory(fw::FolderOf(place), ec)) {

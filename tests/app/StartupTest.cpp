@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "app/App.h"
 #include "app/FileTypes1.h"
@@ -184,6 +185,7 @@ struct LinkLayout {
   const char* seededAt;  // where the data file is made; "" when the start must stop
   const char* message;   // the message the start shows, "{home}" the home folder; "" for none
   bool seed = true;      // the program has a seed file (else a new database is made)
+  const char* pipe = "";  // a named pipe made there before the links; "" for none
 };
 void PrintTo(const LinkLayout& k, std::ostream* os) { *os << k.name; }
 
@@ -240,6 +242,8 @@ void StartOverLinks(const LinkLayout& k) {
     }
     fs::create_directory(home + "/Documents");
     for (const auto& f : k.folders) fs::create_directories(home + "/" + f);
+    std::optional<orvtest::NamedPipe> pipe;
+    if (*k.pipe) pipe.emplace(home + "/" + k.pipe);
     for (const auto& [link, to] : k.links) fs::create_symlink(AtHome(to, home), home + "/" + link);
     const auto before = Tree(home);
 
@@ -282,6 +286,7 @@ void StartOverLinks(const LinkLayout& k) {
     auto expected = before;
     if (seeding) expected[k.seededAt] = "file";
     EXPECT_EQ(Tree(home), expected) << "the links are kept and nothing else is made";
+    EXPECT_FALSE(pipe && pipe->TimedOut()) << "the start waited on the pipe";
     if (seeding) {
       const auto tables = TablesOf(home + "/" + k.seededAt);
       EXPECT_THAT(tables, ::testing::Contains("Edited"));
@@ -310,6 +315,8 @@ const LinkLayout kLinkLayouts[] = {
      "Could not open the database file {home}/Documents/OvData.db"},
     {"LinkToAFolder", {{"Documents/OvData.db", "../drive/folder.db"}}, {"drive/folder.db"}, "",
      "Could not open the database file {home}/drive/folder.db"},
+    {"LinkToANamedPipe", {{"Documents/OvData.db", "../drive/pipe.db"}}, {"drive"}, "",
+     "Could not open the database file {home}/drive/pipe.db", true, "drive/pipe.db"},
 };
 
 class DataFileLinkTest : public ::testing::TestWithParam<LinkLayout> {};

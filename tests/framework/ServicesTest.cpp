@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "framework/App.h"
 #include "framework/AtomicFile.h"
@@ -343,6 +344,34 @@ TEST(TextStreams, OutputRefusesADeviceNode) {
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   EXPECT_EQ(st.st_rdev, makedev(1, 3));
   EXPECT_EQ(EntriesIn(dir.Path()), 1);
+}
+
+// What is at the path when the text is put in place counts, not what was there when the stream
+// opened: a named pipe or a device node made there while the stream was written stays what it is,
+// Close says the text was not saved, and no temporary file is left.
+TEST(TextStreams, ANodeMadeAtThePathWhileTheStreamIsOpenStays) {
+  for (const mode_t type : {S_IFIFO, S_IFCHR}) {
+    if (type == S_IFCHR && geteuid() != 0) continue;  // only root makes device nodes
+    SCOPED_TRACE(type == S_IFIFO ? "a named pipe" : "a device node");
+    orvtest::TempDir dir;
+    const std::string path = dir.File("data.txt");
+    orvtest::WriteFile(path, "old\n");
+    auto out = TextOutputStream::Create(GetFolderItem(path));
+    ASSERT_TRUE(out);
+    out->Write("new\n");
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    std::optional<orvtest::NamedPipe> pipe;
+    if (type == S_IFIFO)
+      pipe.emplace(path);
+    else
+      ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    EXPECT_FALSE(out->Close());
+    EXPECT_EQ(NodeType(path), type);
+    EXPECT_EQ(EntriesIn(dir.Path()), 1);
+    if (pipe) {
+      EXPECT_FALSE(pipe->TimedOut()) << "the stream blocked on the pipe";
+    }
+  }
 }
 
 // Through a symbolic link the file it points to is replaced and the link stays; the replaced file

@@ -1,7 +1,9 @@
 #include "framework/UserAction.h"
 
+#include <QThread>
+#include <algorithm>
 #include <cstddef>
-#include <vector>
+#include <utility>
 
 namespace fw {
 
@@ -17,14 +19,29 @@ uint64_t g_lastSerial = 0;
 
 UserAction UserAction::Current() {
   const auto& begun = Begun();
-  if (begun.empty()) return UserAction(-1, 0);
-  return UserAction(static_cast<int>(begun.size()) - 1, begun.back());
+  // The presses of a dialog whose loop has returned ended with it: what runs now goes on with the
+  // action of the innermost loop still running.
+  std::size_t levels = begun.size();
+  const int running = QThread::currentThread()->loopLevel();
+  if (running >= 0) levels = std::min(levels, static_cast<std::size_t>(running) + 1);
+  while (levels > 1 && begun[levels - 1] == 0) --levels;
+  if (levels > 0 && begun[levels - 1] == 0) levels = begun.size();
+  return UserAction(std::vector<uint64_t>(begun.begin(), begun.begin() + static_cast<std::ptrdiff_t>(levels)));
+}
+
+bool UserAction::OpenedAtLevel(std::size_t level) const {
+  const auto& begun = Begun();
+  return level < begun.size() && begun[level] == serials_[level];
 }
 
 bool UserAction::UnderWay() const {
-  const auto& begun = Begun();
-  if (level_ < 0) return begun.empty();
-  return static_cast<std::size_t>(level_) < begun.size() && begun[static_cast<std::size_t>(level_)] == serial_;
+  if (serials_.empty()) return Begun().empty();
+  if (OpenedAtLevel(serials_.size() - 1)) return true;
+  // Its dialog is gone and the action that opened it (or one further out) goes on.
+  const UserAction now = Current();
+  const std::size_t level = now.serials_.size();
+  return level > 0 && level < serials_.size() && now.serials_.back() == serials_[level - 1] &&
+         now.OpenedAtLevel(level - 1);
 }
 
 void UserAction::Begin(int loopLevel) {

@@ -1,7 +1,10 @@
 // Adding, editing and deleting rows from the main window, through the real record editor.
 #include "editing/RecordEditor.h"
 #include "framework/Listbox.h"
+#include "framework/MessageDialog.h"
+#include "framework/PushButton.h"
 #include "mainwindow/MainWindowFixture.h"
+#include "support/SecondProcess.h"
 
 using mwtest::FailIfAnythingOpens;
 using mwtest::MainWindowTest;
@@ -20,6 +23,20 @@ void AnswerEditor(std::vector<const char*> typed, bool save, int* opened = nullp
     for (size_t i = 0; i < typed.size() && i < e->Containers.size(); ++i)
       if (typed[i]) e->Containers[i]->efValue->Type(typed[i]);
     EXPECT_TRUE(fw::testing::Push(win, save ? "Save" : "Cancel"));
+  });
+}
+
+// Answers the next message with a real click on its button `caption`, as the user answers it.
+void ClickInMessage(const std::string& caption, std::string* seen) {
+  fw::testing::OnNextModal([=](fw::Window& win) {
+    if (auto* dlg = fw::MessageDialog::FromWindow(win)) *seen += dlg->Message() + "|" + dlg->Explanation() + "\n";
+    for (const auto& c : win.Controls())
+      if (auto* b = dynamic_cast<fw::PushButton*>(c.get()); b && b->Visible() && b->Caption() == caption) {
+        fw::testing::Click(*b, 5, 5);
+        return;
+      }
+    ADD_FAILURE() << "no button " << caption << " in the window \"" << win.Title() << "\"";
+    win.Hide();
   });
 }
 
@@ -167,6 +184,34 @@ TEST_F(RowCommandsTest, DeleteRowAsksFirstAndCommitsTheDeletion) {
   EXPECT_FALSE(w->Toolbar11->tiEditRow->Enabled());
   EXPECT_FALSE(w->Toolbar11->tiDeleteRow->Enabled());
   EXPECT_TRUE(Committed("People", {"Name"}).empty());
+}
+
+// Another program holds the data file while the user deletes a row: the deletion, asked first and
+// refused, waits for the lock once, and the rest of the command (after the user acknowledged the
+// refusal with a press in its message) fails at once instead of freezing the window again.
+TEST_F(RowCommandsTest, ADeletionALockRefusesWaitsOnceAcrossItsDialogs) {
+  OpenPeople();
+  struct RestoreTimeout {
+    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
+  } restore;
+  fw::db::testing::BusyTimeout(1000);
+  w->lbItems->ListIndex(0);
+  {
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    std::string seen;
+    ClickInMessage("Delete", &seen);
+    ClickInMessage("OK", &seen);
+    fw::db::testing::ResetLockWaits();
+    fw::testing::SendShortcut(*w, "Cmd+D");
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(seen, "Ok to delete this row?|All data in the row will be lost.\n"
+                    "Unable to delete selected row|database is locked\n");
+    EXPECT_EQ(fw::db::testing::LockWaits().begun, 1);
+    EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 1);
+    EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bob", "40"}}));
+  }
+  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Ann"}, {"Bob"}}));
 }
 
 TEST_F(RowCommandsTest, AFailedDeletionKeepsTheRowAndSaysWhy) {

@@ -29,19 +29,14 @@ UserAction UserAction::Current() {
   return UserAction(std::vector<uint64_t>(begun.begin(), begun.begin() + static_cast<std::ptrdiff_t>(levels)));
 }
 
-bool UserAction::OpenedAtLevel(std::size_t level) const {
-  const auto& begun = Begun();
-  return level < begun.size() && begun[level] == serials_[level];
-}
-
 bool UserAction::UnderWay() const {
-  if (serials_.empty()) return Begun().empty();
-  if (OpenedAtLevel(serials_.size() - 1)) return true;
-  // Its dialog is gone and the action that opened it (or one further out) goes on.
+  // What runs now is this action's work when it is the current action, or when the current one
+  // opened the dialog this one was begun in: that dialog is gone and the outer action goes on. A
+  // later press in a dialog this action opened begins work of its own.
   const UserAction now = Current();
-  const std::size_t level = now.serials_.size();
-  return level > 0 && level < serials_.size() && now.serials_.back() == serials_[level - 1] &&
-         now.OpenedAtLevel(level - 1);
+  if (serials_.empty()) return now.serials_.empty();
+  return !now.serials_.empty() && now.serials_.size() <= serials_.size() &&
+         std::equal(now.serials_.begin(), now.serials_.end(), serials_.begin());
 }
 
 void UserAction::Begin(int loopLevel) {

@@ -14,9 +14,9 @@ class UserAction {
  public:
   // The action under way now: the one begun last in the innermost event loop still running.
   static UserAction Current();
-  // True until a later press in this action's event loop, or in an outer one, has begun another;
-  // also while an action that encloses it goes on after its dialog is gone (what the press in the
-  // dialog set off goes on there), even when a later dialog of that action has had a press.
+  // True while what runs is this action's work: until a later press in its event loop or an outer
+  // one, or in a dialog it opened, has begun another. When the dialog it was begun in is gone, its
+  // work goes on in the action that opened that dialog.
   bool UnderWay() const;
 
   // Framework use: a press delivered by the event loop running at this nesting level (0: none
@@ -25,7 +25,6 @@ class UserAction {
 
  private:
   explicit UserAction(std::vector<uint64_t> serials) : serials_(std::move(serials)) {}
-  bool OpenedAtLevel(std::size_t level) const;
   // The serial of this action (last) and of each action enclosing it, from the outermost loop in;
   // empty for the time before any press.
   std::vector<uint64_t> serials_;

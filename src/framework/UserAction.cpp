@@ -1,7 +1,9 @@
 #include "framework/UserAction.h"
 
+#include <QThread>
+#include <algorithm>
 #include <cstddef>
-#include <vector>
+#include <utility>
 
 namespace fw {
 
@@ -17,14 +19,24 @@ uint64_t g_lastSerial = 0;
 
 UserAction UserAction::Current() {
   const auto& begun = Begun();
-  if (begun.empty()) return UserAction(-1, 0);
-  return UserAction(static_cast<int>(begun.size()) - 1, begun.back());
+  // The presses of a dialog whose loop has returned ended with it: what runs now goes on with the
+  // action of the innermost loop still running.
+  std::size_t levels = begun.size();
+  const int running = QThread::currentThread()->loopLevel();
+  if (running >= 0) levels = std::min(levels, static_cast<std::size_t>(running) + 1);
+  while (levels > 1 && begun[levels - 1] == 0) --levels;
+  if (levels > 0 && begun[levels - 1] == 0) levels = begun.size();
+  return UserAction(std::vector<uint64_t>(begun.begin(), begun.begin() + static_cast<std::ptrdiff_t>(levels)));
 }
 
 bool UserAction::UnderWay() const {
-  const auto& begun = Begun();
-  if (level_ < 0) return begun.empty();
-  return static_cast<std::size_t>(level_) < begun.size() && begun[static_cast<std::size_t>(level_)] == serial_;
+  // What runs now is this action's work when it is the current action, or when the current one
+  // opened the dialog this one was begun in: that dialog is gone and the outer action goes on. A
+  // later press in a dialog this action opened begins work of its own.
+  const UserAction now = Current();
+  if (serials_.empty()) return now.serials_.empty();
+  return !now.serials_.empty() && now.serials_.size() <= serials_.size() &&
+         std::equal(now.serials_.begin(), now.serials_.end(), serials_.begin());
 }
 
 void UserAction::Begin(int loopLevel) {

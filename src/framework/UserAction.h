@@ -5,14 +5,18 @@
 // action inside it, and when that dialog is gone the outer action goes on. Work that no press set
 // off (the start, a repaint, a timer) belongs to the action before it.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace fw {
 
 class UserAction {
  public:
-  // The action under way now.
+  // The action under way now: the one begun last in the innermost event loop still running.
   static UserAction Current();
-  // True until a later press in this action's event loop, or in an outer one, has begun another.
+  // True while what runs is this action's work: until a later press in its event loop or an outer
+  // one, or in a dialog it opened, has begun another. When the dialog it was begun in is gone, its
+  // work goes on in the action that opened that dialog.
   bool UnderWay() const;
 
   // Framework use: a press delivered by the event loop running at this nesting level (0: none
@@ -20,9 +24,10 @@ class UserAction {
   static void Begin(int loopLevel);
 
  private:
-  UserAction(int level, uint64_t serial) : level_(level), serial_(serial) {}
-  int level_;
-  uint64_t serial_;
+  explicit UserAction(std::vector<uint64_t> serials) : serials_(std::move(serials)) {}
+  // The serial of this action (last) and of each action enclosing it, from the outermost loop in;
+  // empty for the time before any press.
+  std::vector<uint64_t> serials_;
 };
 
 }  // namespace fw

@@ -2,6 +2,7 @@
 // event loop or an outer one.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,6 +82,46 @@ TEST(UserAction, PressesInADialogTheActionOpenedDoNotEndIt) {
   fw::testing::Click(*t.second, 5, 5);
   EXPECT_FALSE(outer->UnderWay());
   EXPECT_FALSE(inner->UnderWay());
+}
+
+// A command that asks first and then says what went wrong: what the press in each dialog set off
+// goes on with the command once that dialog is gone, while a later dialog's press runs work of
+// its own.
+TEST(UserAction, WhatADialogsPressSetOffGoesOnWithTheCommand) {
+  TwoButtons t;
+  std::optional<UserAction> outer, first, second;
+  bool firstDuringSecond = true, firstAfterBoth = false, secondAfterBoth = false;
+  auto dialogPressed = [](const std::function<void()>& pressed) {
+    auto dialog = std::make_shared<fw::Window>();
+    dialog->SetBounds(150, 150, 200, 100);
+    auto ok = dialog->Add<fw::PushButton>("ok", 10, 10, 80, 24);
+    ok->Action = [pressed, d = dialog.get()] {
+      pressed();
+      d->Hide();
+    };
+    fw::testing::OnNextModal([ok](fw::Window&) { fw::testing::Click(*ok, 5, 5); });
+    dialog->ShowModal();
+  };
+  t.first->Action = [&] {
+    outer = UserAction::Current();
+    dialogPressed([&] { first = UserAction::Current(); });
+    dialogPressed([&] {
+      second = UserAction::Current();
+      firstDuringSecond = first->UnderWay();
+    });
+    firstAfterBoth = first->UnderWay();
+    secondAfterBoth = second->UnderWay();
+  };
+  fw::testing::Click(*t.first, 5, 5);
+  ASSERT_TRUE(outer && first && second);
+  EXPECT_FALSE(firstDuringSecond);
+  EXPECT_TRUE(firstAfterBoth);
+  EXPECT_TRUE(secondAfterBoth);
+  EXPECT_TRUE(outer->UnderWay());
+  fw::testing::Click(*t.second, 5, 5);
+  EXPECT_FALSE(first->UnderWay());
+  EXPECT_FALSE(second->UnderWay());
+  EXPECT_FALSE(outer->UnderWay());
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // Adding, editing and deleting rows from the main window, through the real record editor.
+#include <memory>
+
 #include "editing/RecordEditor.h"
 #include "framework/Listbox.h"
+#include "framework/MessageDialog.h"
+#include "framework/PushButton.h"
 #include "mainwindow/MainWindowFixture.h"
+#include "support/SecondProcess.h"
 
 using mwtest::FailIfAnythingOpens;
 using mwtest::MainWindowTest;
@@ -20,6 +25,31 @@ void AnswerEditor(std::vector<const char*> typed, bool save, int* opened = nullp
     for (size_t i = 0; i < typed.size() && i < e->Containers.size(); ++i)
       if (typed[i]) e->Containers[i]->efValue->Type(typed[i]);
     EXPECT_TRUE(fw::testing::Push(win, save ? "Save" : "Cancel"));
+  });
+}
+
+// How long the connections opened meanwhile wait for another program's lock.
+struct BusyTimeoutFor {
+  explicit BusyTimeoutFor(int milliseconds) { fw::db::testing::BusyTimeout(milliseconds); }
+  ~BusyTimeoutFor() { fw::db::testing::BusyTimeout(-1); }
+};
+
+// Presses the button `caption` of a dialog with a real click, as the user does.
+void ClickButton(fw::Window& win, const std::string& caption) {
+  for (const auto& c : win.Controls())
+    if (auto* b = dynamic_cast<fw::PushButton*>(c.get()); b && b->Visible() && b->Caption() == caption) {
+      fw::testing::Click(*b, 5, 5);
+      return;
+    }
+  ADD_FAILURE() << "no button " << caption << " in the window \"" << win.Title() << "\"";
+  win.Hide();
+}
+
+// Answers the next message with a real click on its button `caption`.
+void ClickInMessage(const std::string& caption, std::string* seen) {
+  fw::testing::OnNextModal([=](fw::Window& win) {
+    if (auto* dlg = fw::MessageDialog::FromWindow(win)) *seen += dlg->Message() + "|" + dlg->Explanation() + "\n";
+    ClickButton(win, caption);
   });
 }
 
@@ -167,6 +197,66 @@ TEST_F(RowCommandsTest, DeleteRowAsksFirstAndCommitsTheDeletion) {
   EXPECT_FALSE(w->Toolbar11->tiEditRow->Enabled());
   EXPECT_FALSE(w->Toolbar11->tiDeleteRow->Enabled());
   EXPECT_TRUE(Committed("People", {"Name"}).empty());
+}
+
+// Another program holds the data file while the user deletes a row: the deletion, asked first and
+// refused, waits for the lock once, and the rest of the command (after the user acknowledged the
+// refusal with a press in its message) fails at once instead of freezing the window again.
+TEST_F(RowCommandsTest, ADeletionALockRefusesWaitsOnceAcrossItsDialogs) {
+  const BusyTimeoutFor timeout(1000);
+  OpenPeople();
+  w->lbItems->ListIndex(0);
+  {
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    std::string seen;
+    ClickInMessage("Delete", &seen);
+    ClickInMessage("OK", &seen);
+    fw::db::testing::ResetLockWaits();
+    fw::testing::SendShortcut(*w, "Cmd+D");
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(seen, "Ok to delete this row?|All data in the row will be lost.\n"
+                    "Unable to delete selected row|database is locked\n");
+    EXPECT_EQ(fw::db::testing::LockWaits().begun, 1);
+    EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 1);
+    EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bob", "40"}}));
+  }
+  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Ann"}, {"Bob"}}));
+}
+
+// The record editor opened while another program held the file (reading the columns' formats ran
+// out of time); the lock then goes, and another is held for a moment when the user presses Save:
+// that press is an action of its own, so the moment is waited out and the row is saved.
+TEST_F(RowCommandsTest, ASaveInAnEditorOpenedUnderALockWaitsOutABriefLock) {
+  const BusyTimeoutFor timeout(2000);  // long enough for a lock held 500 ms to go within it
+  OpenPeople();
+  auto held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1);
+  ASSERT_TRUE(held->Holding());
+  std::unique_ptr<orvtest::LockHolder> brief;
+  int ranOutWhileOpening = -1;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* e = dynamic_cast<RecordEditor*>(&win);
+    ASSERT_NE(e, nullptr) << "expected the record editor";
+    ranOutWhileOpening = fw::db::testing::LockWaits().ranOut;
+    e->Containers[0]->efValue->Type("Cy");
+    e->Containers[1]->efValue->Type("50");
+    held.reset();
+    brief = std::make_unique<orvtest::LockHolder>(DataFile(), "", 500);
+    EXPECT_TRUE(brief->Holding());
+    ClickButton(win, "Save");
+  });
+  std::string refused;  // a refusal is answered, so that the test goes on to fail instead of hanging
+  AnswerMessage("OK", &refused);
+  fw::testing::ClearShownMessages();
+  fw::db::testing::ResetLockWaits();
+  fw::testing::SendShortcut(*w, "Cmd+N");
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(ranOutWhileOpening, 1);
+  EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 1);
+  EXPECT_EQ(refused, "");
+  EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bob", "40"}, {"Cy", "50"}}));
+  brief.reset();
+  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Ann"}, {"Bob"}, {"Cy"}}));
 }
 
 TEST_F(RowCommandsTest, AFailedDeletionKeepsTheRowAndSaysWhy) {

@@ -106,6 +106,7 @@ void Window1::CreateControlsStep() {
   lbSource->ShowNewItems = false;
   lbSource->HasFocus = false;
   lbSource->Change = [this] { lbSource_Change(); };
+  lbSource->CellClick = [this](int row, int, int, int) { return lbSource_CellClick(row); };
 
   // lbItems: the records grid.
   lbItems = std::make_shared<fw::Listbox>();

@@ -67,6 +67,7 @@ class Window1 : public fw::Window {
 
   // Control event handlers.
   void lbSource_Change();
+  bool lbSource_CellClick(int row);
   bool lbItems_CellBackgroundPaint(fw::Graphics& g, int row, int column);
   bool lbItems_CellTextPaint(fw::Graphics& g, int row, int column, int x, int y);
   void lbItems_MouseMove(int x, int y);

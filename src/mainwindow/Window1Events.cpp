@@ -46,6 +46,14 @@ void Window1::lbSource_Change() {
   chkbuttons();
 }
 
+// A click on the chosen list reads it again when another program's lock kept it from being read:
+// the selection does not change, so nothing else would, and with one list there is no other to
+// choose in between.
+bool Window1::lbSource_CellClick(int row) {
+  if (lbSource->Selected(row) && !DBModule::ListRead(*lbItems)) lbSource_Change();
+  return false;
+}
+
 bool Window1::lbItems_CellBackgroundPaint(fw::Graphics& g, int row, int column) {
   if (row % 2 == 0) {
     g.ForeColor(kZebra);

@@ -3,6 +3,7 @@
 #include "framework/MenuItem.h"
 #include "framework/PushButton.h"
 #include "framework/TextField.h"
+#include "framework/db/StatementTrace.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "support/SecondProcess.h"
 
@@ -173,6 +174,36 @@ TEST_F(MainWindowTest, AListALockKeepsFromBeingReadWaitsOnceAndShowsNothingOfThe
                        true};
   EXPECT_EQ(Describe(*w), Describe(read));
   EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+}
+
+// With a single list there is no other one to choose: a click on the list a lock kept from being
+// read reads it again, while a click on a list that was read changes nothing.
+TEST_F(MainWindowTest, AClickOnTheListALockKeptFromBeingReadReadsItAgain) {
+  MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}, {"Emma"}}}});
+  struct RestoreTimeout {
+    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
+  } restore;
+  fw::db::testing::BusyTimeout(300);
+  fw::db::testing::StatementCounter loads("_rowid from \"Books\"");
+  Open();
+  {
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    AnswerMessage("OK");
+    ClickSource("Books");
+    fw::testing::ClearModalHooks();
+    ASSERT_EQ(w->stCount->Text(), "List not read");
+  }
+  ClickSource("Books");
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Title"}));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Dune", "Emma"}));
+  EXPECT_EQ(w->stCount->Text(), "2 Records");
+  EXPECT_TRUE(MenuEnabled(w->DatabaseNewRow()));
+
+  loads.Reset();
+  ClickSource("Books");
+  EXPECT_EQ(loads.Count(), 0);
+  EXPECT_EQ(w->stCount->Text(), "2 Records");
 }
 
 TEST_F(MainWindowTest, OneRowCountsAsOneRecordsAndTheSplitterMovesTheCount) {

@@ -241,29 +241,43 @@ std::string BinaryRefusal(const std::string& data) {
       !BigEndian(data, table + top * offsetSize, offsetSize, topOffset) || topOffset < 8)
     return kDamagedTrailer;
 
+  // How many members or units the object at `offset` holds (`n`) and where they start (`at`), read
+  // as the library reads them: past 14 in the marker, an integer of 2^k bytes (any k, of which it
+  // takes the low 8 bytes) that ends before the offset table. False where the library stops.
+  auto length = [&](uint64_t offset, uint64_t& n, uint64_t& at) {
+    n = static_cast<unsigned char>(data[offset]) & 0xF;
+    at = offset + 1;
+    if (n != 0xF) return true;
+    if (at >= table) return false;
+    const unsigned char intMarker = static_cast<unsigned char>(data[at]);
+    const uint64_t size = uint64_t{1} << (intMarker & 0xF), low = std::min<uint64_t>(size, 8);
+    if (intMarker >> 4 != 0x1 || size > table - at - 1) return false;
+    at += 1 + size;
+    return BigEndian(data, at - low, low, n);
+  };
+
   struct Container {
-    uint64_t refs = 0, members = 0;  // where its references start, and how many there are
+    uint64_t refs = 0, entries = 0;  // where its references start; its members, or a dict's pairs
+    bool dict = false;
   };
   // The container an object is, if it is one.
   auto container = [&](uint64_t object, Container& c) {
     uint64_t offset = 0;
     if (!BigEndian(data, table + object * offsetSize, offsetSize, offset) || offset >= table) return false;
-    const unsigned char marker = static_cast<unsigned char>(data[offset]);
-    const unsigned kind = marker >> 4;
+    const unsigned kind = static_cast<unsigned char>(data[offset]) >> 4;
     if (kind != 0xA && kind != 0xB && kind != 0xC && kind != 0xD) return false;
-    uint64_t n = marker & 0xF, at = offset + 1;
-    if (n == 0xF) {
-      if (at >= table) return false;
-      const unsigned char intMarker = static_cast<unsigned char>(data[at]);
-      if (intMarker >> 4 != 0x1 || (intMarker & 0xF) > 3) return false;
-      const uint64_t size = uint64_t{1} << (intMarker & 0xF);
-      if (!BigEndian(data, at + 1, size, n)) return false;
-      at += 1 + size;
-    }
-    c.refs = at;
-    c.members = kind == 0xD ? 2 * n : n;
-    return c.members <= (data.size() - at) / refSize;
+    c.dict = kind == 0xD;
+    return length(offset, c.entries, c.refs);
   };
+  // The object named by a container's `i`-th reference in the order the library reads them (a
+  // dict's first key, its value, the next key...); false where the library stops reading the file.
+  auto member = [&](const Container& c, uint64_t i, uint64_t& child) {
+    const uint64_t ref = c.dict ? i / 2 + (i % 2 ? c.entries : 0) : i;
+    if (ref < i / 2 || ref > data.size()) return false;  // past the file, its sum wrapped round included
+    return BigEndian(data, c.refs + ref * refSize, refSize, child) && child < count;
+  };
+  // Whether a container has a reference past its `i`-th (2^64 pairs counted without wrapping).
+  auto more = [](const Container& c, uint64_t i) { return (c.dict ? i / 2 : i) < c.entries; };
 
   // Why a value that is no container would not read back as it is written (see above), or the
   // empty text.
@@ -278,15 +292,8 @@ std::string BinaryRefusal(const std::string& data) {
       return std::string();
     }
     if (kind != 0x5 && kind != 0x6) return std::string();
-    uint64_t n = marker & 0xF, at = offset + 1;
-    if (n == 0xF) {
-      if (at >= table) return std::string();
-      const unsigned char intMarker = static_cast<unsigned char>(data[at]);
-      if (intMarker >> 4 != 0x1 || (intMarker & 0xF) > 3) return std::string();
-      const uint64_t size = uint64_t{1} << (intMarker & 0xF);
-      if (!BigEndian(data, at + 1, size, n)) return std::string();
-      at += 1 + size;
-    }
+    uint64_t n = 0, at = 0;
+    if (!length(offset, n, at)) return std::string();
     const uint64_t unit = kind == 0x6 ? 2 : 1;
     if (at > table || n > (table - at) / unit) return std::string();
     bool lead = false;  // the UTF-16 unit before was a lead surrogate
@@ -325,9 +332,9 @@ std::string BinaryRefusal(const std::string& data) {
   state[top] = 1;
   while (!path.empty()) {
     Frame& f = path.back();
-    if (f.next < f.c.members) {
+    if (more(f.c, f.next)) {
       uint64_t child = 0;
-      if (!BigEndian(data, f.c.refs + f.next * refSize, refSize, child) || child >= count) return "";
+      if (!member(f.c, f.next, child)) return "";
       ++f.next;
       if (state[child] == 1) return kTooDeep;
       if (state[child] == 2) {

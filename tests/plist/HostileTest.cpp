@@ -526,6 +526,14 @@ TEST_F(Plutil, ABinaryThatWouldChangeAValueIsRefused) {
       "\t<key>huge</key>\n\t<integer>99999999999999999999</integer>\n",
       "\t<key>bad</key>\n\t<date>not a date</date>\n",
       "\t<key>month</key>\n\t<date>2012-13-07T09:05:00Z</date>\n",
+      // An element spelled with a space goes unseen by a plain search; the same one in a comment
+      // stands in for it.
+      "\t<key>k</key>\n\t<!-- <integer>18446744073709551615</integer> -->\n\t<integer >99999999999999999999</integer>\n",
+      "\t<key>k</key>\n\t<!-- <date>1970-01-01T00:00:00Z</date> -->\n\t<date\n>not a date</date>\n",
+      // Reals that are no numbers: the library reads them with atof (as 1, 16 and 0).
+      "\t<key>k</key>\n\t<real>1_000</real>\n",
+      "\t<key>k</key>\n\t<real>0x10</real>\n",
+      "\t<key>k</key>\n\t<real>abc</real>\n",
   };
   for (const std::string& body : bodies) {
     const std::string before = body.empty() ? orvtest::ReadFile(Fixture("non-utf8.plist"))
@@ -541,7 +549,10 @@ TEST_F(Plutil, ABinaryThatWouldChangeAValueIsRefused) {
   orvtest::WriteFile(path, plisttest::Header() +
                                "\t<key>a</key>\n\t<integer>-9223372036854775808</integer>\n"
                                "\t<key>b</key>\n\t<integer>18446744073709551615</integer>\n"
-                               "\t<key>c</key>\n\t<date>12-03-07T09:05:00Z</date>\n</dict>\n</plist>\n");
+                               "\t<key>c</key>\n\t<date>12-03-07T09:05:00Z</date>\n"
+                               "\t<key>d</key>\n\t<real> -2.5e-300 </real>\n\t<key>e</key>\n\t<real>inf</real>\n"
+                               "\t<key>f</key>\n\t<real>-nan</real>\n\t<key>g</key>\n\t<real>.5</real>\n"
+                               "\t<key>h</key>\n\t<real>+infinity</real>\n</dict>\n</plist>\n");
   EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path)), 0);
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <exception>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -515,10 +517,43 @@ std::string NumberFields(const std::string& text, const std::string& allowed) {
   return out;
 }
 
+// The text of a real is a decimal number, or an infinity or NaN by name, that atof and other
+// readers read alike ("1_000" is 1 to atof, "0x10" 16, "abc" 0).
+bool PlainReal(const std::string& text) {
+  const size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
+  if (b == std::string::npos) return false;
+  std::string t = text.substr(b, e - b + 1);
+  if (t[0] == '+' || t[0] == '-') t.erase(0, 1);
+  std::string lower = t;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "inf" || lower == "infinity" || lower == "nan") return true;
+  size_t at = 0, digits = 0;
+  auto run = [&] {
+    size_t n = 0;
+    while (at < t.size() && t[at] >= '0' && t[at] <= '9') ++at, ++n;
+    return n;
+  };
+  digits = run();
+  if (at < t.size() && t[at] == '.') ++at, digits += run();
+  if (digits == 0) return false;
+  if (at < t.size() && (t[at] == 'e' || t[at] == 'E')) {
+    at += at + 1 < t.size() && (t[at + 1] == '+' || t[at + 1] == '-') ? 2 : 1;
+    if (run() == 0) return false;
+  }
+  return at == t.size();
+}
+
 // The library reads an XML integer too large for 64 bits as the largest it has, a date it cannot
-// read as 1970, and data that is not base64 as what it can make of it: the values it would write
-// must be the values the file holds.
+// read as 1970, data that is not base64 as what it can make of it and a real that is no number as
+// what atof makes of it: the values it would write must be the values the file holds.
 bool SameNumbersAndDates(const std::string& inputXml, plist_t root) {
+  // These elements are looked for as "<integer>" and so on: one spelled otherwise ("<integer >",
+  // "<date/>") would go unseen, and the same element in a comment be compared in its place.
+  for (const std::string tag : {"<integer", "<real", "<date", "<data"})
+    for (size_t at = inputXml.find(tag); at != std::string::npos; at = inputXml.find(tag, at + 1))
+      if (at + tag.size() < inputXml.size() && std::string_view(" \t\r\n/").find(inputXml[at + tag.size()]) != std::string_view::npos) return false;
+  for (const std::string& real : ElementTexts(inputXml, "real"))
+    if (!PlainReal(real)) return false;
   char* xml = nullptr;
   uint32_t length = 0;
   plist_to_xml(root, &xml, &length);
@@ -621,7 +656,7 @@ int Convert(const std::string& format, const std::string& path) {
   if (!root.p) return Fail(path, "not a property list");
   if (Depth(root.p) > kMaxDepth) return Fail(path, kTooDeep);
   if (input.compare(0, 6, "bplist") != 0 && !SameNumbersAndDates(input, root.p))
-    return Fail(path, "holds an integer, date or data that cannot be converted exactly; left unchanged");
+    return Fail(path, "holds an integer, real, date or data that cannot be converted exactly; left unchanged");
 
   char* out = nullptr;
   uint32_t length = 0;

@@ -526,6 +526,14 @@ TEST_F(Plutil, ABinaryThatWouldChangeAValueIsRefused) {
       "\t<key>huge</key>\n\t<integer>99999999999999999999</integer>\n",
       "\t<key>bad</key>\n\t<date>not a date</date>\n",
       "\t<key>month</key>\n\t<date>2012-13-07T09:05:00Z</date>\n",
+      // An element spelled with a space goes unseen by a plain search; the same one in a comment
+      // stands in for it.
+      "\t<key>k</key>\n\t<!-- <integer>18446744073709551615</integer> -->\n\t<integer >99999999999999999999</integer>\n",
+      "\t<key>k</key>\n\t<!-- <date>1970-01-01T00:00:00Z</date> -->\n\t<date\n>not a date</date>\n",
+      // Reals that are no numbers: the library reads them with atof (as 1, 16 and 0).
+      "\t<key>k</key>\n\t<real>1_000</real>\n",
+      "\t<key>k</key>\n\t<real>0x10</real>\n",
+      "\t<key>k</key>\n\t<real>abc</real>\n",
   };
   for (const std::string& body : bodies) {
     const std::string before = body.empty() ? orvtest::ReadFile(Fixture("non-utf8.plist"))
@@ -541,7 +549,10 @@ TEST_F(Plutil, ABinaryThatWouldChangeAValueIsRefused) {
   orvtest::WriteFile(path, plisttest::Header() +
                                "\t<key>a</key>\n\t<integer>-9223372036854775808</integer>\n"
                                "\t<key>b</key>\n\t<integer>18446744073709551615</integer>\n"
-                               "\t<key>c</key>\n\t<date>12-03-07T09:05:00Z</date>\n</dict>\n</plist>\n");
+                               "\t<key>c</key>\n\t<date>12-03-07T09:05:00Z</date>\n"
+                               "\t<key>d</key>\n\t<real> -2.5e-300 </real>\n\t<key>e</key>\n\t<real>inf</real>\n"
+                               "\t<key>f</key>\n\t<real>-nan</real>\n\t<key>g</key>\n\t<real>.5</real>\n"
+                               "\t<key>h</key>\n\t<real>+infinity</real>\n</dict>\n</plist>\n");
   EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path)), 0);
 }
 
@@ -664,6 +675,8 @@ TEST_F(Plutil, ATextThatIsNotWellFormedUtf8IsRefusedNotAborted) {
       {"an ASCII-typed binary text of three bytes", OneEntryBinary("\x51k", "\x53\xe0\x80\x80")},
       {"an ASCII-typed binary key", OneEntryBinary("\x52\xc0\xc0", "\x51v")},
       {"an ASCII-typed binary surrogate", OneEntryBinary("\x51k", "\x53\xed\xa0\x80")},
+      {"an ASCII-typed binary text counted in 16 bytes",
+       OneEntryBinary("\x51k", "\x5F\x14" + std::string(15, '\0') + "\x04" + "a\xc0\x80" "b")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -695,6 +708,7 @@ std::string NestedXml(size_t depth, bool closed = true, const std::string& inner
 }
 
 std::string NestedBinary(uint32_t depth);
+std::string DeepThenBroken(uint32_t depth, const std::string& shape);
 
 // The library builds and frees its tree recursively, so a file nested deep enough overflows the
 // stack; it is refused before the library reads it, whatever lies around the tags.
@@ -705,6 +719,10 @@ TEST_F(Plutil, AFileNestedTooDeepIsRefusedBeforeTheLibraryReadsIt) {
   ExpectRefused(NestedBinary(200000), tooDeep);
   ExpectRefused(NestedXml(513), tooDeep);
   ExpectRefused(NestedXml(512, true, "<dict/>"), tooDeep);
+  for (const std::string& shape : {"wide counts", "a dict", "a long count"}) {
+    SCOPED_TRACE(shape);
+    ExpectRefused(DeepThenBroken(3000, shape), tooDeep);
+  }
   // What is no level: tags in a comment, a CDATA section, a quoted DOCTYPE subset or an escaped
   // text, empty arrays side by side, and what a closing tag closes.
   std::string tags;
@@ -1072,6 +1090,54 @@ std::string NestedBinary(uint32_t depth) {
   put(out, depth, 8);
   put(out, 0, 8);
   put(out, table, 8);
+  return out;
+}
+
+// A binary property list whose top container refers first to `depth` nested arrays, then to what
+// the library cannot read, so that it builds the whole nest before it gives up on the file. The
+// shapes are those the library reads otherwise than by their plain form: counts held in 16 bytes,
+// a dict (whose keys and values the library reads in turns) and a count whose references run past
+// the end of the file.
+std::string DeepThenBroken(uint32_t depth, const std::string& shape) {
+  const bool wide = shape == "wide counts";
+  auto ref = [](uint64_t index) {
+    std::string out;
+    PutBigEndian(out, index, 4);
+    return out;
+  };
+  auto counted = [&](unsigned kind, uint64_t n) {
+    std::string out(1, static_cast<char>(kind | 0xF));
+    out += wide ? '\x14' : '\x12';
+    PutBigEndian(out, n, wide ? 16 : 4);
+    return out;
+  };
+  // Objects 1 to depth: each array holds the next, the last is empty.
+  std::vector<std::string> objects(1);
+  for (uint32_t i = 1; i <= depth; ++i) objects.push_back(i < depth ? counted(0xA0, 1) + ref(i + 1) : "\xA0");
+  objects.push_back("\x51k");
+  const uint64_t k = depth + 1, none = depth + 2;  // the key's object, and an object past the last
+  if (shape == "a dict") {
+    objects[0] = counted(0xD0, 2) + ref(k) + ref(none) + ref(1) + ref(k);
+  } else if (wide) {
+    objects[0] = counted(0xA0, 2) + ref(1) + ref(none);
+  } else {
+    // Placed last: its count fits before the offset table, four bytes a reference do not.
+    const uint64_t n = 2 * uint64_t{depth} + 100;
+    objects[0] = counted(0xA0, n) + ref(1) + std::string(n - 4, '\xFF');
+  }
+  std::string out = "bplist00", table;
+  for (size_t i = 1; i <= objects.size(); ++i) {
+    const size_t index = i % objects.size();  // the top last
+    PutBigEndian(table, out.size(), 4);
+    out += objects[index];
+  }
+  // The offsets were put down in the order written: the top's (written last) goes first.
+  table = table.substr(table.size() - 4) + table.substr(0, table.size() - 4);
+  const uint64_t tableAt = out.size();
+  out += table + std::string(6, '\0') + "\x04\x04";
+  PutBigEndian(out, objects.size(), 8);
+  PutBigEndian(out, 0, 8);
+  PutBigEndian(out, tableAt, 8);
   return out;
 }
 

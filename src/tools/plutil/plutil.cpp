@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <exception>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -241,29 +243,43 @@ std::string BinaryRefusal(const std::string& data) {
       !BigEndian(data, table + top * offsetSize, offsetSize, topOffset) || topOffset < 8)
     return kDamagedTrailer;
 
+  // How many members or units the object at `offset` holds (`n`) and where they start (`at`), read
+  // as the library reads them: past 14 in the marker, an integer of 2^k bytes (any k, of which it
+  // takes the low 8 bytes) that ends before the offset table. False where the library stops.
+  auto length = [&](uint64_t offset, uint64_t& n, uint64_t& at) {
+    n = static_cast<unsigned char>(data[offset]) & 0xF;
+    at = offset + 1;
+    if (n != 0xF) return true;
+    if (at >= table) return false;
+    const unsigned char intMarker = static_cast<unsigned char>(data[at]);
+    const uint64_t size = uint64_t{1} << (intMarker & 0xF), low = std::min<uint64_t>(size, 8);
+    if (intMarker >> 4 != 0x1 || size > table - at - 1) return false;
+    at += 1 + size;
+    return BigEndian(data, at - low, low, n);
+  };
+
   struct Container {
-    uint64_t refs = 0, members = 0;  // where its references start, and how many there are
+    uint64_t refs = 0, entries = 0;  // where its references start; its members, or a dict's pairs
+    bool dict = false;
   };
   // The container an object is, if it is one.
   auto container = [&](uint64_t object, Container& c) {
     uint64_t offset = 0;
     if (!BigEndian(data, table + object * offsetSize, offsetSize, offset) || offset >= table) return false;
-    const unsigned char marker = static_cast<unsigned char>(data[offset]);
-    const unsigned kind = marker >> 4;
+    const unsigned kind = static_cast<unsigned char>(data[offset]) >> 4;
     if (kind != 0xA && kind != 0xB && kind != 0xC && kind != 0xD) return false;
-    uint64_t n = marker & 0xF, at = offset + 1;
-    if (n == 0xF) {
-      if (at >= table) return false;
-      const unsigned char intMarker = static_cast<unsigned char>(data[at]);
-      if (intMarker >> 4 != 0x1 || (intMarker & 0xF) > 3) return false;
-      const uint64_t size = uint64_t{1} << (intMarker & 0xF);
-      if (!BigEndian(data, at + 1, size, n)) return false;
-      at += 1 + size;
-    }
-    c.refs = at;
-    c.members = kind == 0xD ? 2 * n : n;
-    return c.members <= (data.size() - at) / refSize;
+    c.dict = kind == 0xD;
+    return length(offset, c.entries, c.refs);
   };
+  // The object named by a container's `i`-th reference in the order the library reads them (a
+  // dict's first key, its value, the next key...); false where the library stops reading the file.
+  auto member = [&](const Container& c, uint64_t i, uint64_t& child) {
+    const uint64_t ref = c.dict ? i / 2 + (i % 2 ? c.entries : 0) : i;
+    if (ref < i / 2 || ref > data.size()) return false;  // past the file, its sum wrapped round included
+    return BigEndian(data, c.refs + ref * refSize, refSize, child) && child < count;
+  };
+  // Whether a container has a reference past its `i`-th (2^64 pairs counted without wrapping).
+  auto more = [](const Container& c, uint64_t i) { return (c.dict ? i / 2 : i) < c.entries; };
 
   // Why a value that is no container would not read back as it is written (see above), or the
   // empty text.
@@ -278,15 +294,8 @@ std::string BinaryRefusal(const std::string& data) {
       return std::string();
     }
     if (kind != 0x5 && kind != 0x6) return std::string();
-    uint64_t n = marker & 0xF, at = offset + 1;
-    if (n == 0xF) {
-      if (at >= table) return std::string();
-      const unsigned char intMarker = static_cast<unsigned char>(data[at]);
-      if (intMarker >> 4 != 0x1 || (intMarker & 0xF) > 3) return std::string();
-      const uint64_t size = uint64_t{1} << (intMarker & 0xF);
-      if (!BigEndian(data, at + 1, size, n)) return std::string();
-      at += 1 + size;
-    }
+    uint64_t n = 0, at = 0;
+    if (!length(offset, n, at)) return std::string();
     const uint64_t unit = kind == 0x6 ? 2 : 1;
     if (at > table || n > (table - at) / unit) return std::string();
     bool lead = false;  // the UTF-16 unit before was a lead surrogate
@@ -325,9 +334,9 @@ std::string BinaryRefusal(const std::string& data) {
   state[top] = 1;
   while (!path.empty()) {
     Frame& f = path.back();
-    if (f.next < f.c.members) {
+    if (more(f.c, f.next)) {
       uint64_t child = 0;
-      if (!BigEndian(data, f.c.refs + f.next * refSize, refSize, child) || child >= count) return "";
+      if (!member(f.c, f.next, child)) return "";
       ++f.next;
       if (state[child] == 1) return kTooDeep;
       if (state[child] == 2) {
@@ -508,10 +517,43 @@ std::string NumberFields(const std::string& text, const std::string& allowed) {
   return out;
 }
 
+// The text of a real is a decimal number, or an infinity or NaN by name, that atof and other
+// readers read alike ("1_000" is 1 to atof, "0x10" 16, "abc" 0).
+bool PlainReal(const std::string& text) {
+  const size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
+  if (b == std::string::npos) return false;
+  std::string t = text.substr(b, e - b + 1);
+  if (t[0] == '+' || t[0] == '-') t.erase(0, 1);
+  std::string lower = t;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "inf" || lower == "infinity" || lower == "nan") return true;
+  size_t at = 0, digits = 0;
+  auto run = [&] {
+    size_t n = 0;
+    while (at < t.size() && t[at] >= '0' && t[at] <= '9') ++at, ++n;
+    return n;
+  };
+  digits = run();
+  if (at < t.size() && t[at] == '.') ++at, digits += run();
+  if (digits == 0) return false;
+  if (at < t.size() && (t[at] == 'e' || t[at] == 'E')) {
+    at += at + 1 < t.size() && (t[at + 1] == '+' || t[at + 1] == '-') ? 2 : 1;
+    if (run() == 0) return false;
+  }
+  return at == t.size();
+}
+
 // The library reads an XML integer too large for 64 bits as the largest it has, a date it cannot
-// read as 1970, and data that is not base64 as what it can make of it: the values it would write
-// must be the values the file holds.
+// read as 1970, data that is not base64 as what it can make of it and a real that is no number as
+// what atof makes of it: the values it would write must be the values the file holds.
 bool SameNumbersAndDates(const std::string& inputXml, plist_t root) {
+  // These elements are looked for as "<integer>" and so on: one spelled otherwise ("<integer >",
+  // "<date/>") would go unseen, and the same element in a comment be compared in its place.
+  for (const std::string tag : {"<integer", "<real", "<date", "<data"})
+    for (size_t at = inputXml.find(tag); at != std::string::npos; at = inputXml.find(tag, at + 1))
+      if (at + tag.size() < inputXml.size() && std::string_view(" \t\r\n/").find(inputXml[at + tag.size()]) != std::string_view::npos) return false;
+  for (const std::string& real : ElementTexts(inputXml, "real"))
+    if (!PlainReal(real)) return false;
   char* xml = nullptr;
   uint32_t length = 0;
   plist_to_xml(root, &xml, &length);
@@ -614,7 +656,7 @@ int Convert(const std::string& format, const std::string& path) {
   if (!root.p) return Fail(path, "not a property list");
   if (Depth(root.p) > kMaxDepth) return Fail(path, kTooDeep);
   if (input.compare(0, 6, "bplist") != 0 && !SameNumbersAndDates(input, root.p))
-    return Fail(path, "holds an integer, date or data that cannot be converted exactly; left unchanged");
+    return Fail(path, "holds an integer, real, date or data that cannot be converted exactly; left unchanged");
 
   char* out = nullptr;
   uint32_t length = 0;

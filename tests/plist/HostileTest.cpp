@@ -719,7 +719,7 @@ TEST_F(Plutil, AFileNestedTooDeepIsRefusedBeforeTheLibraryReadsIt) {
   ExpectRefused(NestedBinary(200000), tooDeep);
   ExpectRefused(NestedXml(513), tooDeep);
   ExpectRefused(NestedXml(512, true, "<dict/>"), tooDeep);
-  for (const std::string& shape : {"wide counts", "a dict", "a long count"}) {
+  for (const char* shape : {"wide counts", "a dict", "a long count"}) {
     SCOPED_TRACE(shape);
     ExpectRefused(DeepThenBroken(3000, shape), tooDeep);
   }

@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "support/SecondProcess.h"
 
+using mwtest::BusyTimeoutFor;
 using mwtest::MainWindowTest;
 
 namespace {
@@ -120,11 +121,8 @@ TEST_F(MainWindowTest, EnablingRulesFollowTheWindowsState) {
 TEST_F(MainWindowTest, AListALockKeepsFromBeingReadWaitsOnceAndShowsNothingOfTheListBefore) {
   MakeDatabase({{"Authors", {{"Name", "Link"}, {"Born", ""}}, {{"Le Guin", "1929"}, {"Lem", "1921"}}},
                 {"Books", {{"Title", ""}}, {{"Dune"}, {"Emma"}}}});
-  struct RestoreTimeout {
-    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
-  } restore;
   // Long enough for a lock held 500 ms to go within it.
-  fw::db::testing::BusyTimeout(2000);
+  const BusyTimeoutFor timeout(2000);
   Open();
   ClickSource("Authors");
   ASSERT_EQ(Headings(), (std::vector<std::string>{"Name", "Born"}));
@@ -180,10 +178,7 @@ TEST_F(MainWindowTest, AListALockKeepsFromBeingReadWaitsOnceAndShowsNothingOfThe
 // read reads it again, while a click on a list that was read changes nothing.
 TEST_F(MainWindowTest, AClickOnTheListALockKeptFromBeingReadReadsItAgain) {
   MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}, {"Emma"}}}});
-  struct RestoreTimeout {
-    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
-  } restore;
-  fw::db::testing::BusyTimeout(300);
+  const BusyTimeoutFor timeout(300);
   fw::db::testing::StatementCounter loads("_rowid from \"Books\"");
   Open();
   {

@@ -34,6 +34,12 @@ struct TableSpec {
 // run, it also closes a dialog that one of them left open.
 void FailIfAnythingOpens(std::vector<std::string>* opened);
 
+// How long the connections opened while it lives wait for another program's lock.
+struct BusyTimeoutFor {
+  explicit BusyTimeoutFor(int milliseconds) { fw::db::testing::BusyTimeout(milliseconds); }
+  ~BusyTimeoutFor() { fw::db::testing::BusyTimeout(-1); }
+};
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -9,6 +9,7 @@
 #include "support/SecondProcess.h"
 
 using mwtest::FailIfAnythingOpens;
+using mwtest::BusyTimeoutFor;
 using mwtest::MainWindowTest;
 
 namespace {
@@ -27,12 +28,6 @@ void AnswerEditor(std::vector<const char*> typed, bool save, int* opened = nullp
     EXPECT_TRUE(fw::testing::Push(win, save ? "Save" : "Cancel"));
   });
 }
-
-// How long the connections opened meanwhile wait for another program's lock.
-struct BusyTimeoutFor {
-  explicit BusyTimeoutFor(int milliseconds) { fw::db::testing::BusyTimeout(milliseconds); }
-  ~BusyTimeoutFor() { fw::db::testing::BusyTimeout(-1); }
-};
 
 // Presses the button `caption` of a dialog with a real click, as the user does.
 void ClickButton(fw::Window& win, const std::string& caption) {

@@ -14,6 +14,7 @@
 #include "support/SecondProcess.h"
 #include "transfer/wExport.h"
 
+using mwtest::BusyTimeoutFor;
 using mwtest::MainWindowTest;
 
 namespace {
@@ -446,10 +447,7 @@ TEST_F(MainWindowTest, CommandsThatDropTheSearchEmptyTheSearchField) {
 // that it could not be read, instead of showing it with no records and no word.
 TEST_F(MainWindowTest, ChoosingAListAnotherProgramKeepsLockedSaysSoOnce) {
   MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}, {"Emma"}}}});
-  struct RestoreTimeout {
-    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
-  } restore;
-  fw::db::testing::BusyTimeout(150);
+  const BusyTimeoutFor timeout(150);
   Open();
   orvtest::LockHolder other(DataFile(), "", -1);
   ASSERT_TRUE(other.Holding());
@@ -472,10 +470,7 @@ TEST_F(MainWindowTest, ChoosingAListAnotherProgramKeepsLockedSaysSoOnce) {
 // columns says why instead of calling the chosen column missing; nothing is removed.
 TEST_F(MainWindowTest, RemovingAColumnWhileAnotherProgramKeepsTheFileLockedSaysSo) {
   MakeDatabase({{"Books", {{"Title", ""}, {"Year", ""}}, {{"Dune", "1965"}}}});
-  struct RestoreTimeout {
-    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
-  } restore;
-  fw::db::testing::BusyTimeout(150);
+  const BusyTimeoutFor timeout(150);
   Open();
   Choose("Books");
   ASSERT_TRUE(w->Toolbar11->tiDeleteColumn->Enabled());

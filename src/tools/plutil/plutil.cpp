@@ -220,9 +220,9 @@ const std::string kDamagedTrailer =
 // (the library takes its bytes as they are, an overlong NUL included) and an integer wider than 64
 // bits (the library keeps its low half). A file that refers to its arrays and dicts so often that
 // the library's copies would outgrow it (a few hundred bytes can stand for billions of values) is
-// refused as well. A trailer
-// whose sizes, offset table, top object or object count do not fit the file is refused; a file
-// that is malformed otherwise, or so that the library refuses it safely, is left to the library.
+// refused as well. A trailer whose sizes, offset table, top object or object count do not fit the
+// file is refused; a file that is malformed otherwise, or so that the library refuses it safely, is
+// left to the library.
 std::string BinaryRefusal(const std::string& data) {
   if (data.compare(0, 8, "bplist00") != 0) return "";
   // A file shorter than a trailer has none to read here; the library refuses it on its own.
@@ -549,9 +549,13 @@ bool PlainReal(const std::string& text) {
 bool SameNumbersAndDates(const std::string& inputXml, plist_t root) {
   // These elements are looked for as "<integer>" and so on: one spelled otherwise ("<integer >",
   // "<date/>") would go unseen, and the same element in a comment be compared in its place.
-  for (const std::string tag : {"<integer", "<real", "<date", "<data"})
-    for (size_t at = inputXml.find(tag); at != std::string::npos; at = inputXml.find(tag, at + 1))
-      if (at + tag.size() < inputXml.size() && std::string_view(" \t\r\n/").find(inputXml[at + tag.size()]) != std::string_view::npos) return false;
+  for (const std::string_view tag : {"<integer", "<real", "<date", "<data"}) {
+    for (size_t at = inputXml.find(tag); at != std::string::npos; at = inputXml.find(tag, at + 1)) {
+      const size_t next = at + tag.size();
+      if (next < inputXml.size() && std::string_view(" \t\r\n/").find(inputXml[next]) != std::string_view::npos)
+        return false;
+    }
+  }
   for (const std::string& real : ElementTexts(inputXml, "real"))
     if (!PlainReal(real)) return false;
   char* xml = nullptr;
@@ -646,16 +650,17 @@ int Convert(const std::string& format, const std::string& path) {
   std::string input, why;
   if (!ReadAll(path, input, why)) return Fail(path, why);
   if (std::string why = BinaryRefusal(input); !why.empty()) return Fail(path, why);
-  // An XML text cannot hold a NUL character; the library cuts a text or a key short at one.
-  if (input.compare(0, 6, "bplist") != 0 && input.find('\0') != std::string::npos) return Fail(path, kHasNul);
   // Whatever does not start as a binary property list, the library reads as XML.
-  if (input.compare(0, 8, "bplist00") != 0)
+  const bool xml = input.compare(0, 8, "bplist00") != 0;
+  // An XML text cannot hold a NUL character; the library cuts a text or a key short at one.
+  if (xml && input.find('\0') != std::string::npos) return Fail(path, kHasNul);
+  if (xml)
     if (std::string why = plutil::XmlRefusal(input); !why.empty()) return Fail(path, why);
   Tree root;
   if (!input.empty()) plist_from_memory(input.data(), static_cast<uint32_t>(input.size()), &root.p);
   if (!root.p) return Fail(path, "not a property list");
   if (Depth(root.p) > kMaxDepth) return Fail(path, kTooDeep);
-  if (input.compare(0, 6, "bplist") != 0 && !SameNumbersAndDates(input, root.p))
+  if (xml && !SameNumbersAndDates(input, root.p))
     return Fail(path, "holds an integer, real, date or data that cannot be converted exactly; left unchanged");
 
   char* out = nullptr;

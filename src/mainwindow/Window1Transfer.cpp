@@ -56,10 +56,6 @@ bool Window1::_FileImport_Action() {
     DBModule::ShowError("Error importing file", file->AbsolutePath() + " could not be read.");
     return true;
   }
-  if (lbItems->ColumnCount() < reader.FieldCount() &&
-      !DBModule::AreYouSure("The number of columns in the file is greater than the target table",
-                            "Not all data will be imported", "Continue", "Cancel", this))
-    return true;
 
   const std::string table = stTable->Text();
   fw::SQLDatabase& db = *DBModule::db;
@@ -67,7 +63,18 @@ bool Window1::_FileImport_Action() {
   db.Commit();
   fw::DatabaseRecord record;
   int64_t imported = 0;
+  bool asked = false;
   while (!reader.Eof()) {
+    // Asked once, at the first record with fields the list has no column for, wherever it stands;
+    // Cancel takes back the records already in, so the list stays as it was.
+    if (!asked && lbItems->ColumnCount() < reader.FieldCount()) {
+      asked = true;
+      if (!DBModule::AreYouSure("The number of columns in the file is greater than the target table",
+                                "Not all data will be imported", "Continue", "Cancel", this)) {
+        db.Rollback();
+        return true;
+      }
+    }
     record.Clear();
     const int fields = std::min(reader.FieldCount(), lbItems->ColumnCount());
     for (int i = 0; i < fields; ++i) {

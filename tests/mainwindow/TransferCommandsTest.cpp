@@ -177,6 +177,55 @@ TEST_F(TransferTest, ImportOfWiderRecordsAsksOnceAndKeepsTheGridsColumns) {
   EXPECT_EQ(Column(0), (std::vector<std::string>{"old", "1", "4", "8"}));
 }
 
+// The question about fields beyond the list's columns comes at the first record that has them,
+// wherever it stands in the file, and only once. Cancel there leaves the list as it was, also
+// when records before it had already gone in.
+TEST_F(TransferTest, ImportAsksAtTheFirstWiderRecordWhereverItStands) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> rows;  // A|B of the rows after "Continue"
+  };
+  const std::vector<Case> cases = {
+      {"the second record", "Ann,Oslo\nBob,Rome,1970,x\nCyd,Nice\n", {"Ann|Oslo", "Bob|Rome", "Cyd|Nice"}},
+      {"the last record, after a short one", "Ann\nBob,Rome\n\"Cyd\",Nice,\"1,2\"", {"Ann|", "Bob|Rome", "Cyd|Nice"}},
+      {"two wide records", "Ann,Oslo\nBob,Rome,1\nCyd,Nice,2,3\n", {"Ann|Oslo", "Bob|Rome", "Cyd|Nice"}},
+  };
+  MakeDatabase({{"T", {{"A", ""}, {"B", ""}}, {{"old", "row"}}}});
+  Open();
+  Choose("T");
+  const std::string file = dir.File("wide.csv");
+  const std::string question =
+      "The number of columns in the file is greater than the target table|Not all data will be imported";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvtest::WriteFile(file, c.content);
+    for (const char* answer : {"Cancel", "Continue"}) {
+      SCOPED_TRACE(answer);
+      DBModule::db->SQLExecute("delete from \"T\" where A <> 'old'");
+      DBModule::db->Commit();
+      w->PerformSearch("");
+      fw::testing::ClearShownMessages();
+      std::string seen;
+      std::vector<std::string> opened;
+      fw::testing::OnNextFileDialog(file);
+      AnswerImport(",");
+      AnswerMessage(answer, &seen);
+      mwtest::FailIfAnythingOpens(&opened);
+      EXPECT_TRUE(ChooseMenu(w->FileImport()));
+      fw::testing::ClearModalHooks();
+      EXPECT_EQ(seen, question);
+      EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+      EXPECT_EQ(opened, std::vector<std::string>{});
+      std::vector<std::string> expected = {"old|row"};
+      if (answer == std::string("Continue")) expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+      EXPECT_EQ(Rows("select A || '|' || ifnull(B, '') from T order by _rowid"), expected);
+      EXPECT_EQ(Column(0).size(), expected.size());
+      EXPECT_EQ(w->stCount->Text(), std::to_string(expected.size()) + " Records");
+    }
+  }
+}
+
 TEST_F(TransferTest, AFailedInsertRollsBackTheWholeFile) {
   MakeDatabase({{"Empty", {}, {}}});
   {

@@ -39,6 +39,12 @@ void ShowUnreadRest(const CSVRecordSet& reader, int64_t imported) {
 // Import
 
 bool Window1::_FileImport_Action() {
+  // The blank heading of a list without columns names no column a field could go to.
+  if (fw::Trim(lbItems->Heading(0)).empty()) {
+    DBModule::ShowError("No columns in table.",
+                        "You need to add at least one column before you can enter any data.");
+    return true;
+  }
   fw::FileTypePtr type = FileTypes1::Text();
   fw::FolderItemPtr file = fw::GetOpenFolderItem(type ? type->Filter() : std::string());
   if (!file) return true;

@@ -250,15 +250,30 @@ TEST_F(TransferTest, AFailedInsertRollsBackTheWholeFile) {
   EXPECT_NE(seen.find("UNIQUE"), std::string::npos) << seen;
   EXPECT_EQ(Rows("select Code from Codes"), (std::vector<std::string>{"x"}));
   EXPECT_EQ(Column(0), (std::vector<std::string>{"x"})) << "the grid is not reloaded";
+}
 
-  // A table without columns shows the blank heading, which names no column.
+// A list without columns has nowhere to put a file's fields: the import says so as Add Row does,
+// before asking for a file, and asks nothing about the file's columns.
+TEST_F(TransferTest, ImportIntoAListWithoutColumnsSaysSoAsAddRowDoes) {
+  MakeDatabase({{"Empty", {}, {}}});
+  Open();
   Choose("Empty");
+  const std::string file = dir.File("wide.csv");
+  orvtest::WriteFile(file, "a,b\nc\n");
+  EXPECT_TRUE(MenuEnabled(w->FileImport()));
   fw::testing::OnNextFileDialog(file);
-  AnswerImport(",");
+  std::string seen;
+  std::vector<std::string> opened;
   AnswerMessage("OK", &seen);
+  mwtest::FailIfAnythingOpens(&opened);
   EXPECT_TRUE(ChooseMenu(w->FileImport()));
-  EXPECT_EQ(seen.substr(0, seen.find('|')), "Error importing file");
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen, "No columns in table.|You need to add at least one column before you can enter any data.");
+  EXPECT_EQ(opened, std::vector<std::string>{});
+  EXPECT_EQ(fw::testing::PendingFileDialogs(), 1) << "a file was asked for";
+  while (fw::testing::PendingFileDialogs() > 0) fw::GetOpenFolderItem("");  // no answer left for later tests
   EXPECT_EQ(Rows("select count(*) from Empty"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(w->stCount->Text(), "0 Records");
 }
 
 TEST_F(TransferTest, CancellingTheFileOrTheSheetImportsNothing) {

@@ -449,6 +449,50 @@ TEST_F(TransferTest, ADamagedListIsReportedOnceByTheLoadAndTheExportDeliversNoth
   }
 }
 
+// "Save To Clipboard" takes no empty delimiter, as "Save To File" does not: values joined by
+// nothing would read back as one. HTML has no delimiter, so both stay on for it.
+TEST_F(TransferTest, AnEmptyDelimiterIsRefusedForTheClipboardAsForAFile) {
+  MakeDatabase({{"T", {{"A", ""}, {"B", ""}}, {{"x", "y"}, {"1", "2"}}}});
+  Open();
+  Choose("T");
+  for (int kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    fw::Clipboard before;
+    before.Text("before");
+    before.Close();
+    fw::testing::OnNextModal([kind](fw::Window& win) {
+      auto& d = dynamic_cast<wExport&>(win);
+      d.popExport->ListIndex(kind);
+      ASSERT_TRUE(d.txtDelimiter->HasFocus());
+      fw::testing::SendKey(d, std::string(1, char(8)));  // Backspace empties the box
+      ASSERT_EQ(d.txtDelimiter->Text(), "");
+      EXPECT_FALSE(d.btnExport->Enabled());
+      EXPECT_FALSE(d.btnExportFile->Enabled());
+      if (fw::testing::Push(win, "Save To Clipboard")) return;  // the clipboard shows what it took
+      fw::testing::SendKey(d, ";");
+      EXPECT_TRUE(d.btnExportFile->Enabled());
+      fw::testing::SendKey(d, std::string(1, char(8)));
+      EXPECT_FALSE(d.btnExportFile->Enabled());
+      fw::testing::PressKey(win, kEscape);
+    });
+    std::vector<std::string> opened;
+    mwtest::FailIfAnythingOpens(&opened);
+    EXPECT_TRUE(ChooseMenu(w->FileExport()));
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    EXPECT_EQ(fw::Clipboard().Text(), "before");
+  }
+  // HTML: the emptied box plays no part.
+  fw::testing::OnNextModal([](fw::Window& win) {
+    auto& d = dynamic_cast<wExport&>(win);
+    d.txtDelimiter->Text("");
+    EXPECT_TRUE(d.btnExport->Enabled());
+    EXPECT_TRUE(fw::testing::Push(win, "Save To Clipboard"));
+  });
+  EXPECT_TRUE(ChooseMenu(w->FileExport()));
+  EXPECT_EQ(fw::Clipboard().Text().rfind("<table border=1>", 0), 0u) << fw::Clipboard().Text();
+}
+
 TEST_F(TransferTest, HTMLExportToAFileEscapesMarkup) {
   MakeDatabase({{"Web", {{"Name", ""}, {"<b>", ""}}, {{"Tom & Jerry", "<i>\"x\"</i>"}, {"", "plain"}}}});
   Open();

@@ -176,7 +176,8 @@ void Window1::PrintTable() {
       x += GetColumnWidth(h);
     }
     y += g->TextHeight();
-    if (y > g->Height()) {
+    // A full page goes on to a new one only when another row follows: never a page of heading alone.
+    if (y > g->Height() && row < lbItems->ListCount() - 1) {
       g->NextPage();
       y = 20;
       PrintHeader(*g, fields, y);

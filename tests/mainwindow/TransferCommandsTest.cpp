@@ -52,6 +52,24 @@ std::string PdfText(const std::string& pdf) {
   return orvtest::ReadFile(txt);
 }
 
+// The number of pages poppler's pdfinfo reads in the PDF (0 when it cannot read it).
+int PdfPageCount(const std::string& pdf) {
+  const std::string info = pdf + ".info";
+  if (std::system(("pdfinfo '" + pdf + "' > '" + info + "'").c_str()) != 0) return 0;
+  std::smatch m;
+  const std::string text = orvtest::ReadFile(info);
+  return std::regex_search(text, m, std::regex("Pages:\\s*(\\d+)")) ? std::stoi(m[1].str()) : 0;
+}
+
+// The text of one page of the PDF, as poppler's pdftotext reads it.
+std::string PdfPageText(const std::string& pdf, int page) {
+  const std::string txt = pdf + "." + std::to_string(page) + ".txt";
+  const std::string n = std::to_string(page);
+  if (std::system(("pdftotext -layout -f " + n + " -l " + n + " '" + pdf + "' '" + txt + "'").c_str()) != 0)
+    return "";
+  return orvtest::ReadFile(txt);
+}
+
 class TransferTest : public MainWindowTest {
  protected:
   void SetUp() override {
@@ -734,7 +752,8 @@ TEST_F(TransferTest, PrintsTheChosenColumnsPageByPage) {
   fw::Picture probe(10, 10);
   const int perPage = (setup.Height() - 25) / probe.Graphics().TextHeight();
   ASSERT_GT(perPage, 10);
-  EXPECT_EQ(pages, 150 / perPage + 1);
+  // As many pages as the rows fill, the last one part full: not one more when they fill them exactly.
+  EXPECT_EQ(pages, (150 + perPage - 1) / perPage);
   EXPECT_GE(pages, 3);
 
   std::string text = PdfText(pdf);
@@ -745,6 +764,46 @@ TEST_F(TransferTest, PrintsTheChosenColumnsPageByPage) {
     EXPECT_EQ(text.find("Secret"), std::string::npos);
     EXPECT_EQ(text.find("hidden"), std::string::npos);
     EXPECT_LT(text.find("Item"), text.find("Qty")) << "grid order, not ticking order";
+  }
+}
+
+// Rows that fill their pages exactly print on those pages: no page follows with the heading line
+// alone. One row more starts a new page, under its own heading.
+TEST_F(TransferTest, RowsThatFillThePagesExactlyPrintOnNoMorePages) {
+  fw::PrinterSetup setup;  // the window's set-up has the platform's default settings too
+  fw::Picture probe(10, 10);
+  const int perPage = (setup.Height() - 25) / probe.Graphics().TextHeight();
+  ASSERT_GT(perPage, 10);
+  const std::vector<std::pair<int, int>> cases = {{1, 1}, {perPage - 1, 1}, {perPage, 1},
+                                                  {perPage + 1, 2}, {2 * perPage, 2}, {2 * perPage + 1, 3}};
+  std::vector<mwtest::TableSpec> tables;
+  for (const auto& [rows, pages] : cases) {
+    mwtest::TableSpec t{"Rows" + std::to_string(rows), {{"Item", ""}}, {}};
+    for (int i = 1; i <= rows; ++i) t.rows.push_back({"row" + std::to_string(i)});
+    tables.push_back(t);
+  }
+  MakeDatabase(tables);
+  Open();
+  for (const auto& [rows, pages] : cases) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    Choose("Rows" + std::to_string(rows));
+    const std::string pdf = dir.File("rows" + std::to_string(rows) + ".pdf");
+    AnswerPrintFields({}, "Print All");
+    fw::testing::OnNextPrintDialog(pdf);
+    EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+    const int printed = PdfPageCount(pdf);
+    ASSERT_GT(printed, 0) << "pdfinfo (poppler-utils) reads the printed file";
+    EXPECT_EQ(printed, pages);
+    EXPECT_EQ(CountPages(orvtest::ReadFile(pdf)), printed);
+    // Every page shows the heading and at least one row; the last page ends with the last row.
+    for (int page = 1; page <= printed; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      const std::string text = PdfPageText(pdf, page);
+      EXPECT_NE(text.find("Item"), std::string::npos) << text;
+      EXPECT_NE(text.find("row"), std::string::npos) << text;
+    }
+    const std::string last = PdfPageText(pdf, printed);
+    EXPECT_TRUE(std::regex_search(last, std::regex("\\brow" + std::to_string(rows) + "\\b"))) << last;
   }
 }
 

@@ -56,60 +56,68 @@ bool Window1::_FileImport_Action() {
   dialog.reset();
   if (!accepted || !DBModule::db) return true;
 
-  CSVRecordSet reader(file, delimiter);
-  if (!reader.IsOpen()) {
-    // Said like a failed insert, so a file that could not be read never passes for an empty one.
-    DBModule::ShowError("Error importing file", file->AbsolutePath() + " could not be read.");
-    return true;
-  }
-
   const std::string table = stTable->Text();
   fw::SQLDatabase& db = *DBModule::db;
   // Whatever was pending belongs to another command: it must not fall with a failed import.
   db.Commit();
-  fw::DatabaseRecord record;
-  int64_t imported = 0;
-  bool asked = false;
-  while (!reader.Eof()) {
-    // Asked once, at the first record with fields the list has no column for, wherever it stands;
-    // Cancel takes back the records already in, so the list stays as it was.
-    if (!asked && lbItems->ColumnCount() < reader.FieldCount()) {
-      asked = true;
-      if (!DBModule::AreYouSure("The number of columns in the file is greater than the target table",
-                                "Not all data will be imported", "Continue", "Cancel", this)) {
+  bool widerAccepted = false;
+  for (;;) {
+    CSVRecordSet reader(file, delimiter);
+    if (!reader.IsOpen()) {
+      // Said like a failed insert, so a file that could not be read never passes for an empty one.
+      DBModule::ShowError("Error importing file", file->AbsolutePath() + " could not be read.");
+      return true;
+    }
+    fw::DatabaseRecord record;
+    int64_t imported = 0;
+    bool widerMet = false;
+    while (!reader.Eof()) {
+      if (!widerAccepted && lbItems->ColumnCount() < reader.FieldCount()) {
+        widerMet = true;
+        break;
+      }
+      record.Clear();
+      const int fields = std::min(reader.FieldCount(), lbItems->ColumnCount());
+      for (int i = 0; i < fields; ++i) {
+        record.Column(lbItems->Heading(i), reader.currentRow[static_cast<size_t>(i)]);
+        fw::Yield();
+      }
+      db.InsertRecord(table, record);
+      if (db.Error()) {
+        std::string message = db.ErrorMessage();
         db.Rollback();
+        DBModule::ShowError("Error importing file", message);
         return true;
       }
-    }
-    record.Clear();
-    const int fields = std::min(reader.FieldCount(), lbItems->ColumnCount());
-    for (int i = 0; i < fields; ++i) {
-      record.Column(lbItems->Heading(i), reader.currentRow[static_cast<size_t>(i)]);
+      ++imported;
+      reader.MoveNext();
       fw::Yield();
     }
-    db.InsertRecord(table, record);
+    if (widerMet) {
+      // Asked once, at the first record with fields the list has no column for, wherever it
+      // stands. The records already in are taken back first: no lock on the data file is held
+      // while the question waits for the user, and Cancel leaves the list as it was. Continue
+      // reads the file again from its start.
+      db.Rollback();
+      if (!DBModule::AreYouSure("The number of columns in the file is greater than the target table",
+                                "Not all data will be imported", "Continue", "Cancel", this))
+        return true;
+      widerAccepted = true;
+      continue;
+    }
+    db.Commit();
     if (db.Error()) {
+      // Reported, never taken for success: none of the file's rows stay.
       std::string message = db.ErrorMessage();
       db.Rollback();
       DBModule::ShowError("Error importing file", message);
       return true;
     }
-    ++imported;
-    reader.MoveNext();
-    fw::Yield();
-  }
-  db.Commit();
-  if (db.Error()) {
-    // Reported, never taken for success: none of the file's rows stay.
-    std::string message = db.ErrorMessage();
-    db.Rollback();
-    DBModule::ShowError("Error importing file", message);
+    DBModule::LoadTable(table, *lbItems, WhereClause, SortClause);
+    chkbuttons();
+    ShowUnreadRest(reader, imported);
     return true;
   }
-  DBModule::LoadTable(table, *lbItems, WhereClause, SortClause);
-  chkbuttons();
-  ShowUnreadRest(reader, imported);
-  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

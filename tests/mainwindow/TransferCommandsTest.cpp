@@ -244,6 +244,38 @@ TEST_F(TransferTest, ImportAsksAtTheFirstWiderRecordWhereverItStands) {
   }
 }
 
+TEST_F(TransferTest, TheWiderRecordQuestionWaitsWithNoLockOnTheDataFile) {
+  MakeDatabase({{"T", {{"A", ""}, {"B", ""}}, {}}});
+  Open();
+  Choose("T");
+  const std::string file = dir.File("wide.csv");
+  orvtest::WriteFile(file, "Ann,Oslo\nBob,Rome\nCyd,Nice,1970\nDan,Bern\n");
+  fw::testing::OnNextFileDialog(file);
+  AnswerImport(",");
+  bool asked = false;
+  std::string otherWrite = "not tried";
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    asked = fw::MessageDialog::FromWindow(win) != nullptr;
+    // Another program writes while the user reads the question: it must get the file at once.
+    fw::SQLDatabase other;
+    other.DatabaseFile(fw::FolderItem::FromPath(DataFile()));
+    if (other.Connect()) {
+      other.SQLExecute("PRAGMA busy_timeout = 0");
+      other.Commit();
+      other.SQLExecute("insert into T (A, B) values ('other', 'program')");
+      if (!other.Error()) other.Commit();
+      otherWrite = other.Error() ? other.ErrorMessage() : "";
+    }
+    if (auto* dlg = fw::MessageDialog::FromWindow(win)) dlg->Push(dlg->ActionButton());
+  });
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+  fw::testing::ClearModalHooks();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(otherWrite, "");
+  EXPECT_EQ(Rows("select A || '|' || B from T order by _rowid"),
+            (std::vector<std::string>{"other|program", "Ann|Oslo", "Bob|Rome", "Cyd|Nice", "Dan|Bern"}));
+}
+
 TEST_F(TransferTest, AFailedInsertRollsBackTheWholeFile) {
   MakeDatabase({{"Empty", {}, {}}});
   {

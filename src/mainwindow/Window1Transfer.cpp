@@ -39,6 +39,12 @@ void ShowUnreadRest(const CSVRecordSet& reader, int64_t imported) {
 // Import
 
 bool Window1::_FileImport_Action() {
+  // The blank heading of a list without columns names no column a field could go to.
+  if (fw::Trim(lbItems->Heading(0)).empty()) {
+    DBModule::ShowError("No columns in table.",
+                        "You need to add at least one column before you can enter any data.");
+    return true;
+  }
   fw::FileTypePtr type = FileTypes1::Text();
   fw::FolderItemPtr file = fw::GetOpenFolderItem(type ? type->Filter() : std::string());
   if (!file) return true;
@@ -50,53 +56,68 @@ bool Window1::_FileImport_Action() {
   dialog.reset();
   if (!accepted || !DBModule::db) return true;
 
-  CSVRecordSet reader(file, delimiter);
-  if (!reader.IsOpen()) {
-    // Said like a failed insert, so a file that could not be read never passes for an empty one.
-    DBModule::ShowError("Error importing file", file->AbsolutePath() + " could not be read.");
-    return true;
-  }
-  if (lbItems->ColumnCount() < reader.FieldCount() &&
-      !DBModule::AreYouSure("The number of columns in the file is greater than the target table",
-                            "Not all data will be imported", "Continue", "Cancel", this))
-    return true;
-
   const std::string table = stTable->Text();
   fw::SQLDatabase& db = *DBModule::db;
   // Whatever was pending belongs to another command: it must not fall with a failed import.
   db.Commit();
-  fw::DatabaseRecord record;
-  int64_t imported = 0;
-  while (!reader.Eof()) {
-    record.Clear();
-    const int fields = std::min(reader.FieldCount(), lbItems->ColumnCount());
-    for (int i = 0; i < fields; ++i) {
-      record.Column(lbItems->Heading(i), reader.currentRow[static_cast<size_t>(i)]);
+  bool widerAccepted = false;
+  for (;;) {
+    CSVRecordSet reader(file, delimiter);
+    if (!reader.IsOpen()) {
+      // Said like a failed insert, so a file that could not be read never passes for an empty one.
+      DBModule::ShowError("Error importing file", file->AbsolutePath() + " could not be read.");
+      return true;
+    }
+    fw::DatabaseRecord record;
+    int64_t imported = 0;
+    bool widerMet = false;
+    while (!reader.Eof()) {
+      if (!widerAccepted && lbItems->ColumnCount() < reader.FieldCount()) {
+        widerMet = true;
+        break;
+      }
+      record.Clear();
+      const int fields = std::min(reader.FieldCount(), lbItems->ColumnCount());
+      for (int i = 0; i < fields; ++i) {
+        record.Column(lbItems->Heading(i), reader.currentRow[static_cast<size_t>(i)]);
+        fw::Yield();
+      }
+      db.InsertRecord(table, record);
+      if (db.Error()) {
+        std::string message = db.ErrorMessage();
+        db.Rollback();
+        DBModule::ShowError("Error importing file", message);
+        return true;
+      }
+      ++imported;
+      reader.MoveNext();
       fw::Yield();
     }
-    db.InsertRecord(table, record);
+    if (widerMet) {
+      // Asked once, at the first record with fields the list has no column for, wherever it
+      // stands. The records already in are taken back first: no lock on the data file is held
+      // while the question waits for the user, and Cancel leaves the list as it was. Continue
+      // reads the file again from its start.
+      db.Rollback();
+      if (!DBModule::AreYouSure("The number of columns in the file is greater than the target table",
+                                "Not all data will be imported", "Continue", "Cancel", this))
+        return true;
+      widerAccepted = true;
+      continue;
+    }
+    db.Commit();
     if (db.Error()) {
+      // Reported, never taken for success: none of the file's rows stay.
       std::string message = db.ErrorMessage();
       db.Rollback();
       DBModule::ShowError("Error importing file", message);
       return true;
     }
-    ++imported;
-    reader.MoveNext();
-    fw::Yield();
-  }
-  db.Commit();
-  if (db.Error()) {
-    // Reported, never taken for success: none of the file's rows stay.
-    std::string message = db.ErrorMessage();
-    db.Rollback();
-    DBModule::ShowError("Error importing file", message);
+    DBModule::LoadTable(table, *lbItems, WhereClause, SortClause);
+    chkbuttons();
+    ShowUnreadRest(reader, imported);
     return true;
   }
-  DBModule::LoadTable(table, *lbItems, WhereClause, SortClause);
-  chkbuttons();
-  ShowUnreadRest(reader, imported);
-  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,7 +184,8 @@ void Window1::PrintTable() {
       x += GetColumnWidth(h);
     }
     y += g->TextHeight();
-    if (y > g->Height()) {
+    // A full page goes on to a new one only when another row follows: never a page of heading alone.
+    if (y > g->Height() && row < lbItems->ListCount() - 1) {
       g->NextPage();
       y = 20;
       PrintHeader(*g, fields, y);

@@ -53,7 +53,10 @@ wExport::wExport(const std::string& tableName) {
 
 void wExport::chkbuttons() {
   const int k = popExport->ListIndex();
-  btnExport->Enabled(k == 0 || (k > 0 && !txtDelimiter->Text().empty()));
+  // Delimited values joined by nothing would read back as one, wherever they go.
+  const bool ready = k == 0 || (k > 0 && !txtDelimiter->Text().empty());
+  btnExport->Enabled(ready);
+  btnExportFile->Enabled(ready);
   txtDelimiter->Enabled(k > 0);
   StaticText2->Enabled(k > 0);
 }

@@ -52,6 +52,24 @@ std::string PdfText(const std::string& pdf) {
   return orvtest::ReadFile(txt);
 }
 
+// The number of pages poppler's pdfinfo reads in the PDF (0 when it cannot read it).
+int PdfPageCount(const std::string& pdf) {
+  const std::string info = pdf + ".info";
+  if (std::system(("pdfinfo '" + pdf + "' > '" + info + "'").c_str()) != 0) return 0;
+  std::smatch m;
+  const std::string text = orvtest::ReadFile(info);
+  return std::regex_search(text, m, std::regex("Pages:\\s*(\\d+)")) ? std::stoi(m[1].str()) : 0;
+}
+
+// The text of one page of the PDF, as poppler's pdftotext reads it.
+std::string PdfPageText(const std::string& pdf, int page) {
+  const std::string txt = pdf + "." + std::to_string(page) + ".txt";
+  const std::string n = std::to_string(page);
+  if (std::system(("pdftotext -layout -f " + n + " -l " + n + " '" + pdf + "' '" + txt + "'").c_str()) != 0)
+    return "";
+  return orvtest::ReadFile(txt);
+}
+
 class TransferTest : public MainWindowTest {
  protected:
   void SetUp() override {
@@ -177,6 +195,87 @@ TEST_F(TransferTest, ImportOfWiderRecordsAsksOnceAndKeepsTheGridsColumns) {
   EXPECT_EQ(Column(0), (std::vector<std::string>{"old", "1", "4", "8"}));
 }
 
+// The question about fields beyond the list's columns comes at the first record that has them,
+// wherever it stands in the file, and only once. Cancel there leaves the list as it was, also
+// when records before it had already gone in.
+TEST_F(TransferTest, ImportAsksAtTheFirstWiderRecordWhereverItStands) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> rows;  // A|B of the rows after "Continue"
+  };
+  const std::vector<Case> cases = {
+      {"the second record", "Ann,Oslo\nBob,Rome,1970,x\nCyd,Nice\n", {"Ann|Oslo", "Bob|Rome", "Cyd|Nice"}},
+      {"the last record, after a short one", "Ann\nBob,Rome\n\"Cyd\",Nice,\"1,2\"", {"Ann|", "Bob|Rome", "Cyd|Nice"}},
+      {"two wide records", "Ann,Oslo\nBob,Rome,1\nCyd,Nice,2,3\n", {"Ann|Oslo", "Bob|Rome", "Cyd|Nice"}},
+  };
+  MakeDatabase({{"T", {{"A", ""}, {"B", ""}}, {{"old", "row"}}}});
+  Open();
+  Choose("T");
+  const std::string file = dir.File("wide.csv");
+  const std::string question =
+      "The number of columns in the file is greater than the target table|Not all data will be imported";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvtest::WriteFile(file, c.content);
+    for (const char* answer : {"Cancel", "Continue"}) {
+      SCOPED_TRACE(answer);
+      DBModule::db->SQLExecute("delete from \"T\" where A <> 'old'");
+      DBModule::db->Commit();
+      w->PerformSearch("");
+      fw::testing::ClearShownMessages();
+      std::string seen;
+      std::vector<std::string> opened;
+      fw::testing::OnNextFileDialog(file);
+      AnswerImport(",");
+      AnswerMessage(answer, &seen);
+      mwtest::FailIfAnythingOpens(&opened);
+      EXPECT_TRUE(ChooseMenu(w->FileImport()));
+      fw::testing::ClearModalHooks();
+      EXPECT_EQ(seen, question);
+      EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+      EXPECT_EQ(opened, std::vector<std::string>{});
+      std::vector<std::string> expected = {"old|row"};
+      if (answer == std::string("Continue")) expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+      EXPECT_EQ(Rows("select A || '|' || ifnull(B, '') from T order by _rowid"), expected);
+      EXPECT_EQ(Column(0).size(), expected.size());
+      EXPECT_EQ(w->stCount->Text(), std::to_string(expected.size()) + " Records");
+    }
+  }
+}
+
+TEST_F(TransferTest, TheWiderRecordQuestionWaitsWithNoLockOnTheDataFile) {
+  MakeDatabase({{"T", {{"A", ""}, {"B", ""}}, {}}});
+  Open();
+  Choose("T");
+  const std::string file = dir.File("wide.csv");
+  orvtest::WriteFile(file, "Ann,Oslo\nBob,Rome\nCyd,Nice,1970\nDan,Bern\n");
+  fw::testing::OnNextFileDialog(file);
+  AnswerImport(",");
+  bool asked = false;
+  std::string otherWrite = "not tried";
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    asked = fw::MessageDialog::FromWindow(win) != nullptr;
+    // Another program writes while the user reads the question: it must get the file at once.
+    fw::SQLDatabase other;
+    other.DatabaseFile(fw::FolderItem::FromPath(DataFile()));
+    if (other.Connect()) {
+      other.SQLExecute("PRAGMA busy_timeout = 0");
+      other.Commit();
+      other.SQLExecute("insert into T (A, B) values ('other', 'program')");
+      if (!other.Error()) other.Commit();
+      otherWrite = other.Error() ? other.ErrorMessage() : "";
+    }
+    if (auto* dlg = fw::MessageDialog::FromWindow(win)) dlg->Push(dlg->ActionButton());
+  });
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+  fw::testing::ClearModalHooks();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(otherWrite, "");
+  EXPECT_EQ(Rows("select A || '|' || B from T order by _rowid"),
+            (std::vector<std::string>{"other|program", "Ann|Oslo", "Bob|Rome", "Cyd|Nice", "Dan|Bern"}));
+}
+
 TEST_F(TransferTest, AFailedInsertRollsBackTheWholeFile) {
   MakeDatabase({{"Empty", {}, {}}});
   {
@@ -201,15 +300,30 @@ TEST_F(TransferTest, AFailedInsertRollsBackTheWholeFile) {
   EXPECT_NE(seen.find("UNIQUE"), std::string::npos) << seen;
   EXPECT_EQ(Rows("select Code from Codes"), (std::vector<std::string>{"x"}));
   EXPECT_EQ(Column(0), (std::vector<std::string>{"x"})) << "the grid is not reloaded";
+}
 
-  // A table without columns shows the blank heading, which names no column.
+// A list without columns has nowhere to put a file's fields: the import says so as Add Row does,
+// before asking for a file, and asks nothing about the file's columns.
+TEST_F(TransferTest, ImportIntoAListWithoutColumnsSaysSoAsAddRowDoes) {
+  MakeDatabase({{"Empty", {}, {}}});
+  Open();
   Choose("Empty");
+  const std::string file = dir.File("wide.csv");
+  orvtest::WriteFile(file, "a,b\nc\n");
+  EXPECT_TRUE(MenuEnabled(w->FileImport()));
   fw::testing::OnNextFileDialog(file);
-  AnswerImport(",");
+  std::string seen;
+  std::vector<std::string> opened;
   AnswerMessage("OK", &seen);
+  mwtest::FailIfAnythingOpens(&opened);
   EXPECT_TRUE(ChooseMenu(w->FileImport()));
-  EXPECT_EQ(seen.substr(0, seen.find('|')), "Error importing file");
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen, "No columns in table.|You need to add at least one column before you can enter any data.");
+  EXPECT_EQ(opened, std::vector<std::string>{});
+  EXPECT_EQ(fw::testing::PendingFileDialogs(), 1) << "a file was asked for";
+  while (fw::testing::PendingFileDialogs() > 0) fw::GetOpenFolderItem("");  // no answer left for later tests
   EXPECT_EQ(Rows("select count(*) from Empty"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(w->stCount->Text(), "0 Records");
 }
 
 TEST_F(TransferTest, CancellingTheFileOrTheSheetImportsNothing) {
@@ -383,6 +497,50 @@ TEST_F(TransferTest, ADamagedListIsReportedOnceByTheLoadAndTheExportDeliversNoth
     EXPECT_TRUE(orvtest::ReadFile(out) == "previous") << "part of the list was written to the file";
     EXPECT_TRUE(fw::Clipboard().Text() == "before") << "part of the list was put on the clipboard";
   }
+}
+
+// "Save To Clipboard" takes no empty delimiter, as "Save To File" does not: values joined by
+// nothing would read back as one. HTML has no delimiter, so both stay on for it.
+TEST_F(TransferTest, AnEmptyDelimiterIsRefusedForTheClipboardAsForAFile) {
+  MakeDatabase({{"T", {{"A", ""}, {"B", ""}}, {{"x", "y"}, {"1", "2"}}}});
+  Open();
+  Choose("T");
+  for (int kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    fw::Clipboard before;
+    before.Text("before");
+    before.Close();
+    fw::testing::OnNextModal([kind](fw::Window& win) {
+      auto& d = dynamic_cast<wExport&>(win);
+      d.popExport->ListIndex(kind);
+      ASSERT_TRUE(d.txtDelimiter->HasFocus());
+      fw::testing::SendKey(d, std::string(1, char(8)));  // Backspace empties the box
+      ASSERT_EQ(d.txtDelimiter->Text(), "");
+      EXPECT_FALSE(d.btnExport->Enabled());
+      EXPECT_FALSE(d.btnExportFile->Enabled());
+      if (fw::testing::Push(win, "Save To Clipboard")) return;  // the clipboard shows what it took
+      fw::testing::SendKey(d, ";");
+      EXPECT_TRUE(d.btnExportFile->Enabled());
+      fw::testing::SendKey(d, std::string(1, char(8)));
+      EXPECT_FALSE(d.btnExportFile->Enabled());
+      fw::testing::PressKey(win, kEscape);
+    });
+    std::vector<std::string> opened;
+    mwtest::FailIfAnythingOpens(&opened);
+    EXPECT_TRUE(ChooseMenu(w->FileExport()));
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    EXPECT_EQ(fw::Clipboard().Text(), "before");
+  }
+  // HTML: the emptied box plays no part.
+  fw::testing::OnNextModal([](fw::Window& win) {
+    auto& d = dynamic_cast<wExport&>(win);
+    d.txtDelimiter->Text("");
+    EXPECT_TRUE(d.btnExport->Enabled());
+    EXPECT_TRUE(fw::testing::Push(win, "Save To Clipboard"));
+  });
+  EXPECT_TRUE(ChooseMenu(w->FileExport()));
+  EXPECT_EQ(fw::Clipboard().Text().rfind("<table border=1>", 0), 0u) << fw::Clipboard().Text();
 }
 
 TEST_F(TransferTest, HTMLExportToAFileEscapesMarkup) {
@@ -626,7 +784,8 @@ TEST_F(TransferTest, PrintsTheChosenColumnsPageByPage) {
   fw::Picture probe(10, 10);
   const int perPage = (setup.Height() - 25) / probe.Graphics().TextHeight();
   ASSERT_GT(perPage, 10);
-  EXPECT_EQ(pages, 150 / perPage + 1);
+  // As many pages as the rows fill, the last one part full: not one more when they fill them exactly.
+  EXPECT_EQ(pages, (150 + perPage - 1) / perPage);
   EXPECT_GE(pages, 3);
 
   std::string text = PdfText(pdf);
@@ -637,6 +796,46 @@ TEST_F(TransferTest, PrintsTheChosenColumnsPageByPage) {
     EXPECT_EQ(text.find("Secret"), std::string::npos);
     EXPECT_EQ(text.find("hidden"), std::string::npos);
     EXPECT_LT(text.find("Item"), text.find("Qty")) << "grid order, not ticking order";
+  }
+}
+
+// Rows that fill their pages exactly print on those pages: no page follows with the heading line
+// alone. One row more starts a new page, under its own heading.
+TEST_F(TransferTest, RowsThatFillThePagesExactlyPrintOnNoMorePages) {
+  fw::PrinterSetup setup;  // the window's set-up has the platform's default settings too
+  fw::Picture probe(10, 10);
+  const int perPage = (setup.Height() - 25) / probe.Graphics().TextHeight();
+  ASSERT_GT(perPage, 10);
+  const std::vector<std::pair<int, int>> cases = {{1, 1}, {perPage - 1, 1}, {perPage, 1},
+                                                  {perPage + 1, 2}, {2 * perPage, 2}, {2 * perPage + 1, 3}};
+  std::vector<mwtest::TableSpec> tables;
+  for (const auto& [rows, pages] : cases) {
+    mwtest::TableSpec t{"Rows" + std::to_string(rows), {{"Item", ""}}, {}};
+    for (int i = 1; i <= rows; ++i) t.rows.push_back({"row" + std::to_string(i)});
+    tables.push_back(t);
+  }
+  MakeDatabase(tables);
+  Open();
+  for (const auto& [rows, pages] : cases) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    Choose("Rows" + std::to_string(rows));
+    const std::string pdf = dir.File("rows" + std::to_string(rows) + ".pdf");
+    AnswerPrintFields({}, "Print All");
+    fw::testing::OnNextPrintDialog(pdf);
+    EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+    const int printed = PdfPageCount(pdf);
+    ASSERT_GT(printed, 0) << "pdfinfo (poppler-utils) reads the printed file";
+    EXPECT_EQ(printed, pages);
+    EXPECT_EQ(CountPages(orvtest::ReadFile(pdf)), printed);
+    // Every page shows the heading and at least one row; the last page ends with the last row.
+    for (int page = 1; page <= printed; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      const std::string text = PdfPageText(pdf, page);
+      EXPECT_NE(text.find("Item"), std::string::npos) << text;
+      EXPECT_NE(text.find("row"), std::string::npos) << text;
+    }
+    const std::string last = PdfPageText(pdf, printed);
+    EXPECT_TRUE(std::regex_search(last, std::regex("\\brow" + std::to_string(rows) + "\\b"))) << last;
   }
 }
 

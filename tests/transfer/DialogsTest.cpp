@@ -102,7 +102,7 @@ TEST(wExport, EnablingFollowsTheKindAndTheDelimiter) {
     EXPECT_TRUE(d.txtDelimiter->HasFocus());
     d.txtDelimiter->Text("");
     EXPECT_FALSE(d.btnExport->Enabled());
-    EXPECT_TRUE(d.btnExportFile->Enabled());
+    EXPECT_FALSE(d.btnExportFile->Enabled()) << "nothing would separate the values";
     // Keys as typed on the keyboard: Tab moves on to the next control, so what follows it is not
     // typed into the box.
     for (const std::string key : {";", ";", "\t", ";"}) fw::testing::SendKey(d, key);

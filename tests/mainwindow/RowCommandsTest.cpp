@@ -308,8 +308,7 @@ TEST_F(RowCommandsTest, ACommandALockRefusedKeepsTheListsCommandsAndTheListReads
     const Rows before = Grid();
     seen.clear();
     // The user works in the main window: the desktop has made it the active one again.
-    w->NativeWindow()->activateWindow();
-    fw::testing::ProcessEvents(20);
+    fw::testing::Activate(*w);
     std::vector<std::string> opened;
     c.run();
     FailIfAnythingOpens(&opened);
@@ -349,8 +348,7 @@ TEST_F(RowCommandsTest, AShortcutTheDesktopDeliversBeginsItsOwnActionAndWaitsOut
   const BusyTimeoutFor timeout(2000);  // long enough for a lock held 600 ms to go within it
   OpenPeople();
   w->lbItems->ListIndex(0);
-  w->NativeWindow()->activateWindow();
-  fw::testing::ProcessEvents(20);
+  fw::testing::Activate(*w);
   std::string seen;
   {
     orvtest::LockHolder other(DataFile(), "", -1);
@@ -362,6 +360,7 @@ TEST_F(RowCommandsTest, AShortcutTheDesktopDeliversBeginsItsOwnActionAndWaitsOut
     fw::testing::ClearModalHooks();
     ASSERT_EQ(fw::db::testing::LockWaits().ranOut, 1);
   }
+  fw::testing::Activate(*w);  // the desktop hands the keyboard back to the window
   orvtest::LockHolder brief(DataFile(), "", 600);
   ASSERT_TRUE(brief.Holding());
   seen.clear();

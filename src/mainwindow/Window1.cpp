@@ -107,6 +107,7 @@ void Window1::CreateControlsStep() {
   lbSource->HasFocus = false;
   lbSource->Change = [this] { lbSource_Change(); };
   lbSource->CellClick = [this](int row, int, int, int) { return lbSource_CellClick(row); };
+  lbSource->KeyDown = [this](const std::string& key) { return lbSource_KeyDown(key); };
 
   // lbItems: the records grid.
   lbItems = std::make_shared<fw::Listbox>();

@@ -68,6 +68,7 @@ class Window1 : public fw::Window {
   // Control event handlers.
   void lbSource_Change();
   bool lbSource_CellClick(int row);
+  bool lbSource_KeyDown(const std::string& key);
   bool lbItems_CellBackgroundPaint(fw::Graphics& g, int row, int column);
   bool lbItems_CellTextPaint(fw::Graphics& g, int row, int column, int x, int y);
   void lbItems_MouseMove(int x, int y);
@@ -186,6 +187,7 @@ class Window1 : public fw::Window {
   void StoreBounds();  // the window's bounds into the preferences, not saved yet
   void WriteBounds();
   bool TableChosen() const;
+  bool ShownListHasColumns() const;
   std::string ColumnFormat(int column) const;
   void ChooseTable(const std::string& name);
   void ClearGrid();

@@ -11,6 +11,15 @@
 
 bool Window1::TableChosen() const { return lbSource && lbSource->GetSelectedRow() != nullptr; }
 
+// Whether the list shown has columns, as the store counts them. When the store cannot count them
+// (another program holding the file past the wait), the grid's headings answer: the list shown is
+// still there, and the commands on it stay offered as long as it is shown.
+bool Window1::ShownListHasColumns() const {
+  const int count = DBModule::FieldCount(stTable->Text());
+  if (count >= 0) return count > 0;
+  return !fw::Trim(lbItems->Heading(0)).empty();
+}
+
 void Window1::chkbuttons() {
   formatCache_.clear();
   const bool chosen = TableChosen();
@@ -18,7 +27,7 @@ void Window1::chkbuttons() {
   // columns and rows, so nothing that works on them is offered until it is read.
   const bool read = DBModule::ListRead(*lbItems);
   // The column count is asked afresh for each rule, and only while a table is chosen and read.
-  auto hasColumns = [&] { return chosen && read && DBModule::FieldCount(stTable->Text()) > 0; };
+  auto hasColumns = [&] { return chosen && read && ShownListHasColumns(); };
   Toolbar11->tiDeleteList->Enabled(chosen);
   Toolbar11->tiDeleteRow->Enabled(lbItems->SelCount() > 0);
   Toolbar11->tiPrint->Enabled(chosen && lbItems->ListCount() > 0);

@@ -46,11 +46,18 @@ void Window1::lbSource_Change() {
   chkbuttons();
 }
 
-// A click on the chosen list reads it again when another program's lock kept it from being read:
-// the selection does not change, so nothing else would, and with one list there is no other to
-// choose in between.
+// A click on the chosen list reads it again when something failed since it was read (another
+// program's lock kept it from being read, or refused a command on it): the selection does not
+// change, so nothing else would, and with one list there is no other to choose in between.
 bool Window1::lbSource_CellClick(int row) {
-  if (lbSource->Selected(row) && !DBModule::ListRead(*lbItems)) lbSource_Change();
+  if (lbSource->Selected(row) && !DBModule::ListCurrent(*lbItems)) lbSource_Change();
+  return false;
+}
+
+// Return on the source list is the keyboard's way to the same.
+bool Window1::lbSource_KeyDown(const std::string& key) {
+  if (!key.empty() && key[0] == 13 && lbSource->ListIndex() >= 0 && !DBModule::ListCurrent(*lbItems))
+    lbSource_Change();
   return false;
 }
 

@@ -69,6 +69,10 @@ std::string GetColProp(const std::string& table, const std::string& column, cons
 void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& condition, const std::string& sort);
 // False while the grid shows a list LoadTable could not read.
 bool ListRead(const fw::Listbox& grid);
+// True while the grid shows a list read whole with nothing on the data file failed since: after a
+// failure (another program holding the file, a damaged page) the list may no longer be what the
+// file holds, and the window reads it again when the user asks for it.
+bool ListCurrent(const fw::Listbox& grid);
 bool InsertRecord(const std::string& table, const fw::DatabaseRecord& record);
 
 // Column removal.

@@ -24,9 +24,20 @@ void ShowUnreadList(fw::Listbox& grid, const std::string& engineText) {
 }
 }  // namespace
 
+namespace {
+// The database's failure count when the grid's list was last loaded: a failure in the load itself
+// counts as one after it.
+uint64_t g_failuresAtLoad = 0;
+}  // namespace
+
 bool ListRead(const fw::Listbox& grid) { return grid.HasHeading(); }
 
+bool ListCurrent(const fw::Listbox& grid) {
+  return ListRead(grid) && db && db->FailureCount() == g_failuresAtLoad;
+}
+
 void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& condition, const std::string& sort) {
+  g_failuresAtLoad = db ? db->FailureCount() : 0;
   std::vector<std::string> names;
   FieldList(table, names, false);
 

@@ -12,12 +12,26 @@ namespace ExportWriter {
 
 namespace {
 
+// A failed read of the rows, said once. A file that could not be read (another program holding it,
+// a damaged page) is said as the list not read: the statement would explain nothing to the user. A
+// statement the engine refused (a broken search condition) keeps the statement as its explanation.
+void ShowReadFailure(int code, const std::string& engineText, const std::string& query) {
+  if (fw::db::IsUnreadableFile(code))
+    DBModule::ShowError("Error reading list: " + engineText, "The list could not be read, so nothing was exported.");
+  else
+    DBModule::ShowError(engineText, query);
+}
+
 // The query's rows; nullptr after reporting a failed query.
 fw::RecordSetPtr Select(const std::string& query) {
   fw::RecordSetPtr rs;
   if (DBModule::db) rs = DBModule::db->SQLSelect(query);
-  if (!DBModule::db || DBModule::db->Error() || !rs) {
-    DBModule::ShowError(DBModule::db ? DBModule::db->ErrorMessage() : "No database is open.", query);
+  if (!DBModule::db) {
+    DBModule::ShowError("No database is open.", query);
+    return nullptr;
+  }
+  if (DBModule::db->Error() || !rs) {
+    ShowReadFailure(DBModule::db->ErrorCode(), DBModule::db->ErrorMessage(), query);
     return nullptr;
   }
   return rs;
@@ -28,10 +42,10 @@ fw::RecordSetPtr Select(const std::string& query) {
 bool IsHidden(const fw::DatabaseFieldPtr& f) { return f && DBModule::StoreName(f->Name()); }
 
 // A walk that ended at a row the engine could not read (a damaged file) is reported as a failed
-// query is, and nothing is delivered: part of a list must not pass for the whole of it.
+// read of the list is, and nothing is delivered: part of a list must not pass for the whole of it.
 bool WalkFailed(const fw::RecordSet& rs, const std::string& query) {
   if (!rs.Error()) return false;
-  DBModule::ShowError(rs.ErrorMessage(), query);
+  ShowReadFailure(rs.ErrorCode(), rs.ErrorMessage(), query);
   return true;
 }
 

@@ -19,8 +19,9 @@ std::string EscapeHTML(const std::string& text);
 std::string QuoteValue(const std::string& value);
 
 // Build the export text of the query's rows under the grid's headings. False (after the store's
-// error message, with the query as its explanation) when the query fails or a row of it cannot be
-// read; `text` is then unused.
+// error message) when the query fails or a row of it cannot be read; `text` is then unused. The
+// message says that the list could not be read when the file could not be; a statement the engine
+// refused has the query as its explanation.
 bool BuildHTML(const std::vector<std::string>& headings, const std::string& query, std::string& text);
 bool BuildDelimited(const std::vector<std::string>& headings, const std::string& query, bool header,
                     const std::string& delimiter, std::string& text);

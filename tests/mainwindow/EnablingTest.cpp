@@ -201,6 +201,31 @@ TEST_F(MainWindowTest, AClickOnTheListALockKeptFromBeingReadReadsItAgain) {
   EXPECT_EQ(w->stCount->Text(), "2 Records");
 }
 
+// A list a lock kept from being read stays not read once the lock is gone: the window's states,
+// worked out again on the next event (here a drag of the splitter), offer nothing on its columns or
+// rows until it is read.
+TEST_F(MainWindowTest, AfterTheLockTheCommandsOfAListNotReadStayOff) {
+  MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}, {"Emma"}}}});
+  const BusyTimeoutFor timeout(300);
+  Open();
+  {
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    AnswerMessage("OK");
+    ClickSource("Books");
+    fw::testing::ClearModalHooks();
+  }
+  const Expect unread = {"a list not read", true, false, false, false, false, false, false, false, true, true,
+                         "List not read", false, false};
+  ASSERT_EQ(Describe(*w), Describe(unread));
+  fw::testing::MouseDown(*w, 200, 300);
+  fw::testing::MouseMoveTo(*w, 230, 300, true);
+  fw::testing::MouseMoveTo(*w, 260, 300, true);
+  fw::testing::MouseUp(*w, 260, 300);
+  ASSERT_EQ(w->stCount->Left(), 265) << "the states were not worked out again";
+  EXPECT_EQ(Describe(*w), Describe(unread));
+}
+
 TEST_F(MainWindowTest, OneRowCountsAsOneRecordsAndTheSplitterMovesTheCount) {
   MakeDatabase({{"One", {{"Name", ""}}, {{"Ann"}}}});
   Open();

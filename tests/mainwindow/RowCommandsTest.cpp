@@ -8,6 +8,14 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "support/SecondProcess.h"
 
+#include <QMainWindow>
+#include <QWindow>
+
+// The toolkit's entry for a key from the platform (exported by its GUI library; its test library
+// declares it the same way).
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
+
 using mwtest::FailIfAnythingOpens;
 using mwtest::BusyTimeoutFor;
 using mwtest::MainWindowTest;
@@ -46,6 +54,16 @@ void ClickInMessage(const std::string& caption, std::string* seen) {
     if (auto* dlg = fw::MessageDialog::FromWindow(win)) *seen += dlg->Message() + "|" + dlg->Explanation() + "\n";
     ClickButton(win, caption);
   });
+}
+
+// A key pressed and released as the desktop hands it to the toolkit: through the window system
+// interface (the entry the toolkit's own test library uses), which tries the menu shortcuts first.
+void PlatformShortcut(fw::Window& win, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QWindow* native = win.NativeWindow() ? win.NativeWindow()->windowHandle() : nullptr;
+  ASSERT_NE(native, nullptr);
+  qt_handleKeyEvent(native, QEvent::KeyPress, key, modifiers);
+  qt_handleKeyEvent(native, QEvent::KeyRelease, key, modifiers);
+  fw::testing::ProcessEvents(0);
 }
 
 class RowCommandsTest : public MainWindowTest {
@@ -217,6 +235,147 @@ TEST_F(RowCommandsTest, ADeletionALockRefusesWaitsOnceAcrossItsDialogs) {
     EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bob", "40"}}));
   }
   EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Ann"}, {"Bob"}}));
+}
+
+// A row command that another program's lock refuses leaves the list shown as it was, so the
+// commands on its columns and rows stay offered, during the lock and after it. A click on the
+// chosen list, or Return on it, then reads it again: the row the other program added in the
+// meantime shows.
+TEST_F(RowCommandsTest, ACommandALockRefusedKeepsTheListsCommandsAndTheListReadsAgain) {
+  const BusyTimeoutFor timeout(300);
+  std::unique_ptr<orvtest::LockHolder> other;
+  auto lockNow = [&] {
+    other = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1);
+    EXPECT_TRUE(other->Holding());
+  };
+  std::string seen;
+  // The editor is open when the lock comes; its Save is refused, and the editor is then left.
+  auto saveUnderLock = [&] {
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr) << "expected the record editor";
+      e->Containers[0]->efValue->Type("Zed");
+      lockNow();
+      ClickInMessage("OK", &seen);
+      ClickButton(win, "Save");
+      if (win.Visible()) ClickButton(win, "Cancel");
+    });
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    const char* refusal;
+    bool byReturn;
+  };
+  const Case cases[] = {
+      {"a row's deletion",
+       [&] {
+         w->lbItems->ListIndex(0);
+         lockNow();
+         ClickInMessage("Delete", &seen);
+         ClickInMessage("OK", &seen);
+         fw::testing::SendShortcut(*w, "Cmd+D");
+       },
+       "Ok to delete this row?|All data in the row will be lost.\n"
+       "Unable to delete selected row|database is locked",
+       false},
+      {"an edited row's Save",
+       [&] {
+         w->lbItems->ListIndex(0);
+         saveUnderLock();
+         fw::testing::SendShortcut(*w, "Cmd+E");
+       },
+       "Error updating record: database is locked|", true},
+      {"a new row's Save",
+       [&] {
+         saveUnderLock();
+         fw::testing::SendShortcut(*w, "Cmd+N");
+       },
+       "Error saving record: database is locked|", false},
+  };
+  MakeDatabase({{"People", {{"Name", ""}, {"Age", "Number"}}, {{"Ann", "30"}, {"Bob", "40"}}}});
+  Open();
+  ClickSource("People");
+  auto commandsOn = [&] {
+    return std::vector<bool>{w->Toolbar11->tiNewRow->Enabled(), w->Toolbar11->tiDeleteColumn->Enabled(),
+                             w->SearchField->Enabled(), MenuEnabled(w->DatabaseNewRow()),
+                             MenuEnabled(w->DatabaseDeleteColumn())};
+  };
+  const std::vector<bool> allOn(5, true);
+  int added = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Rows before = Grid();
+    seen.clear();
+    // The user works in the main window: the desktop has made it the active one again.
+    fw::testing::Activate(*w);
+    std::vector<std::string> opened;
+    c.run();
+    FailIfAnythingOpens(&opened);
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    EXPECT_EQ(seen, std::string(c.refusal) + "\n");
+    // The list is shown as it was, with its count, and so are the commands on it.
+    EXPECT_EQ(Grid(), before);
+    EXPECT_EQ(w->stCount->Text(), std::to_string(before.size()) + " Records");
+    EXPECT_EQ(commandsOn(), allOn);
+    other.reset();
+
+    // Another program adds a row; the chosen list, clicked or given Return, shows it.
+    fw::SQLDatabase second;
+    second.DatabaseFile(fw::FolderItem::FromPath(DataFile()));
+    ASSERT_TRUE(second.Connect());
+    second.SQLExecute("insert into \"People\" (\"Name\") values (?)", {"Other " + std::to_string(++added)});
+    second.Commit();
+    second.Close();
+    if (c.byReturn) {
+      w->lbSource->SetFocus();
+      fw::testing::SendKey(*w, std::string(1, '\r'));
+    } else {
+      ClickSource("People");
+    }
+    EXPECT_EQ(w->lbItems->ListCount(), static_cast<int>(before.size()) + 1);
+    EXPECT_EQ(w->stCount->Text(), std::to_string(before.size() + 1) + " Records");
+    EXPECT_EQ(commandsOn(), allOn);
+  }
+}
+
+// A menu shortcut as the desktop delivers it: the key goes to the window system interface, which
+// finds the menu's shortcut and sends that, so no key press reaches a widget. It begins an action of
+// its own all the same: after an earlier action's wait for the lock ran out, the deletion it asks
+// for waits out a brief lock and the row goes.
+TEST_F(RowCommandsTest, AShortcutTheDesktopDeliversBeginsItsOwnActionAndWaitsOutABriefLock) {
+  const BusyTimeoutFor timeout(2000);  // long enough for a lock held 600 ms to go within it
+  OpenPeople();
+  w->lbItems->ListIndex(0);
+  fw::testing::Activate(*w);
+  std::string seen;
+  {
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    ClickInMessage("Delete", &seen);
+    ClickInMessage("OK", &seen);
+    fw::db::testing::ResetLockWaits();
+    PlatformShortcut(*w, Qt::Key_D, Qt::ControlModifier);
+    fw::testing::ClearModalHooks();
+    ASSERT_EQ(fw::db::testing::LockWaits().ranOut, 1);
+  }
+  fw::testing::Activate(*w);  // the desktop hands the keyboard back to the window
+  orvtest::LockHolder brief(DataFile(), "", 600);
+  ASSERT_TRUE(brief.Holding());
+  seen.clear();
+  ClickInMessage("Delete", &seen);
+  std::vector<std::string> opened;
+  FailIfAnythingOpens(&opened);
+  fw::db::testing::ResetLockWaits();
+  PlatformShortcut(*w, Qt::Key_D, Qt::ControlModifier);
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen, "Ok to delete this row?|All data in the row will be lost.\n");
+  EXPECT_EQ(opened, std::vector<std::string>{});
+  EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 0);
+  EXPECT_EQ(Grid(), (Rows{{"Bob", "40"}}));
+  brief.Release();
+  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Bob"}}));
 }
 
 // The record editor opened while another program held the file (reading the columns' formats ran

@@ -13,6 +13,7 @@
 #include "framework/Picture.h"
 #include "framework/PrinterSetup.h"
 #include "mainwindow/MainWindowFixture.h"
+#include "support/SecondProcess.h"
 #include "transfer/CSVRecordSet.h"
 #include "transfer/wExport.h"
 #include "transfer/wImport.h"
@@ -491,7 +492,9 @@ TEST_F(TransferTest, ADamagedListIsReportedOnceByTheLoadAndTheExportDeliversNoth
     AnswerMessage("OK", &seen);
     EXPECT_TRUE(ChooseMenu(w->FileExport()));
     fw::testing::ClearModalHooks();
-    EXPECT_EQ(seen, "database disk image is malformed|select * from \"Big\"");
+    EXPECT_EQ(seen,
+              "Error reading list: database disk image is malformed|"
+              "The list could not be read, so nothing was exported.");
     EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
     // Compared whole but not printed: a part delivered would be thousands of lines.
     EXPECT_TRUE(orvtest::ReadFile(out) == "previous") << "part of the list was written to the file";
@@ -541,6 +544,36 @@ TEST_F(TransferTest, AnEmptyDelimiterIsRefusedForTheClipboardAsForAFile) {
   });
   EXPECT_TRUE(ChooseMenu(w->FileExport()));
   EXPECT_EQ(fw::Clipboard().Text().rfind("<table border=1>", 0), 0u) << fw::Clipboard().Text();
+}
+
+// Another program holds the data file while the user exports: the refusal says that the list could
+// not be read (not the statement that read it), and nothing is delivered.
+TEST_F(TransferTest, AnExportALockRefusesSaysTheListCouldNotBeReadAndDeliversNothing) {
+  MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}, {"Emma"}}}});
+  const mwtest::BusyTimeoutFor timeout(300);
+  Open();
+  Choose("Books");
+  const std::string out = dir.File("books.html");
+  orvtest::WriteFile(out, "previous");
+  fw::Clipboard before;
+  before.Text("before");
+  before.Close();
+  orvtest::LockHolder other(DataFile(), "", -1);
+  ASSERT_TRUE(other.Holding());
+  for (int kind : {0, 1, 2}) {
+    SCOPED_TRACE(kind);
+    std::string seen;
+    fw::testing::ClearShownMessages();
+    if (kind == 0) fw::testing::OnNextFileDialog(out);
+    AnswerExport(kind, ",", kind == 0 ? "Save To File" : "Save To Clipboard");
+    AnswerMessage("OK", &seen);
+    EXPECT_TRUE(ChooseMenu(w->FileExport()));
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(seen, "Error reading list: database is locked|The list could not be read, so nothing was exported.");
+    EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+    EXPECT_EQ(orvtest::ReadFile(out), "previous");
+    EXPECT_EQ(fw::Clipboard().Text(), "before");
+  }
 }
 
 TEST_F(TransferTest, HTMLExportToAFileEscapesMarkup) {

@@ -144,6 +144,34 @@ TEST_F(GridTest, ADamagedListShowsTheRowsReadAndSaysOnceThatItIsNotWhole) {
   EXPECT_EQ(grid->ListCount(), 2);
 }
 
+// The list's columns read (the schema is whole) but its first page of rows is damaged: no row can be
+// read, so the list is shown as not read, with nothing of the list shown before, and said once.
+TEST_F(GridTest, AListWhoseColumnsReadButWhoseRowsDoNotIsShownAsNotRead) {
+  MakeList("Books", {"Title", "Author"}, {{"Dune", "Herbert"}, {"Emma", "Austen"}});
+  const std::vector<std::string> root = Rows("select rootpage from sqlite_master where name = 'Books'");
+  ASSERT_EQ(root.size(), 1u);
+  const int page = std::stoi(root[0]);
+  ASSERT_GT(page, 1);
+  DBModule::db->Close();
+  std::string bytes = orvtest::ReadFile(DataPath());
+  const size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+  ASSERT_GE(bytes.size(), page * pageSize);
+  for (size_t i = 0; i < pageSize; ++i) bytes[(page - 1) * pageSize + i] = static_cast<char>(0xA5 ^ (i * 7));
+  orvtest::WriteFile(DataPath(), bytes);
+  ASSERT_TRUE(DBModule::db->Connect()) << DBModule::db->ErrorMessage();
+
+  std::vector<std::string> names;
+  ASSERT_TRUE(DBModule::FieldList("Books", names, false));
+  ASSERT_EQ(names, (std::vector<std::string>{"Title", "Author"}));
+  auto msgs = Run([&] { DBModule::LoadTable("Books", *grid, "", ""); });
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].message, "Error reading list: database disk image is malformed");
+  EXPECT_EQ(msgs[0].explanation, "No record could be read.");
+  EXPECT_FALSE(DBModule::ListRead(*grid));
+  EXPECT_EQ(Headings(*grid), std::vector<std::string>{""});
+  EXPECT_EQ(grid->ListCount(), 0);
+}
+
 // Another process holding the data file's lock (a second copy of the program importing): a brief
 // lock is waited out and the list loads whole; one held past the busy timeout is reported once as
 // a read error instead of the list being shown empty.

@@ -63,6 +63,7 @@ Connection::~Connection() {
 }
 
 void Connection::Fail(int errorCode, std::string text) {
+  ++failures;
   error = true;
   code = errorCode;
   message = std::move(text);

@@ -226,6 +226,9 @@ class SQLDatabase {
   bool Error() const;
   int ErrorCode() const;
   std::string ErrorMessage() const;
+  // How many calls on this object, and walks of its record sets, have failed so far: two counts
+  // that differ tell a caller that something failed in between.
+  uint64_t FailureCount() const;
 
   static std::string QuoteIdentifier(const std::string& name) { return db::QuoteIdentifier(name); }
   static std::string QuoteLiteral(const std::string& text) { return db::QuoteLiteral(text); }

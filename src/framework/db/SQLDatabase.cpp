@@ -447,6 +447,8 @@ bool SQLDatabase::Error() const { return conn_->error; }
 
 int SQLDatabase::ErrorCode() const { return conn_->code; }
 
+uint64_t SQLDatabase::FailureCount() const { return conn_->failures; }
+
 std::string SQLDatabase::ErrorMessage() const { return conn_->message; }
 
 }  // namespace fw

@@ -1,6 +1,8 @@
 #pragma once
 // Other programs on the data file, as real processes forked from the test: each talks to the test
 // through two pipes (bytes it reports, and a line the test closes or writes to tell it to go on).
+// FolderWatch lets such a program act the moment a file appears in the data file's folder, and
+// LockAfterRename is one that takes the file's lock the moment a new file is renamed into place.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>

@@ -128,6 +128,8 @@ class Window1 : public fw::Window {
   void AddColumn();
   void DeleteColumn();
   void DoPageSetup();
+  // Sets the protected state from the file after Add or Remove Password, and reports a failure.
+  void AfterPasswordRewrite(bool done, bool protecting);
 
   void EditRow(int row);
   void NewRow();

@@ -100,17 +100,24 @@ void Window1::DoPageSetup() {
   if (printSetup->PageSetupDialog(nullptr)) PrintSettings = printSetup->SetupString();
 }
 
-// The file is rewritten under a password; only a rewrite that succeeded changes the protected
-// state, and a failure is reported instead of being taken for success.
+// The protected state follows the file on disk after a rewrite, whatever it returned: a failure
+// before the new file was in place changed nothing, and one after it (the file could not be
+// opened again) has still changed the file. A failure is reported, saying which it was.
+void Window1::AfterPasswordRewrite(bool done, bool protecting) {
+  DBModule::DBEncrypted = DBModule::db->Protected();
+  if (done) return;
+  if (DBModule::DBEncrypted == protecting)
+    DBModule::ShowError(protecting ? "The password was added." : "The password was removed.",
+                        DBModule::db->ErrorMessage());
+  else
+    DBModule::ShowError(protecting ? "Unable to add the password." : "Unable to remove the password.",
+                        DBModule::db->ErrorMessage());
+}
+
 bool Window1::_FileAddPassword_Action() {
   auto dialog = std::make_shared<wPassword>();
   dialog->ShowModal();
-  if (dialog->result && DBModule::db) {
-    if (DBModule::db->Encrypt(dialog->txtPassword->Text()))
-      DBModule::DBEncrypted = true;
-    else
-      DBModule::ShowError("Unable to add the password.", DBModule::db->ErrorMessage());
-  }
+  if (dialog->result && DBModule::db) AfterPasswordRewrite(DBModule::db->Encrypt(dialog->txtPassword->Text()), true);
   dialog->Close();
   return true;
 }
@@ -119,10 +126,7 @@ bool Window1::_FileRemovePassword_Action() {
   if (DBModule::AreYouSure("Ok to remove password?", "Your data will no longer be protected", "Remove",
                            "Do Not Remove", nullptr) &&
       DBModule::db) {
-    if (DBModule::db->Decrypt())
-      DBModule::DBEncrypted = false;
-    else
-      DBModule::ShowError("Unable to remove the password.", DBModule::db->ErrorMessage());
+    AfterPasswordRewrite(DBModule::db->Decrypt(), false);
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/wAbout.h"
 #include "store/wPassword.h"
+#include "support/RivalProcess.h"
 
 using mwtest::MainWindowTest;
 
@@ -199,6 +200,49 @@ TEST_F(MainWindowTest, AFailedEncryptionIsReportedAndChangesNothing) {
   EXPECT_EQ(seen.rfind("Unable to add the password.|", 0), 0u) << seen;
   EXPECT_FALSE(DBModule::DBEncrypted);
   EXPECT_TRUE(OpensWithoutKey(DataFile()));
+}
+
+// Another program takes the data file's lock the moment the rewritten file is in place and keeps
+// it past the busy timeout. Remove Password and Add Password have done what they say: no message
+// claims otherwise, the menus offer the one change that applies, and once the lock is gone the
+// lists read as before, rows and all.
+TEST_F(MainWindowTest, PasswordCommandsUnderALockTakenJustAfterTheRenameSayNothingFalse) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}, {"Bob"}}}, {"Pets", {{"Kind", ""}}, {{"cat"}}}}, "pw");
+  mwtest::BusyTimeoutFor wait(100);
+  fw::testing::OnNextModal([](fw::Window& login) {
+    auto* pw = dynamic_cast<fw::TextField*>(login.Control("txtPassword"));
+    auto* ok = dynamic_cast<fw::PushButton*>(login.Control("btnOK"));
+    ASSERT_TRUE(pw && ok);
+    pw->Text("pw");
+    ok->Push();
+  });
+  Open();
+  ASSERT_TRUE(DBModule::DBEncrypted);
+  orvtest::LockAfterRename other(dir.Path() + "/Documents", "OvData.db", 300);
+  ASSERT_TRUE(other.Watching());
+  for (bool protect : {false, true}) {
+    SCOPED_TRACE(protect ? "Add Password" : "Remove Password");
+    if (protect)
+      AnswerPassword("new pw", "new pw", true);
+    else
+      AnswerMessage("Remove");
+    std::vector<std::string> opened;
+    mwtest::FailIfAnythingOpens(&opened);
+    EXPECT_TRUE(ChooseMenu(protect ? w->FileAddPassword() : w->FileRemovePassword()));
+    fw::testing::ClearModalHooks();  // the guard, which nothing used
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    EXPECT_EQ(DBModule::DBEncrypted, protect);
+    EXPECT_EQ(MenuEnabled(w->FileRemovePassword()), protect);
+    EXPECT_EQ(MenuEnabled(w->FileAddPassword()), !protect);
+
+    ASSERT_TRUE(other.TakenAndReleased());
+    EXPECT_EQ(OpensWithoutKey(DataFile()), !protect);
+    ClickSource("Pets");
+    EXPECT_EQ(w->stCount->Text(), "1 Records");
+    ClickSource("People");
+    EXPECT_EQ(w->stCount->Text(), "2 Records");
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"Ann", "Bob"}));
+  }
 }
 
 TEST_F(MainWindowTest, DoubleClickOpensURLAndLinkCells) {

@@ -216,8 +216,13 @@ class SQLDatabase {
   // first; on failure the file is untouched and Error/ErrorMessage say why. Through a symbolic link
   // the file it points to is rewritten, with its permission bits; a read-only file is refused.
   // The plain copy made while the password is removed is readable by its owner only.
+  // A rewrite that put the new file in place but could not open it again also returns False (the
+  // message says so); Protected then tells the file's new state, and the next call opens it.
   bool Encrypt(const std::string& password);
   bool Decrypt();
+  // True when the file takes a password: the one it was opened with, or the one the last rewrite
+  // put on it.
+  bool Protected() const;
   // Removes the scratch copy a rewrite left behind when the program was stopped in its middle (it
   // may hold the data unprotected). Called before the file is opened.
   void RemoveScratchFiles();
@@ -237,8 +242,13 @@ class SQLDatabase {
   bool Open(bool create);
   bool Reopen(const std::string& path, bool create = false);
   bool Rewrite(const std::string& password);
+  int CopyInto(const std::string& scratch, const std::string& password, bool* holding, std::string* why);
+  int CheckCopy(const std::string& scratch, const std::string& password, std::string* why);
+  bool OpenReplaced(const std::string& path);
+  bool Ready();
   FolderItemPtr file_;
   std::shared_ptr<db::Connection> conn_;
+  std::string reopen_;  // the rewritten file that could not be opened again ("" when none)
 };
 
 using SQLDatabasePtr = std::shared_ptr<SQLDatabase>;

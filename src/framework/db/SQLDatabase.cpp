@@ -139,6 +139,41 @@ int Probe(const std::string& path, const std::string& key, int flags, sqlite3** 
   return rc;
 }
 
+// The journal the data file's previous content left beside it: a program stopped in the middle of a
+// change, or one in exclusive locking mode, leaves it with a zero header, which the engine ignores
+// (it is not hot). It still holds pages of that content, unprotected when the file was plain, and
+// the file that replaces it must not have it. Called while the file is held exclusively: no other
+// program's change is under way, and a journal the engine had to play back, it played back when
+// the lock was taken. One that still looks hot is left alone, and the file is not replaced.
+bool RemoveLeftJournal(const std::string& path, std::string* why) {
+  const std::string journal = path + "-journal";
+  struct stat st {};
+  if (::lstat(journal.c_str(), &st) != 0) return errno == ENOENT;
+  char first = 0;
+  int fd = S_ISREG(st.st_mode) ? ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  const bool read = fd >= 0 && ::read(fd, &first, 1) >= 0;
+  if (fd >= 0) ::close(fd);
+  if (!read || first != 0) {
+    *why = "A journal beside the database file is still needed: " + journal;
+    return false;
+  }
+  if (::unlink(journal.c_str()) != 0) {
+    *why = "Could not remove the old journal " + journal + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Lets go of the file held for a rewrite: out of exclusive locking mode, the open transaction rolled
+// back, or (after the commit that kept the lock) one read, which the engine ends by unlocking.
+void LetGoOfFile(sqlite3* h) {
+  sqlite3_exec(h, "PRAGMA main.locking_mode = NORMAL", nullptr, nullptr, nullptr);
+  if (!sqlite3_get_autocommit(h))
+    sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+  else
+    sqlite3_exec(h, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+}
+
 std::string QueryText(sqlite3* h, const char* sql) {
   sqlite3_stmt* stmt = nullptr;
   std::string out;
@@ -205,6 +240,7 @@ bool SQLDatabase::CreateDatabaseFile() {
 bool SQLDatabase::Connect() {
   conn_->Ok();
   if (conn_->handle) return true;
+  if (!reopen_.empty()) return Ready();
   return Open(false);
 }
 
@@ -213,16 +249,19 @@ bool SQLDatabase::IsConnected() const { return conn_->handle != nullptr; }
 void SQLDatabase::Close() {
   conn_->Ok();
   conn_->CloseHandle();
+  reopen_.clear();
 }
 
-void SQLDatabase::SQLExecute(const std::string& sql) { conn_->Execute(sql, {}); }
+void SQLDatabase::SQLExecute(const std::string& sql) { SQLExecute(sql, {}); }
 
-void SQLDatabase::SQLExecute(const std::string& sql, const db::SQLParams& params) { conn_->Execute(sql, params); }
+void SQLDatabase::SQLExecute(const std::string& sql, const db::SQLParams& params) {
+  if (Ready()) conn_->Execute(sql, params);
+}
 
-RecordSetPtr SQLDatabase::SQLSelect(const std::string& sql) { return MakeRecordSet(conn_, sql, {}); }
+RecordSetPtr SQLDatabase::SQLSelect(const std::string& sql) { return SQLSelect(sql, {}); }
 
 RecordSetPtr SQLDatabase::SQLSelect(const std::string& sql, const db::SQLParams& params) {
-  return MakeRecordSet(conn_, sql, params);
+  return Ready() ? MakeRecordSet(conn_, sql, params) : nullptr;
 }
 
 RecordSetPtr SQLDatabase::TableSchema() {
@@ -232,6 +271,7 @@ RecordSetPtr SQLDatabase::TableSchema() {
 }
 
 RecordSetPtr SQLDatabase::FieldSchema(const std::string& table) {
+  if (!Ready()) return nullptr;
   db::Connection& c = *conn_;
   c.Ok();
   std::string sql = "PRAGMA table_info(" + db::QuoteIdentifier(table) + ")";
@@ -260,6 +300,7 @@ RecordSetPtr SQLDatabase::FieldSchema(const std::string& table) {
 }
 
 void SQLDatabase::InsertRecord(const std::string& table, const DatabaseRecord& record) {
+  if (!Ready()) return;
   db::Connection& c = *conn_;
   c.Ok();
   if (!c.handle) {
@@ -323,8 +364,12 @@ bool SQLDatabase::Decrypt() {
 }
 
 // Writes the whole database into a new file beside it (protected with `password`, or plain when it is
-// empty), proves the new file opens, and only then puts it in place of the original.
+// empty), proves the new file opens, and only then puts it in place of the original. The original
+// is held exclusively from before the copy until the new file is in its place: another program's
+// commit in between would go into the file the rename replaces, and be lost. A program that waits
+// for the file meanwhile finds it replaced once it gets it, and the engine refuses its change.
 bool SQLDatabase::Rewrite(const std::string& password) {
+  if (!Ready()) return false;
   db::Connection& c = *conn_;
   if (!c.handle) {
     c.Fail(SQLITE_MISUSE, "The database is not connected");
@@ -348,22 +393,57 @@ bool SQLDatabase::Rewrite(const std::string& password) {
     c.message = "Could not commit the pending changes: " + c.message;
     return false;
   }
+  // Record sets stop streaming: the file under them is about to change.
+  auto sets = c.live;
+  for (RecordSet::Impl* set : sets) set->DropStatement();
+
   const std::string scratch = path + ".rewrite";
+  bool holding = false;
   auto fail = [&](int code, const std::string& text) {
+    if (holding) LetGoOfFile(c.handle);
     sqlite3_exec(c.handle, "DETACH orv_rewrite", nullptr, nullptr, nullptr);
     RemoveScratch(scratch);
     c.Fail(code, text);
     return false;
   };
+  std::string why;
+  int rc = CopyInto(scratch, password, &holding, &why);
+  if (rc == SQLITE_OK) rc = CheckCopy(scratch, password, &why);
+  if (rc != SQLITE_OK) return fail(rc, why);
+  // The copy was made owner-only; the file it replaces keeps the permission bits it had.
+  if (::chmod(scratch.c_str(), before.st_mode & 07777) != 0) {
+    return fail(SQLITE_IOERR, std::string("Could not set the permissions of the copy: ") + std::strerror(errno));
+  }
+  if (!RemoveLeftJournal(path, &why)) return fail(SQLITE_IOERR, why);
+  if (::rename(scratch.c_str(), path.c_str()) != 0) {
+    // The original is untouched and still open with its own key.
+    return fail(SQLITE_CANTOPEN, std::string("Could not replace the database file: ") + std::strerror(errno));
+  }
+  SyncPath(FolderOf(path), true);
+  // Closing lets go of the replaced file.
+  c.CloseHandle();
+  db::Wipe(c.key);
+  c.key = password;
+  if (!OpenReplaced(link)) {
+    reopen_ = link;
+    c.message = std::string(password.empty() ? "The data file is no longer protected by a password"
+                                             : "The data file is now protected by the password") +
+                ", but it could not be opened again: " + c.message;
+    return false;
+  }
+  return true;
+}
 
-  // Record sets stop streaming: the file under them is about to change.
-  auto sets = c.live;
-  for (RecordSet::Impl* set : sets) set->DropStatement();
-
+// Attaches a new file at `scratch` (with `password` as its key), takes the database file
+// exclusively and exports everything into the new file. The exclusive lock outlasts the commit
+// that ends the copy (`*holding` then says so). The engine's code, and `*why` on failure.
+int SQLDatabase::CopyInto(const std::string& scratch, const std::string& password, bool* holding, std::string* why) {
+  db::Connection& c = *conn_;
   RemoveScratch(scratch);
   int fd = ::open(scratch.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) {
-    return fail(SQLITE_CANTOPEN, "Could not create the temporary file " + scratch + ": " + std::strerror(errno));
+    *why = "Could not create the temporary file " + scratch + ": " + std::strerror(errno);
+    return SQLITE_CANTOPEN;
   }
   ::close(fd);
 
@@ -376,64 +456,87 @@ bool SQLDatabase::Rewrite(const std::string& password) {
     rc = sqlite3_step(attach);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  std::string why = sqlite3_errmsg(c.handle);
+  *why = "Could not open the temporary file: " + std::string(sqlite3_errmsg(c.handle));
   sqlite3_finalize(attach);
-  if (rc != SQLITE_OK) return fail(rc, "Could not open the temporary file: " + why);
+  if (rc != SQLITE_OK) return rc;
 
+  // Waits for another program's lock like any statement; the lock stays ours after the commit.
+  if (!c.ExecuteInternal("BEGIN EXCLUSIVE")) {
+    *why = c.message;
+    return c.code;
+  }
+  *holding = true;
   std::string version = QueryText(c.handle, "PRAGMA main.user_version");
   std::string setVersion = "PRAGMA orv_rewrite.user_version = " + std::to_string(std::atoll(version.c_str()));
   char* err = nullptr;
-  rc = sqlite3_exec(c.handle, "SELECT sqlcipher_export('orv_rewrite')", nullptr, nullptr, &err);
+  rc = sqlite3_exec(c.handle, "PRAGMA main.locking_mode = EXCLUSIVE", nullptr, nullptr, &err);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(c.handle, "SELECT sqlcipher_export('orv_rewrite')", nullptr, nullptr, &err);
   if (rc == SQLITE_OK) rc = sqlite3_exec(c.handle, setVersion.c_str(), nullptr, nullptr, &err);
-  if (rc != SQLITE_OK) {
-    why = err ? err : sqlite3_errstr(rc);
-    sqlite3_free(err);
-    return fail(rc, "Could not copy the database: " + why);
-  }
-  rc = sqlite3_exec(c.handle, "DETACH orv_rewrite", nullptr, nullptr, &err);
-  if (rc != SQLITE_OK) {
-    why = err ? err : sqlite3_errstr(rc);
-    sqlite3_free(err);
-    return fail(rc, "Could not finish the copy: " + why);
-  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(c.handle, "COMMIT", nullptr, nullptr, &err);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(c.handle, "DETACH orv_rewrite", nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) *why = "Could not copy the database: " + std::string(err ? err : sqlite3_errstr(rc));
+  sqlite3_free(err);
+  return rc;
+}
 
-  // The copy must open with the new key (and, when protected, must not open without one), be sound
-  // and hold as many schema entries as the original.
+// The copy must open with the new key (and, when protected, must not open without one), be sound,
+// hold as many schema entries as the original, and be on the disk.
+int SQLDatabase::CheckCopy(const std::string& scratch, const std::string& password, std::string* why) {
   sqlite3* check = nullptr;
-  rc = Probe(scratch, password, SQLITE_OPEN_READONLY, &check, &why);
-  if (rc != SQLITE_OK) return fail(rc, "The copy does not open: " + why);
+  int rc = Probe(scratch, password, SQLITE_OPEN_READONLY, &check, why);
+  if (rc != SQLITE_OK) {
+    *why = "The copy does not open: " + *why;
+    return rc;
+  }
   std::string verdict = QueryText(check, "PRAGMA quick_check");
   std::string copied = QueryText(check, "select count(*) from sqlite_master");
   sqlite3_close_v2(check);
-  std::string original = QueryText(c.handle, "select count(*) from sqlite_master");
-  if (verdict != "ok" || copied != original) return fail(SQLITE_CORRUPT, "The copy of the database is not sound");
+  std::string original = QueryText(conn_->handle, "select count(*) from sqlite_master");
+  if (verdict != "ok" || copied != original) {
+    *why = "The copy of the database is not sound";
+    return SQLITE_CORRUPT;
+  }
   if (!password.empty() && Probe(scratch, "", SQLITE_OPEN_READONLY, nullptr, nullptr) != SQLITE_NOTADB) {
-    return fail(SQLITE_ERROR, "The copy is not protected");
+    *why = "The copy is not protected";
+    return SQLITE_ERROR;
   }
-  if (!SyncPath(scratch, false)) return fail(SQLITE_IOERR, "Could not write the copy to disk");
-  // The copy was made owner-only; the file it replaces keeps the permission bits it had.
-  if (::chmod(scratch.c_str(), before.st_mode & 07777) != 0) {
-    return fail(SQLITE_IOERR, std::string("Could not set the permissions of the copy: ") + std::strerror(errno));
+  if (!SyncPath(scratch, false)) {
+    *why = "Could not write the copy to disk";
+    return SQLITE_IOERR;
   }
+  return SQLITE_OK;
+}
 
-  c.CloseHandle();
-  if (::rename(scratch.c_str(), path.c_str()) != 0) {
-    std::string text = std::string("Could not replace the database file: ") + std::strerror(errno);
-    RemoveScratch(scratch);
-    Reopen(link);  // the original is untouched: reconnect to it with its own key
-    c.Fail(SQLITE_CANTOPEN, text);
+// Opens the file a rewrite has just put in place. Its content was proven with this key already, so
+// nothing is read now: the first statement waits for another program's lock as any statement does.
+bool SQLDatabase::OpenReplaced(const std::string& path) {
+  db::Connection& c = *conn_;
+  sqlite3* h = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc == SQLITE_OK && !c.key.empty()) rc = sqlite3_key(h, c.key.data(), static_cast<int>(c.key.size()));
+  if (rc != SQLITE_OK) {
+    c.Fail(rc & 0xff, h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
+    sqlite3_close_v2(h);
     return false;
   }
-  SyncPath(FolderOf(path), true);
-
-  db::Wipe(c.key);
-  c.key = password;
-  if (!Reopen(link)) {
-    c.message = "The database was rewritten but could not be opened again: " + c.message;
-    return false;
-  }
+  c.WaitForLocks(h, BusyTimeoutSetting());
+  c.handle = h;
+  c.path = path;
+  c.NoteFile();
   return true;
 }
+
+// After a rewrite that put the new file in place but could not open it, every call tries again
+// first, so the lists follow the file on disk as soon as it opens.
+bool SQLDatabase::Ready() {
+  if (conn_->handle || reopen_.empty()) return true;
+  conn_->Ok();
+  if (!OpenReplaced(reopen_)) return false;
+  reopen_.clear();
+  return true;
+}
+
+bool SQLDatabase::Protected() const { return !conn_->key.empty(); }
 
 void SQLDatabase::RemoveScratchFiles() {
   if (!file_) return;

@@ -1,0 +1,162 @@
+#pragma once
+// Other programs on the data file, as real processes forked from the test: each talks to the test
+// through two pipes (bytes it reports, and a line the test closes or writes to tell it to go on).
+// FolderWatch lets such a program act the moment a file appears in the data file's folder, and
+// LockAfterRename is one that takes the file's lock the moment a new file is renamed into place.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+namespace orvtest {
+
+class RivalProcess {
+ public:
+  // `body` runs in the child: it reports with Report and waits for the test with AwaitGo.
+  explicit RivalProcess(const std::function<void(RivalProcess&)>& body) {
+    int up[2], down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(up[0]);
+      close(down[1]);
+      report_ = up[1];
+      go_ = down[0];
+      body(*this);
+      _exit(0);
+    }
+    close(up[1]);
+    close(down[0]);
+    report_ = up[0];
+    go_ = down[1];
+  }
+  ~RivalProcess() { Stop(); }
+  RivalProcess(const RivalProcess&) = delete;
+  RivalProcess& operator=(const RivalProcess&) = delete;
+
+  // In the child.
+  void Report(char c) {
+    if (write(report_, &c, 1) != 1) _exit(2);
+  }
+  // Waits until the test says go (a byte) or stops (the pipe closed) or the time is up; True for go.
+  bool AwaitGo(int timeoutMs) {
+    struct pollfd p {go_, POLLIN, 0};
+    char c = 0;
+    return poll(&p, 1, timeoutMs) == 1 && read(go_, &c, 1) == 1;
+  }
+  // True once the test has stopped the child (without waiting).
+  bool Stopped() {
+    struct pollfd p {go_, POLLIN, 0};
+    char c = 0;
+    return poll(&p, 1, 0) == 1 && read(go_, &c, 1) != 1;
+  }
+
+  // In the test: the next byte the child reports, or 0 when none came in time.
+  char Next(int timeoutMs = 10000) {
+    struct pollfd p {report_, POLLIN, 0};
+    char c = 0;
+    if (poll(&p, 1, timeoutMs) != 1 || read(report_, &c, 1) != 1) return 0;
+    return c;
+  }
+  void Go() {
+    char c = 'g';
+    if (write(go_, &c, 1) != 1) ADD_FAILURE() << "the other program is gone";
+  }
+  // Tells the child to end and waits for it.
+  void Stop() {
+    if (go_ >= 0) close(go_);
+    go_ = -1;
+    Wait();
+  }
+  // Ends the child at once, wherever it is, as a crash or a power cut would.
+  void Kill() {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+    Wait();
+  }
+
+ private:
+  void Wait() {
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  pid_t pid_ = -1;
+  int report_ = -1, go_ = -1;
+};
+
+// Tells when a file of a given name arrives in a folder (made there, or renamed into it).
+class FolderWatch {
+ public:
+  FolderWatch(const std::string& folder, uint32_t events) {
+    fd_ = inotify_init1(IN_CLOEXEC);
+    if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), events) < 0) ::close(fd_), fd_ = -1;
+  }
+  ~FolderWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Watching() const { return fd_ >= 0; }
+  // True once `name` arrived within `timeoutMs`.
+  bool Await(const std::string& name, int timeoutMs) {
+    alignas(struct inotify_event) char buffer[4096];
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+      struct pollfd p {fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) != 1) continue;
+      ssize_t got = read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < got;) {
+        auto* e = reinterpret_cast<struct inotify_event*>(buffer + at);
+        if (e->len && name == e->name) return true;
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+      }
+    }
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Watches the data file's folder and, each time a new file is renamed into the data file's place,
+// takes the engine's exclusive lock on it at once, holds it a while and lets it go.
+class LockAfterRename {
+ public:
+  LockAfterRename(const std::string& folder, const std::string& name, int holdMs)
+      : process_([=](RivalProcess& self) {
+          FolderWatch watch(folder, IN_MOVED_TO);
+          if (!watch.Watching()) return;
+          self.Report('w');
+          while (!self.Stopped()) {
+            if (!watch.Await(name, 20)) continue;
+            int fd = ::open((folder + "/" + name).c_str(), O_RDWR | O_CLOEXEC);
+            // The engine's pending, reserved and shared bytes: its exclusive lock.
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = 0x40000000;
+            lock.l_len = 512;
+            if (fd < 0 || fcntl(fd, F_SETLKW, &lock) != 0) return;
+            self.Report('l');
+            usleep(static_cast<useconds_t>(holdMs) * 1000);
+            ::close(fd);
+            self.Report('u');
+          }
+        }) {
+    watching_ = process_.Next() == 'w';
+  }
+  bool Watching() const { return watching_; }
+  // Waits until the lock taken after the last rename has been let go again.
+  bool TakenAndReleased() { return process_.Next() == 'l' && process_.Next() == 'u'; }
+
+ private:
+  RivalProcess process_;
+  bool watching_ = false;
+};
+
+}  // namespace orvtest

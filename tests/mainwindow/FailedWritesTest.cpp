@@ -51,14 +51,15 @@ class FailedWritesTest : public MainWindowTest {
     FileTypes1::_Initialize();
   }
 
-  // Opens the window on two lists, People chosen, and the password `key` given to the file.
-  void OpenPeople(const std::string& key) {
+  // Opens the window on two lists, People chosen and its first row selected; a `password` is
+  // given to the file through the window's own command.
+  void OpenPeople(const std::string& password) {
     MakeDatabase({{"People", {{"Name", ""}, {"Age", "Number"}}, {{"Ann", "30"}, {"Bob", "40"}}}, {"Books", {}, {}}});
     Open();
-    if (!key.empty()) {
+    if (!password.empty()) {
       Answer<wPassword>([&](wPassword& d) {
-        d.txtPassword->Text(key);
-        d.txtConfirm->Text(key);
+        d.txtPassword->Text(password);
+        d.txtConfirm->Text(password);
         d.btnOK->Push();
       });
       ASSERT_TRUE(ChooseMenu(w->FileAddPassword()));

@@ -239,7 +239,8 @@ bool Connection::Commit() {
     return false;
   }
   if (ExecuteInternal("COMMIT")) return true;
-  // A commit another program's lock refused keeps the transaction for the caller to roll back.
+  // A commit another program's lock refused keeps its transaction for the caller to roll back; one
+  // the engine gave up on (the disk refused it) is undone, and its file put back, at once.
   AfterFailedStatement(true, false);
   return false;
 }

@@ -94,8 +94,7 @@ bool RecordEditor::SaveExisting() {
     failed = db.Error();
   }
   if (failed) {
-    fw::MsgBox("Error updating record: " + db.ErrorMessage());
-    db.Rollback();
+    fw::MsgBox("Error updating record: " + DBModule::RollBackFailure());
     for (auto& [f, text] : before) f->StringValue(text);
     return false;
   }

@@ -114,19 +114,19 @@ bool EnsureSystemTables() {
   if (TableMissing("_prefs")) {
     db->SQLExecute("create table _prefs (section,id,value)");
     // Nothing reads _prefs: the store opens without it.
-    if (db->Error()) ShowError("Error creating _prefs table: " + db->ErrorMessage(), "");
+    if (db->Error()) ShowError("Error creating _prefs table: " + RollBackFailure(), "");
   }
   if (TableMissing("_col_props")) {
     db->SQLExecute("create table _col_props (list_id,col_id,property,value)");
     if (db->Error()) {
-      ShowError("Error creating table col_props: " + db->ErrorMessage(), "");
+      ShowError("Error creating table col_props: " + RollBackFailure(), "");
       return false;
     }
   }
   if (TableMissing("_attachments")) {
     db->SQLExecute("create table _attachments (list_id,row_id,name,type,path)");
     if (db->Error()) {
-      ShowError("error creating attachments table: " + db->ErrorMessage(), "");
+      ShowError("error creating attachments table: " + RollBackFailure(), "");
       return false;
     }
   }
@@ -180,8 +180,7 @@ bool OpenDatabase() {
   }
   db->Commit();
   if (db->Error()) {
-    ShowError(db->ErrorMessage(), "");
-    db->Rollback();
+    ShowError(RollBackFailure(), "");
     return false;
   }
   return true;

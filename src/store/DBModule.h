@@ -37,6 +37,9 @@ fw::FolderItemPtr SeedFolder();
 
 // Messages.
 void ShowError(const std::string& message, const std::string& explanation);
+// The engine's text of the failure just met, once the change under way is rolled back: a failed
+// command leaves the file as it was and unlocked while its message waits for the user.
+std::string RollBackFailure();
 bool AreYouSure(const std::string& message, const std::string& explanation, const std::string& actionCaption,
                 const std::string& cancelCaption, fw::Window* parent);
 

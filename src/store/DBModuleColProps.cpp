@@ -18,10 +18,9 @@ bool SetColProp(const std::string& table, const std::string& column, const std::
   if (exists) {
     db->SQLExecute("update _col_props set value=? where list_id=? and col_id=? and property=?",
                    {value, table, column, property});
-    if (db->Error()) return false;
-    db->Commit();
+    if (!db->Error()) db->Commit();
     if (db->Error()) {
-      db->Rollback();
+      RollBackFailure();
       return false;
     }
     return true;
@@ -32,14 +31,9 @@ bool SetColProp(const std::string& table, const std::string& column, const std::
   rec.Column("property", property);
   rec.Column("value", value);
   db->InsertRecord("_col_props", rec);
+  if (!db->Error()) db->Commit();
   if (db->Error()) {
-    fw::MsgBox("Error creating column property: " + db->ErrorMessage());
-    return false;
-  }
-  db->Commit();
-  if (db->Error()) {
-    fw::MsgBox("Error creating column property: " + db->ErrorMessage());
-    db->Rollback();
+    fw::MsgBox("Error creating column property: " + RollBackFailure());
     return false;
   }
   return true;

@@ -22,8 +22,7 @@ std::string FreeScratchName(const std::string& table) {
 bool Step(const std::string& sql, const fw::db::SQLParams& params, const char* failure) {
   db->SQLExecute(sql, params);
   if (!db->Error()) return true;
-  fw::MsgBox(failure + db->ErrorMessage());
-  db->Rollback();
+  fw::MsgBox(failure + RollBackFailure());
   return false;
 }
 
@@ -77,8 +76,7 @@ bool DeleteField(const std::string& table, const std::string& column) {
 
   db->Commit();
   if (db->Error()) {
-    fw::MsgBox("Error deleting column: " + db->ErrorMessage());
-    db->Rollback();
+    fw::MsgBox("Error deleting column: " + RollBackFailure());
     return false;
   }
   return true;

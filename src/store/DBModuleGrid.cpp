@@ -97,15 +97,10 @@ void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& c
 
 bool InsertRecord(const std::string& table, const fw::DatabaseRecord& record) {
   db->InsertRecord(table, record);
+  // A row whose commit fails is not kept: the editor must not report it as saved.
+  if (!db->Error()) db->Commit();
   if (db->Error()) {
-    ShowError("Error saving record: " + db->ErrorMessage(), "");
-    return false;
-  }
-  db->Commit();
-  if (db->Error()) {
-    // The row is not kept: the editor must not report it as saved.
-    ShowError("Error saving record: " + db->ErrorMessage(), "");
-    db->Rollback();
+    ShowError("Error saving record: " + RollBackFailure(), "");
     return false;
   }
   return true;

@@ -14,6 +14,12 @@ void ShowError(const std::string& message, const std::string& explanation) {
   d.ShowModal();
 }
 
+std::string RollBackFailure() {
+  std::string why = db ? db->ErrorMessage() : std::string("No database is open.");
+  if (db) db->Rollback();
+  return why;
+}
+
 bool AreYouSure(const std::string& message, const std::string& explanation, const std::string& actionCaption,
                 const std::string& cancelCaption, fw::Window* parent) {
   fw::MessageDialog d;

@@ -43,15 +43,10 @@ bool NewList(const std::string& name) {
     return false;
   }
   db->SQLExecute("create table " + Q(name) + " (_rowid integer primary key)");
-  if (db->Error()) {
-    ShowError("Error creating list: " + db->ErrorMessage(), "");
-    return false;
-  }
   // A new list is kept at once: left pending, a later rollback elsewhere would take it away.
-  db->Commit();
+  if (!db->Error()) db->Commit();
   if (db->Error()) {
-    ShowError("Error creating list: " + db->ErrorMessage(), "");
-    db->Rollback();
+    ShowError("Error creating list: " + RollBackFailure(), "");
     return false;
   }
   return true;
@@ -60,25 +55,22 @@ bool NewList(const std::string& name) {
 bool DeleteList(const std::string& name) {
   db->SQLExecute("drop table " + Q(name));
   if (db->Error()) {
-    ShowError("Error deleting list: " + db->ErrorMessage(), "");
+    ShowError("Error deleting list: " + RollBackFailure(), "");
     return false;
   }
   db->SQLExecute("delete from _attachments where list_id=?", {name});
   if (db->Error()) {
-    ShowError("Error deleting from attachments: " + db->ErrorMessage(), "");
-    db->Rollback();
+    ShowError("Error deleting from attachments: " + RollBackFailure(), "");
     return false;
   }
   db->SQLExecute("delete from _col_props where list_id=?", {name});
   if (db->Error()) {
-    ShowError("Error delete from _col_props: " + db->ErrorMessage(), "");
-    db->Rollback();
+    ShowError("Error delete from _col_props: " + RollBackFailure(), "");
     return false;
   }
   db->Commit();
   if (db->Error()) {
-    ShowError("Error deleting list: " + db->ErrorMessage(), "");
-    db->Rollback();
+    ShowError("Error deleting list: " + RollBackFailure(), "");
     return false;
   }
   return true;
@@ -111,7 +103,7 @@ bool CreateField(const std::string& table, const std::string& column, const std:
   }
   db->SQLExecute("alter table " + Q(table) + " add " + Q(column));
   if (db->Error()) {
-    ShowError("Error altering table: " + db->ErrorMessage(), "");
+    ShowError("Error altering table: " + RollBackFailure(), "");
     return false;
   }
   // SetColProp commits the new column together with its format, or nothing is kept.

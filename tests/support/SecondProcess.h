@@ -1,13 +1,17 @@
 #pragma once
 // A second program on the same data file, as a real process: forked from the test, it opens the
 // file on its own connection and takes the engine's exclusive lock (what a second copy of the
-// program does while it imports), holding it until released or for a given time.
+// program does while it imports), holding it until released or for a given time; or it asks for
+// that lock once, without waiting, to tell whether this program still holds a lock on the file.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
 
 #include "framework/FolderItem.h"
 #include "framework/db/Database.h"
@@ -16,8 +20,11 @@ namespace orvtest {
 
 class LockHolder {
  public:
+  // What the second program holds: the exclusive lock (nothing else reads or writes the file), or
+  // the lock of a write it has begun and not yet committed (others still read, but none writes).
+  enum class Hold { Exclusive, Writing };
   // holdMs < 0: until Release (or the holder goes).
-  LockHolder(const std::string& path, const std::string& key, int holdMs) {
+  LockHolder(const std::string& path, const std::string& key, int holdMs, Hold hold = Hold::Exclusive) {
     int ready[2], release[2];
     if (pipe(ready) != 0 || pipe(release) != 0) {
       ADD_FAILURE() << "no pipe";
@@ -27,6 +34,7 @@ class LockHolder {
     if (pid_ == 0) {
       close(ready[0]);
       close(release[1]);
+      if (hold == Hold::Writing) HoldWriting(path, key, ready[1], release[0], holdMs);
       fw::SQLDatabase d;
       d.DatabaseFile(fw::FolderItem::FromPath(path));
       if (!key.empty()) d.EncryptionKey(key);
@@ -68,9 +76,59 @@ class LockHolder {
   }
 
  private:
+  // The child's part for Hold::Writing: a write transaction begun with the engine's own calls.
+  [[noreturn]] static void HoldWriting(const std::string& path, const std::string& key, int ready, int release,
+                                       int holdMs) {
+    sqlite3* h = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK && !key.empty()) rc = sqlite3_key(h, key.data(), static_cast<int>(key.size()));
+    if (rc == SQLITE_OK) rc = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    char c = rc == SQLITE_OK ? '1' : '0';
+    if (write(ready, &c, 1) != 1) _exit(2);
+    struct pollfd p {release, POLLIN, 0};
+    poll(&p, 1, holdMs < 0 ? 20000 : holdMs);
+    _exit(0);
+  }
+
   pid_t pid_ = -1;
   int release_ = -1;
   bool holding_ = false;
 };
+
+// A second program asks for the file's exclusive lock and takes no wait for it (what another copy
+// of the program's write needs while this one waits for the user). "" when the lock was granted
+// (it is let go at once); otherwise the engine's word, as "database is locked".
+inline std::string ExclusiveLockRefusal(const std::string& path, const std::string& key = "") {
+  int answer[2];
+  if (pipe(answer) != 0) return "no pipe";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(answer[0]);
+    // The engine's own calls: the statement runs exactly as written, with no wait for the lock.
+    sqlite3* h = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK && !key.empty()) rc = sqlite3_key(h, key.data(), static_cast<int>(key.size()));
+    if (rc == SQLITE_OK) rc = sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    const std::string refusal = rc == SQLITE_OK ? "" : h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+    if (rc == SQLITE_OK) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(h);
+    const bool sent = write(answer[1], refusal.data(), refusal.size()) == static_cast<ssize_t>(refusal.size());
+    _exit(sent ? 0 : 2);
+  }
+  close(answer[1]);
+  std::string refusal;
+  char buffer[256];
+  struct pollfd p {answer[0], POLLIN, 0};
+  while (poll(&p, 1, 20000) == 1) {
+    const ssize_t n = read(answer[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    refusal.append(buffer, static_cast<size_t>(n));
+  }
+  close(answer[0]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the second program failed";
+  return refusal;
+}
 
 }  // namespace orvtest

@@ -166,9 +166,24 @@ bool Connection::Bind(sqlite3_stmt* stmt, const SQLParams& params) {
   return true;
 }
 
-bool Connection::BeginIfNeeded(sqlite3_stmt* stmt) {
-  if (sqlite3_stmt_readonly(stmt) || !sqlite3_get_autocommit(handle)) return true;
-  return ExecuteInternal("BEGIN");
+bool Connection::BeginIfNeeded(sqlite3_stmt* stmt, bool& began) {
+  began = false;
+  if (sqlite3_stmt_readonly(stmt) || InTransaction()) return true;
+  began = ExecuteInternal("BEGIN");
+  return began;
+}
+
+void Connection::AfterFailedStatement(bool wasOpen, bool began) {
+  if (!handle) return;
+  if (InTransaction()) {
+    if (began) sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+  } else if (wasOpen || began) {
+    FinishEngineRollback();
+  }
+}
+
+void Connection::FinishEngineRollback() {
+  sqlite3_exec(handle, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
 }
 
 bool Connection::ExecuteInternal(const char* sql) {
@@ -186,7 +201,9 @@ bool Connection::Execute(const std::string& sql, const SQLParams& params) {
   Ok();
   sqlite3_stmt* stmt = Prepare(sql);
   if (!stmt) return false;
-  bool ok = Bind(stmt, params) && BeginIfNeeded(stmt);
+  const bool wasOpen = InTransaction();
+  bool began = false;
+  bool ok = Bind(stmt, params) && BeginIfNeeded(stmt, began);
   if (ok) {
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -197,6 +214,7 @@ bool Connection::Execute(const std::string& sql, const SQLParams& params) {
     }
   }
   Release(sql, stmt);
+  if (!ok) AfterFailedStatement(wasOpen, began);
   return ok;
 }
 
@@ -221,7 +239,11 @@ bool Connection::Commit() {
     Fail(SQLITE_IOERR, "The database file was replaced by another program");
     return false;
   }
-  return ExecuteInternal("COMMIT");
+  if (ExecuteInternal("COMMIT")) return true;
+  // A commit another program's lock refused keeps its transaction for the caller to roll back; one
+  // the engine gave up on (the disk refused it) is undone, and its file put back, at once.
+  AfterFailedStatement(true, false);
+  return false;
 }
 
 bool Connection::Rollback() {

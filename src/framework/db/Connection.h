@@ -67,9 +67,19 @@ struct Connection {
   // Hands a statement back for reuse.
   void Release(const std::string& sql, sqlite3_stmt* stmt);
   bool Bind(sqlite3_stmt* stmt, const SQLParams& params);
+  // True while a transaction is open on the handle.
+  bool InTransaction() const { return handle && !sqlite3_get_autocommit(handle); }
   // Opens a transaction before the first statement that changes anything, so every change stays
-  // pending until Commit or Rollback.
-  bool BeginIfNeeded(sqlite3_stmt* stmt);
+  // pending until Commit or Rollback. `began` tells whether this call opened it.
+  bool BeginIfNeeded(sqlite3_stmt* stmt, bool& began);
+  // After a statement failed (its statement reset): the transaction it opened itself is rolled
+  // back, and one the engine gave up on its own has its file put back, so a failed write leaves
+  // nothing pending and no lock held. A transaction the caller had open and the engine kept stays
+  // the caller's. The statement's own failure stays the one reported.
+  void AfterFailedStatement(bool wasOpen, bool began);
+  // The engine ended a transaction itself (a write the disk refused): what it had written stays
+  // in the file, its journal beside it, until the file is next read. It is read now.
+  void FinishEngineRollback();
   // Runs one statement to its end; the Ok/Fail state describes it.
   bool Execute(const std::string& sql, const SQLParams& params);
   // Runs an internal statement without parameters, keeping it out of the caller-visible cache.

@@ -254,9 +254,11 @@ void RecordSet::Update() {
                     " where " +
                     (db::SameName(d.rowidName, "rowid") ? std::string("rowid") : db::QuoteIdentifier(d.rowidName)) +
                     "=?";
+  const bool wasOpen = c.InTransaction();
   if (!c.Execute(sql, params)) return;
   if (sqlite3_changes(c.handle) != 1) {
     c.Fail(SQLITE_NOTFOUND, "The row to update no longer exists");
+    c.AfterFailedStatement(wasOpen, !wasOpen);
     return;
   }
   for (auto& f : d.fields) f->changed_ = false;

@@ -71,7 +71,9 @@ RecordSetPtr MakeRecordSet(const std::shared_ptr<db::Connection>& conn, const st
   impl->conn = conn;
   impl->sql = sql;
   impl->params = params;
-  if (!c.Bind(stmt, impl->params) || !c.BeginIfNeeded(stmt)) {
+  const bool wasOpen = c.InTransaction();
+  bool began = false;
+  if (!c.Bind(stmt, impl->params) || !c.BeginIfNeeded(stmt, began)) {
     c.Release(sql, stmt);
     return nullptr;
   }
@@ -88,6 +90,8 @@ RecordSetPtr MakeRecordSet(const std::shared_ptr<db::Connection>& conn, const st
   impl->Advance();
   if (impl->stepFailed) {
     c.Fail(impl->failCode, impl->failMessage);  // not even the first row: the select as a whole failed
+    impl.reset();
+    c.AfterFailedStatement(wasOpen, began);
     return nullptr;
   }
   impl->Step();
@@ -336,11 +340,14 @@ void SQLDatabase::InsertRecord(const std::string& table, const DatabaseRecord& r
     std::string_view v = record.Value(i);
     sqlite3_bind_text(stmt, static_cast<int>(i) + 1, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
   }
-  if (c.BeginIfNeeded(stmt)) {
+  const bool wasOpen = c.InTransaction();
+  bool began = false;
+  if (c.BeginIfNeeded(stmt, began)) {
     int rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE) c.FailEngine(rc);
   }
   sqlite3_reset(stmt);
+  if (c.error) c.AfterFailedStatement(wasOpen, began);
 }
 
 int64_t SQLDatabase::LastRowID() const { return conn_->handle ? sqlite3_last_insert_rowid(conn_->handle) : 0; }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -521,10 +522,14 @@ TEST_F(DatabaseTest, AChangeToAFileAnotherProgramReplacedIsReportedNotLost) {
   auto second = Open();
   ASSERT_TRUE(first->Encrypt("pw")) << first->ErrorMessage();
 
+  // The engine refuses the write itself when it sees its file moved; a change it took would be
+  // refused at the commit. Either way the change is reported, never taken for saved.
   second->SQLExecute("insert into t values ('from the other copy')");
-  second->Commit();
+  if (!second->Error()) {
+    second->Commit();
+    EXPECT_EQ(second->ErrorMessage(), "The database file was replaced by another program");
+  }
   EXPECT_TRUE(second->Error()) << "a change that went into the replaced file was taken for saved";
-  EXPECT_EQ(second->ErrorMessage(), "The database file was replaced by another program");
   second->Rollback();
 
   // The copy that replaced it works on.
@@ -832,3 +837,99 @@ TEST_F(DatabaseTest, AWalkThatMeetsADamagedPageEndsWithAnErrorNotAsTheLastRow) {
 }
 
 }  // namespace
+
+// Another program holds the file while a write runs: the write fails, and it leaves no transaction
+// open behind it. Once the lock goes, the reads that follow hold no lock after they end, so a
+// second program takes the file's exclusive lock at once, and the failed write changed nothing.
+TEST_F(DatabaseTest, AWriteALockRefusesLeavesNoTransactionOpen) {
+  {
+    auto db = Open();
+    db->SQLExecute("create table t (_rowid integer primary key, a)");
+    db->SQLExecute("insert into t (a) values ('one')");
+    db->Commit();
+  }
+  struct RestoreTimeout {
+    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
+  } restore;
+  fw::db::testing::BusyTimeout(100);
+  struct Case {
+    const char* name;
+    std::function<void(SQLDatabase&, const RecordSetPtr&)> write;
+  };
+  const Case cases[] = {
+      {"insert", [](SQLDatabase& db, const RecordSetPtr&) { db.SQLExecute("insert into t (a) values ('two')"); }},
+      {"create table", [](SQLDatabase& db, const RecordSetPtr&) { db.SQLExecute("create table u (b)"); }},
+      {"alter table", [](SQLDatabase& db, const RecordSetPtr&) { db.SQLExecute("alter table t add b"); }},
+      {"delete", [](SQLDatabase& db, const RecordSetPtr&) { db.SQLExecute("delete from t"); }},
+      {"drop table", [](SQLDatabase& db, const RecordSetPtr&) { db.SQLExecute("drop table t"); }},
+      {"insert record",
+       [](SQLDatabase& db, const RecordSetPtr&) {
+         DatabaseRecord rec;
+         rec.Column("a", "two");
+         db.InsertRecord("t", rec);
+       }},
+      {"update of a record set",
+       [](SQLDatabase&, const RecordSetPtr& rs) {
+         rs->Edit();
+         rs->Field("a")->StringValue("changed");
+         rs->Update();
+       }},
+      {"write through a select", [](SQLDatabase& db, const RecordSetPtr&) { db.SQLSelect("PRAGMA user_version = 7"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto db = Open();
+    RecordSetPtr row = db->SQLSelect("select a, _rowid from t");
+    ASSERT_TRUE(row);
+    {
+      orvtest::LockHolder other(path(), "", -1);
+      ASSERT_TRUE(other.Holding());
+      c.write(*db, row);
+      EXPECT_TRUE(db->Error());
+      EXPECT_EQ(db->ErrorMessage(), "database is locked");
+    }
+    EXPECT_EQ(Column(*db, "select a from t"), Strings{"one"});
+    EXPECT_EQ(Column(*db, "PRAGMA user_version"), Strings{"0"});
+    EXPECT_EQ(orvtest::ExclusiveLockRefusal(path()), "");
+    // The connection still writes, and its next change is its own transaction.
+    db->SQLExecute("create table later (c)");
+    db->Rollback();
+    EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  }
+}
+
+// The kernel refuses the file's growth (a disk that fills up), part way through many inserts or at
+// the commit of a few: the step fails, and the rollback that follows gives the file back as it
+// was, with no journal beside it and no lock held.
+TEST_F(DatabaseTest, WritesTheDiskRefusesRollBackToTheFileAsItWas) {
+  {
+    auto db = Open();
+    db->SQLExecute("create table t (_rowid integer primary key, a)");
+    db->SQLExecute("insert into t (a) values ('one')");
+    db->Commit();
+  }
+  const std::string before = orvtest::ReadFile(path());
+  for (const int rows : {2000, 25}) {
+    SCOPED_TRACE(rows == 25 ? "at the commit" : "while inserting");
+    auto db = Open();
+    int inserted = 0;
+    std::string failure;
+    {
+      orvtest::FileSizeLimit full(before.size() + 8192);
+      DatabaseRecord rec;
+      rec.Column("a", std::string(1000, 'x'));
+      for (; inserted < rows && !db->Error(); ++inserted) db->InsertRecord("t", rec);
+      if (!db->Error()) db->Commit();
+      failure = db->ErrorMessage();
+      db->Rollback();
+    }
+    EXPECT_LT(inserted, 2000);
+    EXPECT_EQ(failure, "disk I/O error");
+    EXPECT_FALSE(fw::FolderItem(path() + "-journal").Exists());
+    const std::string after = orvtest::ReadFile(path());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_TRUE(after == before) << "the file is not as it was";
+    EXPECT_EQ(orvtest::ExclusiveLockRefusal(path()), "");
+    EXPECT_EQ(Column(*db, "select a from t"), Strings{"one"});
+  }
+}

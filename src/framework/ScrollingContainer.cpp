@@ -25,6 +25,8 @@ class ScrollPane : public QScrollArea {
   void resizeEvent(QResizeEvent* e) override {
     QScrollArea::resizeEvent(e);
     if (resized) resized();
+    // The control with the focus stays in view (it may have taken it before the pane was laid out).
+    Show(QApplication::focusWidget());
   }
 
  private:
@@ -34,7 +36,14 @@ class ScrollPane : public QScrollArea {
     if (!focused || !content || !content->isAncestorOf(focused)) return;
     QWidget* top = focused;
     while (top->parentWidget() && top->parentWidget() != content) top = top->parentWidget();
-    ensureWidgetVisible(top, 0, 0);
+    // All of it, not only a text box's cursor (what ensureWidgetVisible would settle for); the least
+    // scrolling that does it, and its top when it is taller than the view.
+    QScrollBar* bar = verticalScrollBar();
+    const int from = top->y(), to = top->y() + top->height(), view = viewport()->height();
+    if (from < bar->value())
+      bar->setValue(from);
+    else if (to > bar->value() + view)
+      bar->setValue(std::min(from, to - view));
   }
 
   QMetaObject::Connection focus_;

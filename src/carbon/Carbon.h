@@ -124,6 +124,10 @@ inline constexpr OptionBits kHISearchFieldAttributesSearchIcon = 1u << 1;
 
 // Menus.
 inline constexpr MenuItemAttributes kMenuItemAttrDisabled = 1u << 0;
+// A separator line, whatever the item's text.
+inline constexpr MenuItemAttributes kMenuItemAttrSeparator = 1u << 6;
+// The text is shown as it is: an item whose whole text is "-" is otherwise taken for a separator.
+inline constexpr MenuItemAttributes kMenuItemAttrIgnoreMeta = 1u << 7;
 inline constexpr CharParameter checkMark = 18;
 inline constexpr CharParameter noMark = 0;
 inline constexpr Style normal = 0, bold = 1, italic = 2, underline = 4, outline = 8, shadow = 16, condense = 32,

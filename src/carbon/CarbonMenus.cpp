@@ -40,6 +40,11 @@ QString ItemText(const MenuItem& it) {
   return QString(static_cast<int>(it.indent) * 4, QLatin1Char(' ')) + t;
 }
 
+bool IsSeparator(const MenuItem& it) {
+  if (it.attributes & kMenuItemAttrSeparator) return true;
+  return it.text == u"-" && !(it.attributes & kMenuItemAttrIgnoreMeta);
+}
+
 struct Choice {
   MenuRef menu = 0;
   MenuItemIndex item = 0;
@@ -53,7 +58,7 @@ void Build(QMenu* qm, MenuRef ref, Choice* chosen, int depth) {
     const MenuItem& it = m->items[i];
     auto index = static_cast<MenuItemIndex>(i + 1);
     QAction* a;
-    if (it.text == u"-") {
+    if (IsSeparator(it)) {
       a = qm->addSeparator();
     } else if (Menu(it.submenu)) {
       QMenu* sub = qm->addMenu(ItemText(it));

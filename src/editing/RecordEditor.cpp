@@ -1,5 +1,7 @@
 #include "editing/RecordEditor.h"
 
+#include <algorithm>
+
 #include "framework/App.h"
 #include "framework/Color.h"
 #include "framework/Graphics.h"
@@ -12,7 +14,7 @@ RecordEditor::RecordEditor(std::shared_ptr<fw::Listbox> sourceList, const std::s
   Title("Untitled");
   Frame(FrameType::Sheet);
   Resizeable(true);
-  SetBounds(200, 200, 520, 121);
+  SetBounds(200, 200, 520, kDesignedHeight);
 
   lineCanvas = Add<fw::Canvas>("lineCanvas", 0, 61, 520, 8);
   lineCanvas->LockLeft(true), lineCanvas->LockTop(false), lineCanvas->LockRight(true), lineCanvas->LockBottom(true);
@@ -24,6 +26,8 @@ RecordEditor::RecordEditor(std::shared_ptr<fw::Listbox> sourceList, const std::s
   btnCreate->Caption("Save");
   btnCreate->Default(true);
   btnCreate->LockLeft(false), btnCreate->LockTop(false), btnCreate->LockRight(true), btnCreate->LockBottom(true);
+  fieldPane = Add<fw::ScrollingContainer>("fieldPane", 0, 0, 520, 61);
+  fieldPane->LockLeft(true), fieldPane->LockTop(true), fieldPane->LockRight(true), fieldPane->LockBottom(true);
 
   lineCanvas->Paint = [this](fw::Graphics& g) { lineCanvas_Paint(g); };
   btnCancel->Action = [this] { btnCancel_Action(); };
@@ -56,7 +60,7 @@ void RecordEditor::DrawContainers(bool newRec) {
       if (const auto& f = RS->Field(heading)) value = f->StringValue();
     auto fe = std::make_shared<FieldEditor>(heading, value, format, Table);
     fe->ParentWindow = this;
-    fe->EmbedWithin(this, 52, y, -1, -1);
+    fe->EmbedWithin(fieldPane.get(), 52, y, -1, -1);
     fe->TabIndex(i);
     y += fe->Height();
     if (lineCanvas->Top() <= y) Height(Height() + fe->Height());
@@ -64,6 +68,16 @@ void RecordEditor::DrawContainers(bool newRec) {
   }
   btnCancel->TabIndex(n + 1);
   btnCreate->TabIndex(n + 2);
+  FitOnScreen();
+}
+
+// An editor taller than the screen would put "Save" out of reach: it is made as tall as the screen
+// allows, and the field editors scroll above the line and the buttons, which stay at its bottom.
+void RecordEditor::FitOnScreen() {
+  fieldPane->ContentHeight(lineCanvas->Top());
+  const fw::Window* over = SourceList ? SourceList->TrueWindow() : nullptr;
+  const int tallest = std::max(TallestContentOnScreen(over), kDesignedHeight);
+  if (Height() > tallest) Height(tallest);
 }
 
 void RecordEditor::btnCreate_Action() {

@@ -11,6 +11,7 @@
 #include "editing/FieldEditor.h"
 #include "framework/Canvas.h"
 #include "framework/PushButton.h"
+#include "framework/ScrollingContainer.h"
 #include "framework/Window.h"
 #include "framework/db/Database.h"
 
@@ -34,6 +35,9 @@ class RecordEditor : public fw::Window {
   std::shared_ptr<fw::Canvas> lineCanvas;
   std::shared_ptr<fw::PushButton> btnCancel;
   std::shared_ptr<fw::PushButton> btnCreate;
+  // Holds the field editors, down to the separator line; they scroll in it when the editor would
+  // otherwise be taller than the screen.
+  std::shared_ptr<fw::ScrollingContainer> fieldPane;
 
   void lineCanvas_Paint(fw::Graphics& g);
   void btnCancel_Action();
@@ -43,6 +47,8 @@ class RecordEditor : public fw::Window {
   void SaveAttachments(int64_t rowId);
 
  private:
+  static constexpr int kDesignedHeight = 121;
+  void FitOnScreen();
   bool SaveExisting();
   bool SaveNew();
 };

@@ -17,7 +17,7 @@ void ContainerControl::Attached() {
 
 void ContainerControl::AttachChild(const ControlPtr& c) {
   if (!Widget() || !Window()) return;
-  c->Attach(Window(), this, Widget(), c->Name(), c->Index());
+  c->Attach(Window(), this, ChildHost(), c->Name(), c->Index());
   Window()->AdoptControl(c);
 }
 
@@ -56,6 +56,18 @@ void ContainerControl::EmbedWithin(fw::Window* window, int left, int top, int wi
   window->AddControl(std::static_pointer_cast<ContainerControl>(shared_from_this()), Name(), left, top, w, h,
                      Index());
   if (window->Opened()) {
+    window->ApplyTabOrder();
+    Event_Open();
+  }
+}
+
+void ContainerControl::EmbedWithin(ContainerControl* holder, int left, int top, int width, int height) {
+  if (!holder || holder == this || Widget()) return;
+  int w = width == -1 ? Width() : width;
+  int h = height == -1 ? Height() : height;
+  holder->AddControl(std::static_pointer_cast<ContainerControl>(shared_from_this()), Name(), left, top, w, h,
+                     Index());
+  if (fw::Window* window = holder->Window(); window && window->Opened()) {
     window->ApplyTabOrder();
     Event_Open();
   }

@@ -36,6 +36,8 @@ class ContainerControl : public Control {
   // Its controls join the window's controls (after the container), and when the window is already
   // open their Open events run, then the container's.
   void EmbedWithin(fw::Window* window, int left, int top, int width = -1, int height = -1);
+  // The same inside another container, at (left, top) in its coordinates.
+  void EmbedWithin(ContainerControl* holder, int left, int top, int width = -1, int height = -1);
 
   // Runs the controls' Open events, then the container's own, once.
   void Event_Open() override;
@@ -43,6 +45,8 @@ class ContainerControl : public Control {
 
  protected:
   QWidget* CreateWidget(QWidget* parent) override;
+  // The widget its controls' widgets lie in (the container's own, unless it holds them in a part).
+  virtual QWidget* ChildHost() const { return Widget(); }
   void Attached() override;
   void BoundsChanged(int oldWidth, int oldHeight) override;
 

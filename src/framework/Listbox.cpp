@@ -424,8 +424,12 @@ std::string Listbox::Text() const { return Cell(ListIndex(), 0); }
 
 // ---- Columns ------------------------------------------------------------------------------------
 
+// As many columns as any build of the database engine allows in one table (its hard upper bound),
+// so a grid always holds a whole list; the bound only keeps a wild count from taking the memory.
+constexpr int kMaxColumns = 32767;
+
 void Listbox::ColumnCount(int n) {
-  columnCount_ = std::clamp(n, 1, 256);
+  columnCount_ = std::clamp(n, 1, kMaxColumns);
   headings_.resize(columnCount_);
   columnTypes_.resize(columnCount_, TypeDefault);
   sortDirections_.resize(columnCount_, SortAscending);

@@ -653,6 +653,17 @@ void Window::PlaceOver(Window* parent) {
   PushNativeGeometry();
 }
 
+int Window::TallestContentOnScreen(const Window* over) const {
+  QWidget* anchor = over && over->native_ ? over->native_->window : nullptr;
+  QScreen* screen = anchor ? anchor->screen() : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return maxHeight_;
+  // Framed as the desktop framed the window it opens over, or the last window it framed.
+  FrameMargins m = LastFrameMargins();
+  if (anchor) FramedBy(anchor, m);
+  return screen->availableGeometry().height() - m.top - m.bottom - BarsAbove();
+}
+
 void Window::Hide() {
   if (!native_->window) return;
   native_->window->hide();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/FolderItem.h"
@@ -53,6 +54,9 @@ class Window1 : public fw::Window {
   std::string SortDir;
   std::string WhereClause;
   std::string SortClause;
+  // The column the search looks in, chosen from the search menu; none for every column (the
+  // menu's last entry, whatever a column is named).
+  std::optional<std::string> SearchColumn;
   std::string PrintSettings;
   std::shared_ptr<fw::PrinterSetup> printSetup;
   std::shared_ptr<plist> prefs;

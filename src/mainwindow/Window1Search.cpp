@@ -13,10 +13,11 @@ void Window1::SetUpSearchMenu() {
     std::vector<std::string> names;
     DBModule::FieldList(stTable->Text(), names, false);
     for (const auto& name : names) menu->Append(name);
-    menu->Append("-");
+    menu->AppendSeparator();
     menu->Append("All");
     menu->Checked(menu->Count(), true);
   }
+  SearchColumn.reset();
   SearchField->Placeholder("All");
 }
 
@@ -31,9 +32,8 @@ std::string LikeTerm(const std::string& column, const std::string& text) {
 void Window1::PerformSearch(const std::string& text) {
   WhereClause.clear();
   if (!text.empty()) {
-    std::string column = SearchField->Placeholder();
-    if (column != "All") {
-      WhereClause = LikeTerm(column, text);
+    if (SearchColumn) {
+      WhereClause = LikeTerm(*SearchColumn, text);
     } else {
       for (int i = 0; i < lbItems->ColumnCount(); ++i) {
         WhereClause += LikeTerm(lbItems->Heading(i), text);
@@ -48,7 +48,13 @@ void Window1::PerformSearch(const std::string& text) {
 
 void Window1::SearchField_MenuChanged(const std::shared_ptr<MacOSXMenu>& menu, int item) {
   if (!menu) return;
-  SearchField->Placeholder(menu->Text(item));
+  // The last entry searches every column; any other is the column of that name, even "All".
+  const std::string text = menu->Text(item);
+  if (item == menu->Count())
+    SearchColumn.reset();
+  else
+    SearchColumn = text;
+  SearchField->Placeholder(text);
   SearchField->SetFocus();
   for (int i = 1; i <= menu->Count(); ++i) menu->Checked(i, i == item);
   PerformSearch(SearchField->Text());

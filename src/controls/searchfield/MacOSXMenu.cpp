@@ -22,6 +22,10 @@ struct TempString {
 };
 
 MenuRef Ref(int32_t h) { return static_cast<MenuRef>(h); }
+
+// The Menu Manager takes an item whose whole text is "-" for a separator unless told to show the
+// text as it is; any other text needs no attribute.
+MenuItemAttributes Literal(const std::string& text) { return text == "-" ? kMenuItemAttrIgnoreMeta : 0; }
 MenuItemIndex Index(int32_t item) { return static_cast<MenuItemIndex>(item); }
 
 }  // namespace
@@ -67,23 +71,25 @@ MacOSXMenu::~MacOSXMenu() {
   pHandle = 0;
 }
 
-void MacOSXMenu::Append(const std::string& text) {
+void MacOSXMenu::AppendItem(const std::string& text, uint32_t attributes) {
   if (pHandle == 0) return;
   TempString t(text);
-  OSStatus s = AppendMenuItemTextWithCFString(Ref(pHandle), t.ref, 0, MacOSXSearchFieldModule::OSTypeToUInt32(""),
-                                              nullptr);
+  OSStatus s = AppendMenuItemTextWithCFString(Ref(pHandle), t.ref, attributes,
+                                              MacOSXSearchFieldModule::OSTypeToUInt32(""), nullptr);
   if (s != noErr) RaiseError(s);
 }
 
-void MacOSXMenu::Insert(int32_t item, const std::string& text) {
+void MacOSXMenu::InsertItem(int32_t item, const std::string& text, uint32_t attributes) {
   if (pHandle == 0) return;
   TempString t(text);
-  OSStatus s = InsertMenuItemTextWithCFString(Ref(pHandle), t.ref, Index(item - 1), 0, 0);
+  OSStatus s = InsertMenuItemTextWithCFString(Ref(pHandle), t.ref, Index(item - 1), attributes, 0);
   if (s != noErr) RaiseError(s);
 }
 
-void MacOSXMenu::AppendSeparator() { Append("-"); }
-void MacOSXMenu::InsertSeparator(int32_t item) { Insert(item, "-"); }
+void MacOSXMenu::Append(const std::string& text) { AppendItem(text, Literal(text)); }
+void MacOSXMenu::Insert(int32_t item, const std::string& text) { InsertItem(item, text, Literal(text)); }
+void MacOSXMenu::AppendSeparator() { AppendItem("-", kMenuItemAttrSeparator); }
+void MacOSXMenu::InsertSeparator(int32_t item) { InsertItem(item, "-", kMenuItemAttrSeparator); }
 
 void MacOSXMenu::Remove(int32_t item) {
   if (pHandle == 0) return;
@@ -113,6 +119,8 @@ void MacOSXMenu::Text(int32_t item, const std::string& text) {
   if (pHandle == 0) return;
   TempString t(text);
   OSStatus s = SetMenuItemTextWithCFString(Ref(pHandle), Index(item), t.ref);
+  // An item stays an item whatever its new text (a separator stays a separator).
+  if (s == noErr && Literal(text) != 0) s = ChangeMenuItemAttributes(Ref(pHandle), Index(item), Literal(text), 0);
   if (s != noErr) RaiseError(s);
 }
 

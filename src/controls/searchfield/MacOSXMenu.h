@@ -25,6 +25,8 @@ class MacOSXMenu {
   int32_t Handle() const { return pHandle; }
   operator int32_t() const { return pHandle; }  // wherever a menu handle is expected
 
+  // An item shows its text as given, "-" included (a column may be named so); a separator line is
+  // made only by AppendSeparator and InsertSeparator (its text reads "-").
   void Append(const std::string& text);
   void Insert(int32_t item, const std::string& text);
   void AppendSeparator();
@@ -67,6 +69,8 @@ class MacOSXMenu {
   std::function<void()> Open;
 
  private:
+  void AppendItem(const std::string& text, uint32_t attributes);
+  void InsertItem(int32_t item, const std::string& text, uint32_t attributes);
   void SetStyle(int32_t item, int style);
   bool TestStyle(int32_t item, int style) const;
   static std::string CFStringToString(uint32_t cf);

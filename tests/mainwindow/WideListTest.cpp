@@ -1,0 +1,188 @@
+// Lists with many columns, up to the most the database engine allows in a table: the grid, the
+// exports and the print hold every column, and Add Column stops at the engine's limit.
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "app/FileTypes1.h"
+#include "framework/FileDialogs.h"
+#include "framework/Listbox.h"
+#include "framework/PrinterSetup.h"
+#include "mainwindow/MainWindowFixture.h"
+#include "mainwindow/NewColumn.h"
+#include "transfer/CSVRecordSet.h"
+#include "transfer/wExport.h"
+#include "transfer/wPrintFIelds.h"
+
+using mwtest::MainWindowTest;
+
+namespace {
+
+// The most columns the engine allows in one table, the row id included.
+int EngineColumnLimit() {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK) return 0;
+  const int limit = sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1);
+  sqlite3_close(db);
+  return limit;
+}
+
+// A list named `name` of `columns` columns c1, c2, ... and `rows` rows whose cells say where they lie.
+mwtest::TableSpec WideList(const std::string& name, int columns, int rows) {
+  mwtest::TableSpec t{name, {}, {}};
+  for (int c = 1; c <= columns; ++c) t.columns.push_back({"c" + std::to_string(c), ""});
+  for (int r = 1; r <= rows; ++r) {
+    std::vector<std::string> row;
+    for (int c = 1; c <= columns; ++c) row.push_back("r" + std::to_string(r) + "c" + std::to_string(c));
+    t.rows.push_back(row);
+  }
+  return t;
+}
+
+std::vector<std::string> Names(const mwtest::TableSpec& t) {
+  std::vector<std::string> out;
+  for (const auto& [name, format] : t.columns) out.push_back(name);
+  return out;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+void AnswerNewColumn(const std::string& title) {
+  fw::testing::OnNextModal([title](fw::Window& win) {
+    auto* dlg = dynamic_cast<NewColumn*>(&win);
+    ASSERT_NE(dlg, nullptr) << "expected the new-column dialog";
+    dlg->txtColumnName->Text(title);
+    dlg->btnCreate->Push();
+  });
+}
+
+class WideListTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    FileTypes1::_Initialize();
+  }
+};
+
+}  // namespace
+
+TEST_F(WideListTest, EveryColumnOfAWideListIsInTheGridTheExportsAndThePrint) {
+  const mwtest::TableSpec wide = WideList("Wide", 258, 2);
+  MakeDatabase({wide});
+  Open();
+  Choose("Wide");
+  ASSERT_EQ(w->lbItems->ColumnCount(), 258);
+  EXPECT_EQ(Headings(), Names(wide));
+  EXPECT_EQ(Column(257), (std::vector<std::string>{"r1c258", "r2c258"}));
+
+  // Delimited, with the heading line: as many names as values on every line, read back whole.
+  const std::string csv = dir.File("wide.csv");
+  fw::testing::OnNextFileDialog(csv);
+  fw::testing::OnNextModal([](fw::Window& win) {
+    auto& d = dynamic_cast<wExport&>(win);
+    d.popExport->ListIndex(1);
+    d.txtDelimiter->Text(",");
+    EXPECT_TRUE(fw::testing::Push(win, "Save To File"));
+  });
+  EXPECT_TRUE(ChooseMenu(w->FileExport()));
+  CSVRecordSet reader(fw::FolderItem::FromPath(csv), ",");
+  ASSERT_FALSE(reader.Eof());
+  EXPECT_EQ(reader.currentRow.size(), 258u);
+  EXPECT_EQ(reader.currentRow, Names(wide));
+  std::vector<std::vector<std::string>> values;
+  for (reader.MoveNext(); !reader.Eof(); reader.MoveNext()) values.push_back(reader.currentRow);
+  EXPECT_EQ(values, wide.rows);
+
+  // HTML: a heading cell for every column, as many as the value cells of each row.
+  const std::string html = dir.File("wide.html");
+  fw::testing::OnNextFileDialog(html);
+  fw::testing::OnNextModal([](fw::Window& win) {
+    dynamic_cast<wExport&>(win).popExport->ListIndex(0);
+    EXPECT_TRUE(fw::testing::Push(win, "Save To File"));
+  });
+  EXPECT_TRUE(ChooseMenu(w->FileExport()));
+  const std::string page = orvtest::ReadFile(html);
+  EXPECT_EQ(Count(page, "<th>"), 258);
+  EXPECT_EQ(Count(page, "<td>"), 2 * 258);
+  EXPECT_NE(page.find("<th>c258</th></tr>"), std::string::npos);
+
+  // The print chooser offers the last columns too, and they print (widened first, as a drag of the
+  // heading's edge would, for the grid shares its width among all 258).
+  w->lbItems->Column(256).WidthActual(120);
+  w->lbItems->Column(257).WidthActual(120);
+  int offered = 0;
+  fw::testing::OnNextModal([&offered](fw::Window& win) {
+    auto& d = dynamic_cast<wPrintFIelds&>(win);
+    offered = d.lbFields->ListCount();
+    for (int row : {256, 257}) d.lbFields->CellState(row, 0, fw::Listbox::Checked);
+    EXPECT_TRUE(fw::testing::Push(win, "Print Selected"));
+  });
+  const std::string pdf = dir.File("wide.pdf");
+  fw::testing::OnNextPrintDialog(pdf);
+  EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+  EXPECT_EQ(offered, 258);
+  ASSERT_EQ(orvtest::ReadFile(pdf).rfind("%PDF", 0), 0u);
+  const std::string txt = pdf + ".txt";
+  ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()), 0)
+      << "pdftotext (poppler-utils) reads the printed page";
+  const std::string printed = orvtest::ReadFile(txt);
+  for (const char* text : {"c257", "c258", "r1c257", "r2c258"}) EXPECT_NE(printed.find(text), std::string::npos) << text;
+}
+
+TEST_F(WideListTest, AddColumnToAWideListAppendsItAndAReloadShowsIt) {
+  MakeDatabase({WideList("Wide", 256, 2), {"Other", {{"A", ""}}, {}}});
+  Open();
+  Choose("Wide");
+  AnswerNewColumn("Extra");
+  w->Toolbar11->tiAddColumn->Push();
+  ASSERT_EQ(w->lbItems->ColumnCount(), 257);
+  EXPECT_EQ(w->lbItems->Heading(255), "c256");
+  EXPECT_EQ(w->lbItems->Heading(256), "Extra");
+  EXPECT_EQ(Column(255), (std::vector<std::string>{"r1c256", "r2c256"}));
+  EXPECT_EQ(Column(256), (std::vector<std::string>{" ", " "}));
+  const std::vector<std::string> menu = SearchMenu();
+  ASSERT_EQ(menu.size(), 259u);
+  EXPECT_EQ(menu[256], "Extra");
+
+  Choose("Other");
+  Choose("Wide");
+  ASSERT_EQ(w->lbItems->ColumnCount(), 257);
+  EXPECT_EQ(w->lbItems->Heading(256), "Extra");
+  EXPECT_EQ(Column(255), (std::vector<std::string>{"r1c256", "r2c256"}));
+}
+
+TEST_F(WideListTest, AddColumnPastTheEnginesLimitIsRefusedWithItsMessageAndChangesNothing) {
+  const int limit = EngineColumnLimit();
+  ASSERT_GT(limit, 256);
+  // The row id is one of the table's columns: the list is full with one column fewer. (Its row
+  // names one column: an insert binds a value for each column it names, and the engine takes fewer
+  // values in one statement than it allows columns.)
+  mwtest::TableSpec full = WideList("Full", limit - 1, 0);
+  full.rows = {{"r1c1"}};
+  MakeDatabase({full});
+  Open();
+  Choose("Full");
+  ASSERT_EQ(w->lbItems->ColumnCount(), limit - 1);
+  EXPECT_EQ(Headings(), Names(full));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"r1c1"}));
+
+  std::string seen;
+  AnswerNewColumn("Extra");
+  AnswerMessage("OK", &seen);
+  w->Toolbar11->tiAddColumn->Push();
+  // The engine's own words (it names the copy of the table it was adding the column to).
+  EXPECT_TRUE(std::regex_match(seen, std::regex("Error altering table: too many columns on .*Full\\|"))) << seen;
+  EXPECT_EQ(Headings(), Names(full));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"r1c1"}));
+  EXPECT_EQ(Column(limit - 2), (std::vector<std::string>{""}));
+  EXPECT_FALSE(DBModule::FieldExists("Full", "Extra"));
+  EXPECT_EQ(DBModule::GetColProp("Full", "Extra", "format", "none"), "none");
+  EXPECT_EQ(SearchMenu().size(), static_cast<size_t>(limit - 1 + 2));
+  Choose("Full");
+  EXPECT_EQ(Headings(), Names(full));
+}

@@ -803,6 +803,15 @@ TEST_F(Plutil, ACraftedTrailerIsRefusedAndTheStoreStartsWithItsDefaults) {
   topAtStart[topAtStart.size() - 32 - 3] = '\0';  // "bplist00" read as a UTF-16 text of two units
   std::string topAtTable = OneEntryBinary("\x51k", plain);
   topAtTable[topAtTable.size() - 32 - 3] = static_cast<char>(topAtTable.size() - 32 - 3);
+  // A top object numbered past the last, whose offset (read from the trailer's first byte, where
+  // the table would go on) is the dict's.
+  std::string topPastTheLast = OneEntryBinary("\x51k", plain, {.top = 3});
+  topPastTheLast[topPastTheLast.size() - 32] = '\x08';
+  // An offset table that starts inside the trailer, its first offset the dict's.
+  std::string tableInTrailer = OneEntryBinary("\x51k", plain, {.table = 0});
+  const size_t trailerAt = tableInTrailer.size() - 32;
+  tableInTrailer[trailerAt + 1] = '\x08';
+  for (int i = 0; i < 8; ++i) tableInTrailer[trailerAt + 24 + i] = static_cast<char>((trailerAt + 1) >> (8 * (7 - i)));
   // Which check refused each: plutil's own, or the library's.
   const std::string kDamaged = "is a damaged binary property list (its trailer does not fit the file); left unchanged";
   const std::string kLibrary = "not a property list";
@@ -824,6 +833,8 @@ TEST_F(Plutil, ACraftedTrailerIsRefusedAndTheStoreStartsWithItsDefaults) {
       {"offset table past the end", OneEntryBinary("\x51k", plain, {.table = 4000}), kDamaged},
       {"offset table in the header", OneEntryBinary("\x51k", plain, {.table = 2}), kLibrary},
       {"top object number past the count", OneEntryBinary("\x51k", plain, {.top = 3}), kDamaged},
+      {"top object number past the last, an offset read from the trailer", topPastTheLast, kDamaged},
+      {"offset table inside the trailer", tableInTrailer, kDamaged},
       {"top object offset past the table", topOutside, kLibrary},
       {"top object offset at the table", topAtTable, kLibrary},
       {"top object offset at the file's start", topAtStart, kDamaged},

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 
@@ -488,11 +489,12 @@ class Plutil : public ::testing::Test {
     EXPECT_EQ(orvtest::ReadFile(path).rfind("bplist", 0), 0u);
     return path;
   }
-  // Converting a file holding `before` to either form fails with one line that names the file and
-  // says `why`, and leaves the file and its folder as they were.
-  void ExpectRefused(const std::string& before, const std::string& why) {
+  // Converting a file holding `before` to either form (or to the forms given) fails with one line
+  // that names the file and says `why`, and leaves the file and its folder as they were.
+  void ExpectRefused(const std::string& before, const std::string& why,
+                     std::initializer_list<const char*> formats = {"xml1", "binary1"}) {
     const std::string path = dir.File("p.plist");
-    for (const char* format : {"xml1", "binary1"}) {
+    for (const char* format : formats) {
       SCOPED_TRACE(format);
       orvtest::WriteFile(path, before);
       std::string out;
@@ -502,13 +504,14 @@ class Plutil : public ::testing::Test {
       EXPECT_EQ(FilesIn(dir.Path()), 1);
     }
   }
-  // A file holding `before` converts to binary1 and back to xml1.
-  void ExpectConverts(const std::string& before) {
+  // A file holding `before` converts to binary1 and back to xml1; the XML it then holds.
+  std::string ExpectConverts(const std::string& before) {
     const std::string path = dir.File("p.plist");
     orvtest::WriteFile(path, before);
     std::string out;
     EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path), &out), 0) << out;
     EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 0) << out;
+    return orvtest::ReadFile(path);
   }
   // A binary preferences file holding Name = "plain".
   std::string PlainBinaryPrefs() {
@@ -526,6 +529,9 @@ TEST_F(Plutil, ABinaryThatWouldChangeAValueIsRefused) {
       "\t<key>huge</key>\n\t<integer>99999999999999999999</integer>\n",
       "\t<key>bad</key>\n\t<date>not a date</date>\n",
       "\t<key>month</key>\n\t<date>2012-13-07T09:05:00Z</date>\n",
+      // A sign and nothing else: no date, and nothing to read past.
+      "\t<key>k</key>\n\t<date>-</date>\n",
+      "\t<key>k</key>\n\t<date> +\n</date>\n",
       // An element spelled with a space goes unseen by a plain search; the same one in a comment
       // stands in for it.
       "\t<key>k</key>\n\t<!-- <integer>18446744073709551615</integer> -->\n\t<integer >99999999999999999999</integer>\n",
@@ -666,6 +672,8 @@ TEST_F(Plutil, ATextThatIsNotWellFormedUtf8IsRefusedNotAborted) {
       {"past U+10FFFF", string("\xf4\x90\x80\x80")},
       {"a continuation byte alone", string("a\x80" "b")},
       {"a sequence cut short", string("a\xe2\x82")},
+      {"a sequence of three bytes whose last is no continuation", string("a\xe2\x82" "Ab")},
+      {"a sequence of four bytes whose third is no continuation", string("a\xf0\x9f" "A\x98" "b")},
       {"in a key", plisttest::Header() + "\t<key>a\xc0\x80" "b</key>\n\t<string>v</string>\n</dict>\n</plist>\n"},
       {"in a CDATA section", string("a<![CDATA[\xc0\x80]]>b")},
       {"a reference to a surrogate", string("a&#xD800;b")},
@@ -675,6 +683,7 @@ TEST_F(Plutil, ATextThatIsNotWellFormedUtf8IsRefusedNotAborted) {
       {"an ASCII-typed binary text of three bytes", OneEntryBinary("\x51k", "\x53\xe0\x80\x80")},
       {"an ASCII-typed binary key", OneEntryBinary("\x52\xc0\xc0", "\x51v")},
       {"an ASCII-typed binary surrogate", OneEntryBinary("\x51k", "\x53\xed\xa0\x80")},
+      {"an ASCII-typed binary text whose last byte is no continuation", OneEntryBinary("\x51k", "\x54\xe2\x82" "Ab")},
       {"an ASCII-typed binary text counted in 16 bytes",
        OneEntryBinary("\x51k", "\x5F\x14" + std::string(15, '\0') + "\x04" + "a\xc0\x80" "b")},
   };
@@ -682,7 +691,7 @@ TEST_F(Plutil, ATextThatIsNotWellFormedUtf8IsRefusedNotAborted) {
     SCOPED_TRACE(c.what);
     ExpectRefused(c.file, "holds a text that is not well-formed UTF-8; left unchanged");
   }
-  for (const std::string& fine : {string("\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e \xef\xbf\xbf &#xE9;&#65; &amp;#xD800;"),
+  for (const std::string& fine : {string("\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e \xef\xbf\xbd &#xE9;&#65; &amp;#xD800;"),
                                   string("<![CDATA[\xc3\xa9]]><!-- \xc0\x80 -->"),
                                   OneEntryBinary("\x51k", "\x55\xc3\xa9\xe2\x82\xac")}) {
     ExpectConverts(fine);
@@ -716,6 +725,10 @@ TEST_F(Plutil, AFileNestedTooDeepIsRefusedBeforeTheLibraryReadsIt) {
   const std::string tooDeep = "nested deeper than 512 levels";
   ExpectRefused(NestedXml(200000), tooDeep);
   ExpectRefused(NestedXml(200000, false), tooDeep);
+  // The library ends a tag's name at a NUL, so each "<array\0>" is an array to it.
+  std::string nulTags;
+  for (int i = 0; i < 200000; ++i) nulTags += std::string("<array\0>", 8);
+  ExpectRefused(NestedXml(0, true, nulTags), "holds a text with a NUL character");
   ExpectRefused(NestedBinary(200000), tooDeep);
   ExpectRefused(NestedXml(513), tooDeep);
   ExpectRefused(NestedXml(512, true, "<dict/>"), tooDeep);
@@ -740,6 +753,8 @@ TEST_F(Plutil, AFileNestedTooDeepIsRefusedBeforeTheLibraryReadsIt) {
   std::string doctype = NestedXml(512);
   doctype.insert(doctype.find("<plist"), "<!DOCTYPE plist [ <!ENTITY x \"" + tags + "]>\"> ]>\n");
   ExpectConverts(doctype);
+  // Nor are tags inside a quoted attribute, which the library passes over.
+  ExpectConverts(NestedXml(510, true, "<array note=\"" + tags + "\"><true/></array>"));
   ExpectConverts(NestedXml(512));
   ExpectConverts(NestedXml(510, true, "<dict>\n<key>k</key>\n<array  >\n<true/></array\n>\n</dict>"));
 }
@@ -788,32 +803,47 @@ TEST_F(Plutil, ACraftedTrailerIsRefusedAndTheStoreStartsWithItsDefaults) {
   topAtStart[topAtStart.size() - 32 - 3] = '\0';  // "bplist00" read as a UTF-16 text of two units
   std::string topAtTable = OneEntryBinary("\x51k", plain);
   topAtTable[topAtTable.size() - 32 - 3] = static_cast<char>(topAtTable.size() - 32 - 3);
+  // A top object numbered past the last, whose offset (read from the trailer's first byte, where
+  // the table would go on) is the dict's.
+  std::string topPastTheLast = OneEntryBinary("\x51k", plain, {.top = 3});
+  topPastTheLast[topPastTheLast.size() - 32] = '\x08';
+  // An offset table that starts inside the trailer, its first offset the dict's.
+  std::string tableInTrailer = OneEntryBinary("\x51k", plain, {.table = 0});
+  const size_t trailerAt = tableInTrailer.size() - 32;
+  tableInTrailer[trailerAt + 1] = '\x08';
+  for (int i = 0; i < 8; ++i) tableInTrailer[trailerAt + 24 + i] = static_cast<char>((trailerAt + 1) >> (8 * (7 - i)));
+  // Which check refused each: plutil's own, or the library's.
+  const std::string kDamaged = "is a damaged binary property list (its trailer does not fit the file); left unchanged";
+  const std::string kLibrary = "not a property list";
   const struct {
     const char* what;
     std::string file;
+    const std::string& why;
   } cases[] = {
-      {"reference size 9, a text with a NUL", OneEntryBinary("\x51k", text, {.refSize = 9})},
+      {"reference size 9, a text with a NUL", OneEntryBinary("\x51k", text, {.refSize = 9}), kDamaged},
       {"reference size 9, a UTF-16 text with a NUL (the library aborts)",
-       OneEntryBinary("\x51k", "\x62" + nul + "a" + nul + nul, {.refSize = 9})},
-      {"reference size 9, a key with a NUL", OneEntryBinary(text, plain, {.refSize = 9})},
-      {"reference size 9, a 128-bit integer", OneEntryBinary("\x51k", wide, {.refSize = 9})},
-      {"reference size 9, plain values", OneEntryBinary("\x51k", plain, {.refSize = 9})},
-      {"reference size 0", OneEntryBinary("\x51k", plain, {.refSize = 0})},
-      {"offset size 0", OneEntryBinary("\x51k", plain, {.offsetSize = 0})},
-      {"offset size 9", OneEntryBinary("\x51k", plain, {.offsetSize = 9})},
-      {"offset size 200", OneEntryBinary("\x51k", plain, {.offsetSize = 200})},
-      {"offset table past the end", OneEntryBinary("\x51k", plain, {.table = 4000})},
-      {"offset table in the header", OneEntryBinary("\x51k", plain, {.table = 2})},
-      {"top object number past the count", OneEntryBinary("\x51k", plain, {.top = 3})},
-      {"top object offset past the table", topOutside},
-      {"top object offset at the table", topAtTable},
-      {"top object offset at the file's start", topAtStart},
-      {"more objects than the table holds", OneEntryBinary("\x51k", plain, {.count = 1000})},
-      {"no objects", OneEntryBinary("\x51k", plain, {.count = 0})},
-      {"a trailer and nothing else", "bplist00" + std::string(32, '\0')},
-      {"the header alone", "bplist00"},
-      {"a byte short of a trailer", "bplist00" + std::string(31, '\xff')},
-      {"a byte short of a trailer of zeros", "bplist00" + std::string(31, '\0')},
+       OneEntryBinary("\x51k", "\x62" + nul + "a" + nul + nul, {.refSize = 9}), kDamaged},
+      {"reference size 9, a key with a NUL", OneEntryBinary(text, plain, {.refSize = 9}), kDamaged},
+      {"reference size 9, a 128-bit integer", OneEntryBinary("\x51k", wide, {.refSize = 9}), kDamaged},
+      {"reference size 9, plain values", OneEntryBinary("\x51k", plain, {.refSize = 9}), kDamaged},
+      {"reference size 0", OneEntryBinary("\x51k", plain, {.refSize = 0}), kDamaged},
+      {"offset size 0", OneEntryBinary("\x51k", plain, {.offsetSize = 0}), kDamaged},
+      {"offset size 9", OneEntryBinary("\x51k", plain, {.offsetSize = 9}), kDamaged},
+      {"offset size 200", OneEntryBinary("\x51k", plain, {.offsetSize = 200}), kDamaged},
+      {"offset table past the end", OneEntryBinary("\x51k", plain, {.table = 4000}), kDamaged},
+      {"offset table in the header", OneEntryBinary("\x51k", plain, {.table = 2}), kLibrary},
+      {"top object number past the count", OneEntryBinary("\x51k", plain, {.top = 3}), kDamaged},
+      {"top object number past the last, an offset read from the trailer", topPastTheLast, kDamaged},
+      {"offset table inside the trailer", tableInTrailer, kDamaged},
+      {"top object offset past the table", topOutside, kLibrary},
+      {"top object offset at the table", topAtTable, kLibrary},
+      {"top object offset at the file's start", topAtStart, kDamaged},
+      {"more objects than the table holds", OneEntryBinary("\x51k", plain, {.count = 1000}), kDamaged},
+      {"no objects", OneEntryBinary("\x51k", plain, {.count = 0}), kDamaged},
+      {"a trailer and nothing else", "bplist00" + std::string(32, '\0'), kDamaged},
+      {"the header alone", "bplist00", kLibrary},
+      {"a byte short of a trailer", "bplist00" + std::string(31, '\xff'), kLibrary},
+      {"a byte short of a trailer of zeros", "bplist00" + std::string(31, '\0'), kLibrary},
   };
   const std::string path = dir.File("p.plist");
   for (const auto& c : cases) {
@@ -822,7 +852,7 @@ TEST_F(Plutil, ACraftedTrailerIsRefusedAndTheStoreStartsWithItsDefaults) {
       orvtest::WriteFile(path, c.file);
       std::string out;
       EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), 1) << out;
-      EXPECT_NE(out.find(path), std::string::npos) << out;
+      EXPECT_EQ(out, "plutil: " + path + ": " + c.why + "\n");
       EXPECT_EQ(orvtest::ReadFile(path), c.file);
       EXPECT_EQ(FilesIn(dir.Path()), 1);
     }
@@ -1054,6 +1084,208 @@ TEST_F(Plutil, AValueTheXmlFormCannotCarryIsRefused) {
   }
 }
 
+// plistlib, the reference reader and writer of both forms, made the two fixtures from the same
+// dates, its keys sorted:
+//   v = {'first': datetime(1, 1, 1), 'early': datetime(12, 3, 7, 9, 5), 'middle': datetime(500, 3, 4, 5, 6, 7),
+//        'before1000': datetime(999, 12, 31, 23, 59, 59), 'recent': datetime(2012, 3, 7, 9, 5),
+//        'last': datetime(9999, 12, 31, 23, 59, 59), 'list': [datetime(1, 2, 3, 4, 5, 6), datetime(99, 12, 31)]}
+//   early-dates.bplist = plistlib.dumps(v, fmt=FMT_BINARY); early-dates.xml = plistlib.dumps(v)
+// Either way round, the XML plutil writes is plistlib's, byte for byte: every year in four digits,
+// which XML readers require ("500-03-04" is refused).
+TEST_F(Plutil, DatesConvertToTheXmlPlistlibWrites) {
+  const std::string xml = orvtest::ReadFile(Fixture("early-dates.xml"));
+  const std::string path = dir.File("p.plist");
+  orvtest::WriteFile(path, orvtest::ReadFile(Fixture("early-dates.bplist")));
+  std::string out;
+  ASSERT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 0) << out;
+  EXPECT_EQ(orvtest::ReadFile(path), xml);
+  EXPECT_EQ(ExpectConverts(xml), xml);
+  // The store reads plistlib's binary file as the same dates.
+  orvtest::WriteFile(path, orvtest::ReadFile(Fixture("early-dates.bplist")));
+  plist doc(fw::GetFolderItem(path));
+  ASSERT_TRUE(doc.isBinary);
+  ASSERT_FALSE(doc.error) << doc.errorMessage;
+  EXPECT_EQ(doc.root->GetDate("middle")->SQLDateTime(), "0500-03-04 05:06:07");
+  EXPECT_EQ(doc.root->GetDate("first")->SQLDateTime(), "0001-01-01 00:00:00");
+  EXPECT_EQ(doc.root->GetDate("last")->SQLDateTime(), "9999-12-31 23:59:59");
+}
+
+// A binary date the XML form cannot write (four-digit years hold 0001-01-01T00:00:00Z to
+// 9999-12-31T23:59:59Z, in whole seconds) is refused as a date; the binary form carries it.
+TEST_F(Plutil, ADateTheXmlFormCannotCarryIsRefusedAsADate) {
+  const double first = -63113904000.0, last = 252423993599.0;  // in seconds from 2001, as stored
+  const struct {
+    const char* what;
+    double seconds;
+  } cases[] = {
+      {"the second before the year 1", first - 1},
+      {"the year 0", first - 366 * 86400.0},
+      {"a year before the common era", -70000000000.0},
+      {"the second after the year 9999", last + 1},
+      {"far in the future", 1e300},
+      {"far in the past", -1e300},
+      {"an endless future", INFINITY},
+      {"an endless past", -INFINITY},
+      {"no time at all", std::nan("")},
+      {"half a second into the year 1", first + 0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string value = "\x33";
+    PutBigEndian(value, Bits(c.seconds), 8);
+    const std::string file = OneEntryBinary("\x51k", value);
+    ExpectRefused(file, "holds a date that the XML form cannot carry (whole seconds of the years 1 to 9999); left unchanged",
+                  {"xml1"});
+    std::string out;
+    EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(dir.File("p.plist")), &out), 0) << out;
+  }
+  for (const double seconds : {first, last}) {
+    std::string value = "\x33";
+    PutBigEndian(value, Bits(seconds), 8);
+    orvtest::WriteFile(dir.File("p.plist"), OneEntryBinary("\x51k", value));
+    std::string out;
+    EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(dir.File("p.plist")), &out), 0) << out;
+  }
+}
+
+// An XML declaration that is not well-formed is refused, as every XML reader (plistlib's among
+// them) refuses it: the library passes over any "<?...?>", so a declaration it cannot see would
+// have Latin-1 text read as UTF-8.
+TEST_F(Plutil, AnXmlDeclarationThatIsNotWellFormedIsRefused) {
+  // "Ã©" in Latin-1, "é" in UTF-8.
+  const std::string body = "\n<plist version=\"1.0\">\n<string>\xc3\xa9</string>\n</plist>\n";
+  for (const char* declaration :
+       {"<?xml version=\"1.0\"encoding=\"ISO-8859-1\"?>", "<? xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+        "<?xml version=\"1.0\"encoding=\"UTF-8\"?>", "<?xml encoding=\"UTF-8\"?>", "<?xml?>",
+        "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"maybe\"?>", "<?xml version=1.0 encoding=\"UTF-8\"?>",
+        "<?xml version=\"2.0\"?>", "<?xml version=\"1.\"?>", "<?xml version=\"1.0\" note=\"x\"?>",
+        "<?XML version=\"1.0\"?>", " <?xml version=\"1.0\"?>", "<!-- --><?xml version=\"1.0\"?>",
+        "<?xml version=\"1.0\"?><?xml version=\"1.0\"?>", "<?>", "<?" "?>", "<? ?>"}) {
+    SCOPED_TRACE(declaration);
+    ExpectRefused(declaration + body, "holds an XML declaration that is not well-formed; left unchanged");
+  }
+  for (const char* declaration :
+       {"<?xml version = '1.0' encoding = \"utf-8\" standalone='no' ?>", "<?xml version=\"1.1\"?>",
+        "<?xml version=\"1.0\"?><?xml-stylesheet href=\"a\"?>", "<?xml\tversion=\"1.0\"\n?>", ""}) {
+    SCOPED_TRACE(declaration);
+    EXPECT_NE(ExpectConverts(declaration + body).find("<string>\xc3\xa9</string>"), std::string::npos);
+  }
+}
+
+// The library takes a key for a value of its own wherever it stands, and drops a key without a
+// value: a dict must hold pairs of a key and a value, and a key stand nowhere else, as plistlib
+// requires.
+TEST_F(Plutil, ADictHoldsPairsAndAKeyStandsOnlyInADict) {
+  const std::string pairs = "holds a dict whose members are not pairs of a key and a value; left unchanged";
+  const std::string outside = "holds a key outside a dict; left unchanged";
+  auto holding = [](const std::string& value) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + value + "\n</plist>\n";
+  };
+  const struct {
+    const char* value;
+    const std::string& why;
+  } cases[] = {
+      {"<dict><key>a</key><key>b</key></dict>", pairs},
+      {"<dict><key>a</key></dict>", pairs},
+      {"<dict><key>a</key><string>x</string><key>b</key></dict>", pairs},
+      {"<dict><string>x</string></dict>", pairs},
+      {"<dict><key>a</key><key>b</key><string>x</string></dict>", pairs},
+      {"<dict><key>a</key><dict><key>b</key><array/><key>c</key></dict></dict>", pairs},
+      {"<dict><key>a</key><true/><false/></dict>", pairs},
+      {"<array><key>a</key></array>", outside},
+      {"<array><true/><key>a</key><dict/></array>", outside},
+      {"<dict><key>a</key><array><key>b</key></array></dict>", outside},
+      {"<key>a</key>", outside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    ExpectRefused(holding(c.value), c.why);
+  }
+  const std::string fine = ExpectConverts(holding(
+      "<dict><key></key><string/><key>a</key><dict><key>b</key><array><dict/><array/></array></dict>"
+      "<!-- <key>c</key> --><key>d</key><dict/></dict>"));
+  EXPECT_NE(fine.find("<key></key>\n\t<string></string>\n\t<key>a</key>\n\t<dict>\n\t\t<key>b</key>"), std::string::npos)
+      << fine;
+  EXPECT_NE(fine.find("<key>d</key>\n\t<dict/>\n</dict>"), std::string::npos) << fine;
+}
+
+// Only the five predefined entities, spelled exactly, and character references in decimal or in
+// hexadecimal after a lower-case x, each closed by ";", are read (the library reads "&ampersand;"
+// as "&", "&#+65;" as "A" and keeps a lone "&"); a reference to a character XML cannot hold is
+// refused as well.
+TEST_F(Plutil, OnlyWellFormedReferencesAreRead) {
+  const std::string bad = "holds an entity or character reference that is not well-formed; left unchanged";
+  const std::string cannot = "holds a text with a character that XML cannot carry; left unchanged";
+  auto string = [](const std::string& text) {
+    return plisttest::Header() + "\t<key>k</key>\n\t<string>" + text + "</string>\n</dict>\n</plist>\n";
+  };
+  const struct {
+    std::string file;
+    const std::string& why;
+  } cases[] = {
+      {string("&ampersand;"), bad},
+      {string("a &ltx; b"), bad},
+      {string("&# 65;"), bad},
+      {string("&#+65;"), bad},
+      {string("&#x+41;"), bad},
+      {string("&#X41;"), bad},
+      {string("&#x4G;"), bad},
+      {string("&#65"), bad},
+      {string("&#;"), bad},
+      {string("&#x;"), bad},
+      {string("&AMP;"), bad},
+      {string("a & b"), bad},
+      {string("a&"), bad},
+      {plisttest::Header() + "\t<key>&gtx;</key>\n\t<string>v</string>\n</dict>\n</plist>\n", bad},
+      {string("&#x1;"), cannot},
+      {string("&#8;"), cannot},
+      {string("&#x1f;"), cannot},
+      {string("&#xFFFE;"), cannot},
+      {string("&#65535;"), cannot},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ExpectRefused(c.file, c.why);
+  }
+  // plistlib reads this text as '&<>"\' AAAA\U0001F600\U0001F600 \t\n\uD7FF\uE000\uFFFD\U0010FFFF', as
+  // plutil does.
+  const std::string fine = ExpectConverts(
+      string("&amp;&lt;&gt;&quot;&apos; &#65;&#x41;&#0065;&#x00041;&#128512;&#x1F600; "
+             "&#9;&#10;&#xD7FF;&#xe000;&#xFFFD;&#x10FFFF;<![CDATA[&ltx;]]>"));
+  EXPECT_NE(fine.find("<string>&amp;&lt;&gt;\"' AAAA\xF0\x9F\x98\x80\xF0\x9F\x98\x80 \t\n"
+                      "\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD\xF4\x8F\xBF\xBF&amp;ltx;</string>"),
+            std::string::npos)
+      << fine;
+}
+
+// A text holding a character that XML cannot carry (a C0 control but tab, line feed and carriage
+// return; U+FFFE; U+FFFF) is not written as XML, which no reader would take (plistlib refuses to
+// write the controls and to read any of them); the binary form carries it. XML that holds one is
+// refused either way.
+TEST_F(Plutil, ATextXmlCannotCarryIsNotWrittenAsXml) {
+  const std::string why = "holds a text with a character that XML cannot carry; left unchanged";
+  const std::string nul("\0", 1);
+  for (const std::string& file : {OneEntryBinary("\x51k", "\x53" "a\x01" "b"), OneEntryBinary("\x51k", "\x51\x1f"),
+                                  OneEntryBinary("\x51k", "\x52\x0b\x0c"), OneEntryBinary("\x52k\x08", "\x51v"),
+                                  OneEntryBinary("\x51k", "\x61\xFF\xFE"), OneEntryBinary("\x51k", "\x62" + nul + "a\xFF\xFF"),
+                                  OneEntryBinary("\x51k", "\x61" + nul + "\x1b")}) {
+    SCOPED_TRACE(file);
+    ExpectRefused(file, why, {"xml1"});
+    std::string out;
+    EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(dir.File("p.plist")), &out), 0) << out;
+  }
+  for (const std::string& text : {std::string("a\x01" "b"), std::string("\x7f\x1f"), std::string("a\xef\xbf\xbe"),
+                                  std::string("\xef\xbf\xbf"), std::string("<![CDATA[\x02]]>")}) {
+    SCOPED_TRACE(text);
+    ExpectRefused(plisttest::Header() + "\t<key>k</key>\n\t<string>" + text + "</string>\n</dict>\n</plist>\n", why);
+  }
+  // Tab, line feed, carriage return, DEL, a C1 control and U+FFFD are characters XML holds.
+  orvtest::WriteFile(dir.File("p.plist"), OneEntryBinary("\x51k", "\x59\t\n\r\x7f\xc2\x85\xef\xbf\xbd"));
+  std::string out;
+  EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(dir.File("p.plist")), &out), 0) << out;
+}
+
 TEST_F(Plutil, TheStoreKeepsTheXmlAndReportsWhatTheBinaryFormCannotHold) {
   const std::string path = PlainBinaryPrefs();
   const std::string before = orvtest::ReadFile(path);
@@ -1197,6 +1429,65 @@ TEST_F(Plutil, AFileThatRefersToOneArrayOverAndOverIsRefused) {
   }
 }
 
+// A binary property list of `levels` arrays, each holding the next, the innermost empty, and of a
+// data object of `padding` bytes. The top array refers first to the innermost array, then to every
+// `step`-th one outward, then to the data: each array is first reached from the top, near it, and
+// its height is measured there; the arrays of the next rung then reach it again, `step` levels down.
+std::string LadderBinary(uint32_t levels, uint32_t step, uint32_t padding) {
+  const uint64_t blob = levels + 1;  // object 0 is the top, 1 to levels the arrays
+  std::vector<std::string> objects(1, "");
+  for (uint32_t i = 1; i <= levels; ++i) {
+    std::string a = i < levels ? "\xA1" : "\xA0";
+    if (i < levels) PutBigEndian(a, i + 1, 2);
+    objects.push_back(a);
+  }
+  std::string data = "\x4F\x12";
+  PutBigEndian(data, padding, 4);
+  objects.push_back(data + std::string(padding, 'x'));
+  std::string refs;
+  uint32_t rungs = 0;
+  for (int64_t i = levels; i >= 1; i -= step, ++rungs) PutBigEndian(refs, static_cast<uint64_t>(i), 2);
+  PutBigEndian(refs, blob, 2);
+  objects[0] = "\xAF\x11";
+  PutBigEndian(objects[0], rungs + 1, 2);
+  objects[0] += refs;
+  std::string out = "bplist00", table;
+  for (const std::string& o : objects) {
+    PutBigEndian(table, out.size(), 4);
+    out += o;
+  }
+  const uint64_t tableAt = out.size();
+  out += table + std::string(6, '\0') + "\x04\x02";
+  PutBigEndian(out, objects.size(), 8);
+  PutBigEndian(out, 0, 8);
+  PutBigEndian(out, tableAt, 8);
+  return out;
+}
+
+// An array reached again from deeper down counts its own levels below the place: 50,000 levels
+// built as a ladder of rungs 500 levels apart are refused at once (the library would take minutes
+// over them; the watchdog only keeps such a run from holding up the suite). The file's data
+// keeps it large enough to hold every copy of its arrays. A shallow ladder converts.
+TEST_F(Plutil, ALadderOfSharedArraysIsMeasuredByItsWholeDepth) {
+  const std::string path = dir.File("p.plist");
+  const std::string ladder = LadderBinary(50000, 500, 3000000);
+  for (const char* format : {"xml1", "binary1"}) {
+    SCOPED_TRACE(format);
+    orvtest::WriteFile(path, ladder);
+    int code = 0;
+    const std::string out = RunShell(std::string("timeout 10 plutil -convert ") + format + " " +
+                                         fw::ShellEscape(path) + " 2>&1",
+                                     &code);
+    EXPECT_EQ(code, 1) << out.substr(0, 200);
+    EXPECT_EQ(out, "plutil: " + path + ": nested deeper than 512 levels\n");
+    EXPECT_TRUE(orvtest::ReadFile(path) == ladder);  // too long to print
+    EXPECT_EQ(FilesIn(dir.Path()), 1);
+  }
+  orvtest::WriteFile(path, LadderBinary(510, 100, 10));
+  std::string out;
+  EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 0) << out;
+}
+
 TEST_F(Plutil, ABinaryNestedTooDeepIsRefusedAndTheStoreStillStarts) {
   const std::string path = dir.File("deep.plist");
   const std::string deep = NestedBinary(100000);
@@ -1221,8 +1512,10 @@ TEST_F(Plutil, ABinaryNestedTooDeepIsRefusedAndTheStoreStillStarts) {
 }
 
 // Real texts compare by value: the converter may spell an infinity its own way. They are read
-// with a point whatever the locale the tests run under.
+// with a point whatever the locale the tests run under. A date `a` written by the converter has a
+// year of four digits where the store wrote `b` with as many as it needs.
 bool SameStored(const std::string& type, const std::string& a, const std::string& b) {
+  if (type == "date") return a.find('-') == 4 && a.substr(a.find_first_not_of('0')) == b;
   if (type != "real") return a == b;
   double x = 0, y = 0;
   if (fw::ScanNumber(a, x) != a.size() || fw::ScanNumber(b, y) != b.size()) return false;

@@ -4,12 +4,15 @@
 // scan goes on: what it finds there can only refuse a file the library refuses anyway.
 #include "PreParse.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace plutil {
 
 const std::string kTooDeep = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
 const std::string kNotUtf8 = "holds a text that is not well-formed UTF-8; left unchanged";
+const std::string kCannotCarry = "holds a text with a character that XML cannot carry; left unchanged";
 
 namespace {
 
@@ -17,6 +20,10 @@ constexpr size_t npos = std::string_view::npos;
 
 const std::string kOtherEncoding = "declares an encoding other than UTF-8; left unchanged";
 const std::string kManyTopValues = "holds more than one value at its top level; left unchanged";
+const std::string kBadDeclaration = "holds an XML declaration that is not well-formed; left unchanged";
+const std::string kBadReference = "holds an entity or character reference that is not well-formed; left unchanged";
+const std::string kUnpaired = "holds a dict whose members are not pairs of a key and a value; left unchanged";
+const std::string kKeyOutsideDict = "holds a key outside a dict; left unchanged";
 
 bool StartsAt(std::string_view s, size_t at, std::string_view what) {
   return at <= s.size() && s.substr(at, what.size()) == what;
@@ -47,6 +54,13 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// A character of a name, as far as a processing instruction's target goes: a letter, a digit,
+// "-", "_", ".", ":" or anything past ASCII.
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
+}
+
 // The body of a processing instruction (between "<?" and "?>") names no encoding but UTF-8. The
 // library reads every file as UTF-8, whatever it declares.
 bool DeclaresUtf8(std::string_view pi) {
@@ -66,6 +80,87 @@ bool DeclaresUtf8(std::string_view pi) {
     if (!SameLetters(name, "UTF-8") && !SameLetters(name, "UTF8")) return false;
   }
   return true;
+}
+
+// The body of "<?xml ...?>" (from "xml" on) is well-formed: the version, then the encoding and
+// whether the document stands alone, each optional and in that order, each after a space and
+// with "=" between its name and its quoted value (spaces around "=" and at the end allowed).
+bool WellFormedDeclaration(std::string_view pi) {
+  size_t at = 3;  // past "xml"
+  auto spaces = [&](size_t p) {
+    while (p < pi.size() && IsSpace(pi[p])) ++p;
+    return p;
+  };
+  // The pseudo-attribute `name` at `at`, its value passing `valid`; `at` goes past it when it is there.
+  auto attribute = [&](std::string_view name, bool (*valid)(std::string_view)) {
+    size_t p = spaces(at);
+    if (p == at || !StartsAt(pi, p, name)) return false;
+    p = spaces(p + name.size());
+    if (p >= pi.size() || pi[p] != '=') return false;
+    p = spaces(p + 1);
+    if (p >= pi.size() || (pi[p] != '"' && pi[p] != '\'')) return false;
+    const size_t end = pi.find(pi[p], p + 1);
+    if (end == npos || !valid(pi.substr(p + 1, end - p - 1))) return false;
+    at = end + 1;
+    return true;
+  };
+  const bool version = attribute("version", [](std::string_view v) {
+    return v.size() > 2 && v.substr(0, 2) == "1." && v.find_first_not_of("0123456789", 2) == npos;
+  });
+  if (!version) return false;
+  attribute("encoding", [](std::string_view v) { return SameLetters(v, "UTF-8") || SameLetters(v, "UTF8"); });
+  attribute("standalone", [](std::string_view v) { return v == "yes" || v == "no"; });
+  return spaces(at) == pi.size();
+}
+
+// Why the processing instruction from `at` to the "?>" at `end` cannot be passed over, or the empty
+// text. Its target follows "<?" at once; one named "xml" in any case is the XML declaration, which
+// only the start of the file may hold, and only well-formed. The library passes over every
+// instruction, so a declaration it cannot see would still have the file read as UTF-8.
+std::string InstructionRefusal(std::string_view xml, size_t at, size_t end) {
+  const std::string_view pi = end >= at + 2 ? xml.substr(at + 2, end - at - 2) : std::string_view();
+  size_t target = 0;
+  while (target < pi.size() && IsNameChar(pi[target])) ++target;
+  if (target == 0) return kBadDeclaration;
+  if (!SameLetters(pi.substr(0, target), "xml")) return "";
+  if (!DeclaresUtf8(pi)) return kOtherEncoding;
+  const bool atStart = at == 0 || (at == 3 && xml.substr(0, 3) == "\xEF\xBB\xBF");
+  return atStart && pi.substr(0, 3) == "xml" && WellFormedDeclaration(pi) ? "" : kBadDeclaration;
+}
+
+// A code point an XML document can hold.
+bool XmlChar(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Why the references of a text cannot be read as XML reads them, or the empty text. Each "&"
+// starts one of the five predefined entities, spelled exactly, or a character reference in
+// decimal or in hexadecimal after a lower-case x, closed by ";", to a character XML can hold.
+// (The library matches an entity by the start of its name, reads a number with strtoull, spaces
+// and signs included, and keeps a lone "&".)
+std::string ReferenceRefusal(std::string_view text) {
+  for (size_t amp = text.find('&'); amp != npos; amp = text.find('&', amp + 1)) {
+    const size_t semi = text.find(';', amp);
+    if (semi == npos) return kBadReference;
+    const std::string_view name = text.substr(amp + 1, semi - amp - 1);
+    amp = semi;
+    if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") continue;
+    const bool hex = StartsAt(name, 0, "#x");
+    const std::string_view digits = name.substr(std::min<size_t>(name.size(), hex ? 2 : 1));
+    if (name.empty() || name[0] != '#' || digits.empty()) return kBadReference;
+    uint32_t code = 0;
+    for (const char c : digits) {
+      int d = -1;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (d < 0) return kBadReference;
+      code = std::min<uint32_t>(code * (hex ? 16 : 10) + static_cast<uint32_t>(d), 0x110000);
+    }
+    if (!XmlChar(code)) return kCannotCarry;
+  }
+  return "";
 }
 
 // The text holds a character reference the library would decode to a surrogate: it reads
@@ -88,20 +183,26 @@ bool RefersToSurrogate(std::string_view text) {
   return false;
 }
 
+// Why a text (a CDATA section's when `cdata`) would not be read as XML means it, or the empty text.
+std::string TextRefusal(std::string_view text, bool cdata) {
+  if (!WellFormedUtf8(text) || (!cdata && RefersToSurrogate(text))) return kNotUtf8;
+  if (!XmlCarries(text)) return kCannotCarry;
+  return cdata ? "" : ReferenceRefusal(text);
+}
+
 // Where the text of an element ends (at the "<" of what closes it) when it starts at `from`,
 // past comments and CDATA sections as the library reads them; npos when the file ends first.
-// With `check`, `bad` is set when a part of the text is not well-formed UTF-8 or refers to a
-// surrogate.
-size_t TextEnd(std::string_view xml, size_t from, bool check, bool& bad) {
+// With `check`, `why` is set to why its first part that is not read as XML means it is not.
+size_t TextEnd(std::string_view xml, size_t from, bool check, std::string& why) {
   for (size_t at = from; at != npos;) {
     const size_t lt = xml.find('<', at);
     const std::string_view plain = xml.substr(at, lt == npos ? npos : lt - at);
-    if (check && (!WellFormedUtf8(plain) || RefersToSurrogate(plain))) bad = true;
+    if (check && why.empty()) why = TextRefusal(plain, false);
     if (StartsAt(xml, lt, "<!--")) {
       at = Past(xml.find("-->", lt + 4), 3);
     } else if (StartsAt(xml, lt, "<![CDATA[")) {
       const size_t end = xml.find("]]>", lt + 9);
-      if (check && !WellFormedUtf8(xml.substr(lt + 9, end == npos ? npos : end - lt - 9))) bad = true;
+      if (check && why.empty()) why = TextRefusal(xml.substr(lt + 9, end == npos ? npos : end - lt - 9), true);
       at = Past(end, 3);
     } else {
       return lt;
@@ -141,18 +242,20 @@ Tag ReadTag(std::string_view xml, size_t at) {
   return tag;
 }
 
-// Follows the arrays and dicts open at each place and counts the values at the top level.
+// Follows the arrays and dicts open at each place, what each dict awaits, and counts the values at
+// the top level.
 class Scan {
  public:
   explicit Scan(std::string_view xml) : xml_(xml) {}
 
+  // Any other refusal is told before one of keys and values.
   std::string Refusal() {
     for (size_t at = xml_.find('<'); at != npos;) {
       at = Markup(at);
       if (!why_.empty()) return why_;
       if (at != npos) at = xml_.find('<', at);
     }
-    return "";
+    return unpaired_;
   }
 
  private:
@@ -161,7 +264,7 @@ class Scan {
     if (StartsAt(xml_, at, "<?")) {
       // Looked for from the "?" on, as the library does: "<?>" is a whole instruction to it.
       const size_t end = FindOutsideQuotes(xml_, at + 1, "?>");
-      if (end != npos && end > at + 2 && !DeclaresUtf8(xml_.substr(at + 2, end - at - 2))) why_ = kOtherEncoding;
+      if (end != npos) why_ = InstructionRefusal(xml_, at, end);
       return Past(end, 2);
     }
     if (StartsAt(xml_, at, "<!--")) return Past(xml_.find("-->", at + 4), 3);
@@ -174,33 +277,54 @@ class Scan {
   size_t Element(const Tag& tag) {
     const std::string_view n = tag.name;
     if (n == "array" || n == "dict") {
-      Value();
+      Value(false);
       if (open_.size() + 1 > kMaxDepth) why_ = kTooDeep;
       if (!tag.empty) open_ += n[0];
     } else if (n == "/array" || n == "/dict") {
       // A closing tag that does not match stops the library; the scan keeps the level it has.
-      if (!open_.empty() && open_.back() == n[1]) open_.pop_back();
+      if (!open_.empty() && (open_.back() == 'v' ? 'd' : open_.back()) == n[1]) {
+        if (open_.back() == 'v') Unpaired(kUnpaired);
+        open_.pop_back();
+      }
     } else if (n == "string" || n == "key" || n == "integer" || n == "real" || n == "date" || n == "data" ||
                n == "true" || n == "false") {
-      Value();
-      bool bad = false;
-      const size_t end = tag.empty ? tag.next : TextEnd(xml_, tag.next, n == "string" || n == "key", bad);
-      if (bad) why_ = kNotUtf8;
+      Value(n == "key");
+      std::string why;
+      const size_t end = tag.empty ? tag.next : TextEnd(xml_, tag.next, n == "string" || n == "key", why);
+      if (!why.empty()) why_ = why;
       return end;
     }
     return tag.next;
   }
 
-  // A value starts: past the first at the top level, the library would drop it or put it in the
-  // first (an empty root array takes what follows it).
-  void Value() {
-    if (open_.empty() && ++topValues_ > 1) why_ = kManyTopValues;
+  // A value (or a key) starts. Past the first at the top level, the library would drop it or put
+  // it in the first (an empty root array takes what follows it). In a dict a key and a value take
+  // turns, a key first and a value last; the library would read two keys in a row as a key and
+  // its value, and drop a key without one. A key stands nowhere else: the library reads one in an
+  // array or at the top as a string.
+  void Value(bool key) {
+    if (open_.empty()) {
+      if (++topValues_ > 1) why_ = kManyTopValues;
+      if (key) Unpaired(kKeyOutsideDict);
+    } else if (open_.back() == 'a') {
+      if (key) Unpaired(kKeyOutsideDict);
+    } else if ((open_.back() == 'd') != key) {
+      Unpaired(kUnpaired);
+    } else {
+      open_.back() = key ? 'v' : 'd';
+    }
+  }
+
+  void Unpaired(const std::string& why) {
+    if (unpaired_.empty()) unpaired_ = why;
   }
 
   std::string_view xml_;
-  std::string open_;  // 'a' for each array open around the place, 'd' for each dict
+  // 'a' for each array open around the place; for each dict, 'd' while it awaits a key, 'v' a value
+  std::string open_;
   size_t topValues_ = 0;
   std::string why_;
+  std::string unpaired_;  // why keys and values do not pair up
 };
 
 }  // namespace
@@ -235,6 +359,15 @@ bool WellFormedUtf8(std::string_view text) {
     for (size_t k = 2; k < length; ++k)
       if ((s[i + k] & 0xC0) != 0x80) return false;
     i += length;
+  }
+  return true;
+}
+
+bool XmlCarries(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+    if (StartsAt(text, i, "\xEF\xBF\xBE") || StartsAt(text, i, "\xEF\xBF\xBF")) return false;  // U+FFFE, U+FFFF
   }
   return true;
 }

@@ -13,13 +13,21 @@ namespace plutil {
 constexpr size_t kMaxDepth = 512;
 extern const std::string kTooDeep;
 extern const std::string kNotUtf8;
+extern const std::string kCannotCarry;
 
 // The text is UTF-8 in its shortest forms, with no surrogate and no NUL character.
 bool WellFormedUtf8(std::string_view text);
 
+// The text, well-formed UTF-8, holds only characters an XML document can hold: no C0 control but
+// tab, line feed and carriage return, and neither U+FFFE nor U+FFFF.
+bool XmlCarries(std::string_view text);
+
 // Why an XML property list cannot be converted as it is, or the empty text: arrays and dicts
-// nested deeper than the limit, a string or key that is not well-formed UTF-8 (or refers to a
-// surrogate), an encoding declared other than UTF-8, or more than one value at the top level.
+// nested deeper than the limit; a string or key that is not well-formed UTF-8 (or refers to a
+// surrogate), holds a character XML cannot, or an entity or character reference that is not
+// well-formed; an encoding declared other than UTF-8 or an XML declaration that is not
+// well-formed; more than one value at the top level; a dict whose members are not pairs of a key
+// and a value, or a key outside a dict.
 std::string XmlRefusal(std::string_view xml);
 
 }  // namespace plutil

@@ -5,8 +5,10 @@
 // new form is read back and compared with what was read before anything is replaced: a value the
 // new form cannot hold leaves FILE as it was. Before the library reads FILE at all, its bytes are
 // checked (PreParse.h): a file nested too deep, a text that is not well-formed UTF-8, an XML file
-// that declares another encoding or holds more than one top-level value is refused unchanged.
-// Through a symbolic link, the file it points to is rewritten and the link stays. Every failure
+// that is not what XML means (another encoding declared, a declaration or reference that is not
+// well-formed, a character XML cannot hold, more than one top-level value, a dict that is not
+// pairs of a key and a value) is refused unchanged. XML is written with four-digit years, and only
+// when its every date and text is one that XML can carry. Through a symbolic link, the file it points to is rewritten and the link stays. Every failure
 // is one line on standard error and exit status 1.
 #include <fcntl.h>
 #include <plist/plist.h>
@@ -495,6 +497,7 @@ std::string NumberFields(const std::string& text, const std::string& allowed) {
     negative = t[0] == '-';
     t.erase(0, 1);
   }
+  if (t.empty()) return "";  // a sign alone
   auto flush = [&] {
     if (digits.empty()) return false;
     size_t nz = digits.find_first_not_of('0');
@@ -586,19 +589,18 @@ bool SameNumbersAndDates(const std::string& inputXml, plist_t root) {
   return true;
 }
 
-// The reals of a tree in the order the XML form writes them (children in order, depth first).
-std::vector<double> RealsInOrder(plist_t root) {
-  std::vector<double> out;
+// The nodes of one type in a tree, in the order the XML form writes them (children in order,
+// depth first).
+std::vector<plist_t> NodesInOrder(plist_t root, plist_type type) {
+  std::vector<plist_t> out;
   std::vector<plist_t> todo{root};
   while (!todo.empty()) {
     plist_t node = todo.back();
     todo.pop_back();
     const plist_type t = plist_get_node_type(node);
     std::vector<plist_t> children;
-    if (t == PLIST_REAL) {
-      double d = 0;
-      plist_get_real_val(node, &d);
-      out.push_back(d);
+    if (t == type) {
+      out.push_back(node);
     } else if (t == PLIST_ARRAY) {
       children = Items(node);
     } else if (t == PLIST_DICT) {
@@ -607,6 +609,70 @@ std::vector<double> RealsInOrder(plist_t root) {
     todo.insert(todo.end(), children.rbegin(), children.rend());
   }
   return out;
+}
+
+std::vector<double> RealsInOrder(plist_t root) {
+  std::vector<double> out;
+  for (plist_t node : NodesInOrder(root, PLIST_REAL)) {
+    double d = 0;
+    plist_get_real_val(node, &d);
+    out.push_back(d);
+  }
+  return out;
+}
+
+// The seconds from 2001 that a date holds, exactly: the library hands them out only as whole
+// seconds of 32 bits, so they are read from the date's one-node binary form.
+double DateSeconds(plist_t date) {
+  const std::string bin = DateBits(date);
+  uint64_t count = 0, table = 0, offset = 0, bits = 0;
+  if (bin.size() < 40) return std::nan("");
+  const uint64_t trailer = bin.size() - 32, offsetSize = static_cast<unsigned char>(bin[trailer + 6]);
+  BigEndian(bin, trailer + 8, 8, count);
+  BigEndian(bin, trailer + 24, 8, table);
+  for (uint64_t i = 0; i < count && BigEndian(bin, table + i * offsetSize, offsetSize, offset); ++i) {
+    if (offset < bin.size() && bin[offset] == '\x33' && BigEndian(bin, offset + 1, 8, bits)) {
+      double seconds = 0;
+      std::memcpy(&seconds, &bits, sizeof seconds);
+      return seconds;
+    }
+  }
+  return std::nan("");
+}
+
+// The first and the last second that the XML form's four-digit years hold, 0001-01-01T00:00:00Z
+// and 9999-12-31T23:59:59Z, as seconds from 2001; it writes whole seconds only.
+constexpr double kFirstXmlDate = -63113904000.0, kLastXmlDate = 252423993599.0;
+const std::string kDateOutOfReach =
+    "holds a date that the XML form cannot carry (whole seconds of the years 1 to 9999); left unchanged";
+
+bool XmlCarriesDates(plist_t root) {
+  for (plist_t date : NodesInOrder(root, PLIST_DATE)) {
+    const double s = DateSeconds(date);
+    if (!(s >= kFirstXmlDate && s <= kLastXmlDate) || s != std::floor(s)) return false;
+  }
+  return true;
+}
+
+// The library writes a year before 1000 in fewer digits ("500-03-04T05:06:07Z"), which XML
+// readers refuse: each is written in four. (Every year is from 1 to 9999 by now, and a date element
+// cannot occur inside a text, whose "<" is escaped.)
+void WriteYearsInFourDigits(std::string& xml) {
+  const std::string open = "<date>";
+  std::string out;
+  size_t from = 0;
+  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
+    at += open.size();
+    const size_t dash = xml.find('-', at);
+    if (dash == std::string::npos || dash - at >= 4) continue;
+    if (out.empty()) out.reserve(xml.size() + 3 * (xml.size() / 32));
+    out.append(xml, from, at - from);
+    out.append(4 - (dash - at), '0');
+    from = at;
+  }
+  if (from == 0) return;
+  out.append(xml, from, std::string::npos);
+  xml = std::move(out);
 }
 
 // The library writes a negative zero as "0.0", which reads back as zero: each is written with its
@@ -667,6 +733,7 @@ int Convert(const std::string& format, const std::string& path) {
   uint32_t length = 0;
   std::string text;
   if (format == "xml1") {
+    if (!XmlCarriesDates(root.p)) return Fail(path, kDateOutOfReach);
     if (plist_get_node_type(root.p) == PLIST_DICT && plist_dict_get_size(root.p) == 0) {
       text = EmptyRootXml();
     } else {
@@ -674,7 +741,10 @@ int Convert(const std::string& format, const std::string& path) {
       if (out) text.assign(out, length);
       if (out) plist_to_xml_free(out);
       CarryZeroSigns(root.p, text);
+      WriteYearsInFourDigits(text);
     }
+    // A text with such a character would make the whole file one that no XML reader takes.
+    if (!plutil::XmlCarries(text)) return Fail(path, plutil::kCannotCarry);
   } else {
     plist_to_bin(root.p, &out, &length);
     if (out) text.assign(out, length);

@@ -222,6 +222,11 @@ class SQLDatabase {
   // may hold the data unprotected). Called before the file is opened.
   void RemoveScratchFiles();
 
+  // True while the user's command under way (a press, with what the user does in the dialogs it
+  // opened) has met another program's lock that outlasted the wait: a look-up that the command
+  // does not need (one for a repaint) is better not made until the user does something else.
+  bool LockOutlastedInCommand() const;
+
   // Describe the last call made on this object.
   bool Error() const;
   int ErrorCode() const;

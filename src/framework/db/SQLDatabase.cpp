@@ -443,6 +443,8 @@ void SQLDatabase::RemoveScratchFiles() {
   if (!target.empty() && target != path) RemoveScratch(target + ".rewrite");
 }
 
+bool SQLDatabase::LockOutlastedInCommand() const { return conn_->lockMetIn && conn_->lockMetIn->Ongoing(); }
+
 bool SQLDatabase::Error() const { return conn_->error; }
 
 int SQLDatabase::ErrorCode() const { return conn_->code; }

@@ -66,10 +66,12 @@ void RecordEditor::DrawContainers(bool newRec) {
   btnCreate->TabIndex(n + 2);
 }
 
+// A save that fails (the refusal has been said) keeps the editor up with every value as typed, so
+// that Save can be pressed again once the cause has gone, or Cancel.
 void RecordEditor::btnCreate_Action() {
   result = true;
   result = NewRec ? SaveNew() : SaveExisting();
-  Hide();
+  if (result) Hide();
 }
 
 bool RecordEditor::SaveExisting() {

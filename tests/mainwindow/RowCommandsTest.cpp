@@ -219,39 +219,95 @@ TEST_F(RowCommandsTest, ADeletionALockRefusesWaitsOnceAcrossItsDialogs) {
   EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Ann"}, {"Bob"}}));
 }
 
-// The record editor opened while another program held the file (reading the columns' formats ran
-// out of time); the lock then goes, and another is held for a moment when the user presses Save:
-// that press is an action of its own, so the moment is waited out and the row is saved.
-TEST_F(RowCommandsTest, ASaveInAnEditorOpenedUnderALockWaitsOutABriefLock) {
+// The user saves a new row while another program holds the data file past the wait: the refusal
+// is said once, and the editor stays up with every value as typed. The second Save is a press of
+// its own: a lock held for a moment then is waited out, and the row is stored once.
+TEST_F(RowCommandsTest, AFailedSaveOfANewRowKeepsTheEditorAndSavingAgainStoresTheRowOnce) {
   const BusyTimeoutFor timeout(2000);  // long enough for a lock held 500 ms to go within it
   OpenPeople();
-  auto held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1);
-  ASSERT_TRUE(held->Holding());
-  std::unique_ptr<orvtest::LockHolder> brief;
-  int ranOutWhileOpening = -1;
+  std::unique_ptr<orvtest::LockHolder> held, brief;
+  int opened = 0;
   fw::testing::OnNextModal([&](fw::Window& win) {
     auto* e = dynamic_cast<RecordEditor*>(&win);
     ASSERT_NE(e, nullptr) << "expected the record editor";
-    ranOutWhileOpening = fw::db::testing::LockWaits().ranOut;
+    ++opened;
     e->Containers[0]->efValue->Type("Cy");
     e->Containers[1]->efValue->Type("50");
+    held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1);
+    ASSERT_TRUE(held->Holding());
+    ClickButton(win, "Save");
+  });
+  std::string seen;
+  ClickInMessage("OK", &seen);
+  bool keptUp = false;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* e = dynamic_cast<RecordEditor*>(&win);
+    ASSERT_NE(e, nullptr) << "expected the record editor";
+    keptUp = true;
+    EXPECT_FALSE(e->result);
+    EXPECT_EQ(e->Containers[0]->efValue->Text(), "Cy");
+    EXPECT_EQ(e->Containers[1]->efValue->Text(), "50");
+    EXPECT_EQ(e->Containers[1]->Value, "50");
     held.reset();
     brief = std::make_unique<orvtest::LockHolder>(DataFile(), "", 500);
     EXPECT_TRUE(brief->Holding());
     ClickButton(win, "Save");
   });
-  std::string refused;  // a refusal is answered, so that the test goes on to fail instead of hanging
-  AnswerMessage("OK", &refused);
-  fw::testing::ClearShownMessages();
+  std::vector<std::string> more;
+  FailIfAnythingOpens(&more);
   fw::db::testing::ResetLockWaits();
   fw::testing::SendShortcut(*w, "Cmd+N");
   fw::testing::ClearModalHooks();
-  EXPECT_EQ(ranOutWhileOpening, 1);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(keptUp) << "the editor closed after the failed save";
+  EXPECT_EQ(seen, "Error saving record: database is locked|\n");
+  EXPECT_EQ(fw::db::testing::LockWaits().begun, 2);
   EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 1);
-  EXPECT_EQ(refused, "");
   EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bob", "40"}, {"Cy", "50"}}));
   brief.reset();
-  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Ann"}, {"Bob"}, {"Cy"}}));
+  EXPECT_EQ(Committed("People", {"Name", "Age"}), (Rows{{"Ann", "30"}, {"Bob", "40"}, {"Cy", "50"}}));
+}
+
+// The same for a row being edited: after the refusal the editor shows what was typed; Cancel
+// then leaves the row as the file holds it, and Save, once the lock is gone, stores it.
+TEST_F(RowCommandsTest, AFailedSaveOfAnEditedRowKeepsWhatWasTypedForCancelOrSaveAgain) {
+  const BusyTimeoutFor timeout(300);
+  OpenPeople();
+  for (const bool saveAgain : {false, true}) {
+    SCOPED_TRACE(saveAgain ? "saved again" : "cancelled");
+    w->lbItems->ListIndex(1);
+    std::unique_ptr<orvtest::LockHolder> held;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr) << "expected the record editor";
+      e->Containers[0]->efValue->Type("by");
+      e->Containers[1]->efValue->Type("1");
+      held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1);
+      ASSERT_TRUE(held->Holding());
+      ClickButton(win, "Save");
+    });
+    std::string seen;
+    ClickInMessage("OK", &seen);
+    bool keptUp = false;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr) << "expected the record editor";
+      keptUp = true;
+      EXPECT_EQ(e->Containers[0]->efValue->Text(), "Bobby");
+      EXPECT_EQ(e->Containers[1]->Value, "401");
+      held.reset();
+      ClickButton(win, saveAgain ? "Save" : "Cancel");
+    });
+    std::vector<std::string> more;
+    FailIfAnythingOpens(&more);
+    fw::testing::SendShortcut(*w, "Cmd+E");
+    fw::testing::ClearModalHooks();
+    EXPECT_TRUE(keptUp) << "the editor closed after the failed save";
+    EXPECT_EQ(seen, "Error updating record: database is locked|\n");
+    const Rows expected = saveAgain ? Rows{{"Ann", "30"}, {"Bobby", "401"}} : Rows{{"Ann", "30"}, {"Bob", "40"}};
+    EXPECT_EQ(Grid(), expected);
+    EXPECT_EQ(Committed("People", {"Name", "Age"}), expected);
+  }
 }
 
 TEST_F(RowCommandsTest, AFailedDeletionKeepsTheRowAndSaysWhy) {

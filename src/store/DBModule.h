@@ -39,6 +39,9 @@ fw::FolderItemPtr SeedFolder();
 void ShowError(const std::string& message, const std::string& explanation);
 bool AreYouSure(const std::string& message, const std::string& explanation, const std::string& actionCaption,
                 const std::string& cancelCaption, fw::Window* parent);
+// Says that the chosen list's column formats could not be read (`why`: the engine's text), for a
+// command that cannot go on without them.
+void ShowFormatsUnread(const std::string& why);
 
 // Tables and columns.
 // Names starting with "_" are the store's own (its tables, the row id, scratch tables): the window

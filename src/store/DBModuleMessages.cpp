@@ -14,6 +14,10 @@ void ShowError(const std::string& message, const std::string& explanation) {
   d.ShowModal();
 }
 
+void ShowFormatsUnread(const std::string& why) {
+  ShowError("Error reading list: " + why, "The formats of its columns could not be read.");
+}
+
 bool AreYouSure(const std::string& message, const std::string& explanation, const std::string& actionCaption,
                 const std::string& cancelCaption, fw::Window* parent) {
   fw::MessageDialog d;

@@ -310,6 +310,110 @@ TEST_F(RowCommandsTest, AFailedSaveOfAnEditedRowKeepsWhatWasTypedForCancelOrSave
   }
 }
 
+// Another program holds the data file when the user asks for a new row: the columns' formats
+// cannot be read, and an editor without them would take any text for a number and offer no
+// calendar or value list. The command says so once and opens nothing; once the lock is gone, the
+// editor opens with every column's format.
+TEST_F(RowCommandsTest, ANewRowWhoseFormatsALockKeepsFromBeingReadOpensNoEditor) {
+  const BusyTimeoutFor timeout(300);
+  MakeDatabase({{"Things", {{"Name", ""}, {"Qty", "Number"}, {"When", "Date"}, {"Kind", "List"}}, {{"a"}}}});
+  Open();
+  Choose("Things");
+  {
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    std::string seen;
+    ClickInMessage("OK", &seen);
+    std::vector<std::string> opened;
+    FailIfAnythingOpens(&opened);
+    fw::db::testing::ResetLockWaits();
+    fw::testing::SendShortcut(*w, "Cmd+N");
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(seen, "Error reading list: database is locked|The formats of its columns could not be read.\n");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(fw::db::testing::LockWaits().begun, 1);
+    EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 1);
+    EXPECT_EQ(Grid(), (Rows{{"a", "", "", ""}}));
+  }
+  // A row chosen with a click brings the commands up to date once the lock is gone; the window is
+  // the active one again, as after a click on its frame.
+  int x = 0, y = 0, cw = 0, ch = 0;
+  w->lbItems->CellBounds(0, 1, x, y, cw, ch);
+  fw::testing::Click(*w->lbItems, x + cw / 2, y + ch / 2);
+  fw::testing::Activate(*w);
+  std::vector<std::string> types;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* e = dynamic_cast<RecordEditor*>(&win);
+    ASSERT_NE(e, nullptr) << "expected the record editor";
+    for (const auto& fe : e->Containers) types.push_back(fe->DataType);
+    auto& qty = *e->Containers[1]->efValue;
+    qty.SetFocus();
+    for (const char* key : {"5", "x", "0"}) fw::testing::SendKey(qty, key);
+    e->Containers[0]->efValue->Type("b");
+    ClickButton(win, "Save");
+  });
+  fw::testing::SendShortcut(*w, "Cmd+N");
+  EXPECT_EQ(types, (std::vector<std::string>{"Text", "Number", "Date", "List"}));
+  EXPECT_EQ(Committed("Things", {"Name", "Qty"}), (Rows{{"a", ""}, {"b", "50"}}));
+}
+
+// A repaint while another program holds the data file cannot read the columns' formats; nothing
+// it could not read is kept. Once the lock is gone a double-click on the URL column opens the
+// address, and the column is drawn as links again, with no change of the selection in between. A
+// double-click whose column's format cannot be read says so and opens nothing.
+TEST_F(RowCommandsTest, AColumnFormatALockKeepsFromBeingReadIsNeverUsedOrKept) {
+  const BusyTimeoutFor timeout(300);
+  const std::string url = "http://a.example/xxxxxxxxxxxxxxxx";
+  MakeDatabase({{"Sites", {{"Title", "Text"}, {"Address", "URL"}}, {{"one", url}, {"two", url}}}});
+  Open();
+  Choose("Sites");
+  w->lbItems->ListIndex(0);  // the states are recomputed: no format is known
+  int x = 0, y = 0, cw = 0, ch = 0;
+  w->lbItems->CellBounds(0, 1, x, y, cw, ch);
+  // The links of the row that is not selected are drawn in pure blue.
+  auto blueLinks = [&](const fw::PicturePtr& shot) {
+    int bx = 0, by = 0, bw = 0, bh = 0, blue = 0;
+    w->lbItems->CellBounds(1, 1, bx, by, bw, bh);
+    for (int px = bx; px < bx + bw; ++px)
+      for (int py = by; py < by + bh; ++py)
+        if (shot->Pixel(px, py) == fw::RGB(0, 0, 255)) ++blue;
+    return blue;
+  };
+  auto doubleClick = [&] {
+    fw::testing::MouseMoveTo(*w->lbItems, x + 20, y + ch / 2, false);
+    fw::testing::Click(*w->lbItems, x + 20, y + ch / 2, true);
+  };
+  {
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    ASSERT_TRUE(fw::testing::Snapshot(*w->lbItems));  // painted while the formats cannot be read
+  }
+  std::vector<std::string> opened;
+  FailIfAnythingOpens(&opened);
+  doubleClick();
+  fw::testing::ClearModalHooks();
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(fw::testing::TakeOpened(), (std::vector<std::string>{url}));
+  ASSERT_EQ(w->lbItems->ListIndex(), 0);
+  fw::PicturePtr shot = fw::testing::Snapshot(*w->lbItems);
+  ASSERT_TRUE(shot);
+  EXPECT_GT(blueLinks(shot), 10) << "the URL column is drawn as plain text";
+
+  // Under the lock again, with no format known: the double-click says so and opens nothing.
+  w->lbItems->ListIndex(-1);
+  w->lbItems->ListIndex(0);
+  orvtest::LockHolder other(DataFile(), "", -1);
+  ASSERT_TRUE(other.Holding());
+  std::string seen;
+  ClickInMessage("OK", &seen);
+  FailIfAnythingOpens(&opened);
+  doubleClick();
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen, "Error reading list: database is locked|The formats of its columns could not be read.\n");
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(fw::testing::TakeOpened().empty());
+}
+
 TEST_F(RowCommandsTest, AFailedDeletionKeepsTheRowAndSaysWhy) {
   OpenPeople();
   DBModule::db->SQLExecute(

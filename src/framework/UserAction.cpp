@@ -39,12 +39,6 @@ bool UserAction::UnderWay() const {
          std::equal(now.serials_.begin(), now.serials_.end(), serials_.begin());
 }
 
-bool UserAction::Ongoing() const {
-  const UserAction now = Current();
-  if (serials_.empty() || now.serials_.empty()) return serials_.empty() && now.serials_.empty();
-  return now.serials_.front() == serials_.front();
-}
-
 void UserAction::Begin(int loopLevel) {
   if (loopLevel < 0) loopLevel = 0;
   auto& begun = Begun();

@@ -18,9 +18,6 @@ class UserAction {
   // one, or in a dialog it opened, has begun another. When the dialog it was begun in is gone, its
   // work goes on in the action that opened that dialog.
   bool UnderWay() const;
-  // True while the user's command this action belongs to goes on: from the press that began it,
-  // through every press in the dialogs and menus it opened, until a press outside them.
-  bool Ongoing() const;
 
   // Framework use: a press delivered by the event loop running at this nesting level (0: none
   // runs) begins an action.

@@ -186,7 +186,7 @@ class Window1 : public fw::Window {
   void StoreBounds();  // the window's bounds into the preferences, not saved yet
   void WriteBounds();
   bool TableChosen() const;
-  bool ColumnFormat(int column, std::string& format, std::string* why = nullptr, bool askAgain = true) const;
+  bool ColumnFormat(int column, std::string& format, std::string* why = nullptr) const;
   bool LinkColumn(int column) const;
   void ChooseTable(const std::string& name);
   void ClearGrid();

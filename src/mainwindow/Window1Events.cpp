@@ -19,10 +19,9 @@ bool IsLinkFormat(const std::string& format) { return format == "URL" || format 
 }  // namespace
 
 // The format of a grid column; a position on no column counts as plain text. False when it could
-// not be read (another program holding the file) or, with askAgain False, was not asked for: nothing
-// is kept then, so a later paint or click reads it instead of taking plain text for what the
-// column holds.
-bool Window1::ColumnFormat(int column, std::string& format, std::string* why, bool askAgain) const {
+// not be read (another program holding the file): nothing is kept then, so the next paint or click
+// reads it again instead of taking plain text for what the column holds.
+bool Window1::ColumnFormat(int column, std::string& format, std::string* why) const {
   format = "Text";
   if (column < 0 || column >= lbItems->ColumnCount()) return true;
   if (formatCacheTable_ != DBModule::CurrentTable) {
@@ -35,20 +34,19 @@ bool Window1::ColumnFormat(int column, std::string& format, std::string* why, bo
     format = found->second;
     return true;
   }
-  if (!askAgain) return false;
   if (!DBModule::ReadColProp(DBModule::CurrentTable, heading, "format", "Text", format, why)) return false;
   formatCache_.emplace(heading, format);
   return true;
 }
 
-// Whether a grid column's cells are links, for drawing them and the pointer over them. A column
-// whose format could not be read shows as plain text. Once the user's command has met another
-// program's lock, the store is not asked again until the user does something else: each repaint
-// behind the command's dialogs would wait for the lock anew.
+// Whether a grid column's cells are links, for drawing them and the pointer over them. The look-up
+// never waits for another program's lock: a repaint must not freeze the window. A column whose
+// format could not be read shows as plain text until a later repaint reads it.
 bool Window1::LinkColumn(int column) const {
+  if (!DBModule::db) return false;
+  const fw::SQLDatabase::NoLockWait noWait(*DBModule::db);
   std::string format;
-  const bool askAgain = !DBModule::db || !DBModule::db->LockOutlastedInCommand();
-  return ColumnFormat(column, format, nullptr, askAgain) && IsLinkFormat(format);
+  return ColumnFormat(column, format) && IsLinkFormat(format);
 }
 
 void Window1::ChooseTable(const std::string& name) {

@@ -84,43 +84,6 @@ TEST(UserAction, PressesInADialogTheActionOpenedDoNotEndIt) {
   EXPECT_FALSE(inner->UnderWay());
 }
 
-// A command goes on while the user presses in the dialogs it opened: what one of those presses set
-// off still belongs to it during the presses of a later dialog, until a press outside them.
-TEST(UserAction, ACommandIsOngoingThroughThePressesInItsDialogs) {
-  TwoButtons t;
-  std::optional<UserAction> outer, first;
-  bool ongoingDuringSecond = false, underWayDuringSecond = true;
-  auto dialogPressed = [](const std::function<void()>& pressed) {
-    auto dialog = std::make_shared<fw::Window>();
-    dialog->SetBounds(150, 150, 200, 100);
-    auto ok = dialog->Add<fw::PushButton>("ok", 10, 10, 80, 24);
-    ok->Action = [pressed, d = dialog.get()] {
-      pressed();
-      d->Hide();
-    };
-    fw::testing::OnNextModal([ok](fw::Window&) { fw::testing::Click(*ok, 5, 5); });
-    dialog->ShowModal();
-  };
-  t.first->Action = [&] {
-    outer = UserAction::Current();
-    dialogPressed([&] { first = UserAction::Current(); });
-    dialogPressed([&] {
-      ongoingDuringSecond = first->Ongoing() && outer->Ongoing();
-      underWayDuringSecond = first->UnderWay();
-    });
-  };
-  const UserAction before = UserAction::Current();
-  fw::testing::Click(*t.first, 5, 5);
-  ASSERT_TRUE(outer && first);
-  EXPECT_TRUE(ongoingDuringSecond);
-  EXPECT_FALSE(underWayDuringSecond);
-  EXPECT_TRUE(outer->Ongoing());
-  EXPECT_FALSE(before.Ongoing());
-  fw::testing::Click(*t.second, 5, 5);
-  EXPECT_FALSE(outer->Ongoing());
-  EXPECT_FALSE(first->Ongoing());
-}
-
 // A command that asks first and then says what went wrong: what the press in each dialog set off
 // goes on with the command once that dialog is gone, while a later dialog's press runs work of
 // its own.

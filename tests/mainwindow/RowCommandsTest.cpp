@@ -357,10 +357,10 @@ TEST_F(RowCommandsTest, ANewRowWhoseFormatsALockKeepsFromBeingReadOpensNoEditor)
   EXPECT_EQ(Committed("Things", {"Name", "Qty"}), (Rows{{"a", ""}, {"b", "50"}}));
 }
 
-// A repaint while another program holds the data file cannot read the columns' formats; nothing
-// it could not read is kept. Once the lock is gone a double-click on the URL column opens the
-// address, and the column is drawn as links again, with no change of the selection in between. A
-// double-click whose column's format cannot be read says so and opens nothing.
+// A repaint while another program holds the data file cannot read the columns' formats, and does
+// not wait for them; nothing it could not read is kept. Once the lock is gone the URL column is
+// drawn as links again and a double-click opens the address, with no change of the selection in
+// between. A double-click whose column's format cannot be read says so and opens nothing.
 TEST_F(RowCommandsTest, AColumnFormatALockKeepsFromBeingReadIsNeverUsedOrKept) {
   const BusyTimeoutFor timeout(300);
   const std::string url = "http://a.example/xxxxxxxxxxxxxxxx";
@@ -386,8 +386,16 @@ TEST_F(RowCommandsTest, AColumnFormatALockKeepsFromBeingReadIsNeverUsedOrKept) {
   {
     orvtest::LockHolder other(DataFile(), "", -1);
     ASSERT_TRUE(other.Holding());
-    ASSERT_TRUE(fw::testing::Snapshot(*w->lbItems));  // painted while the formats cannot be read
+    // Painted while the formats cannot be read: plain text, and the window does not freeze.
+    fw::db::testing::ResetLockWaits();
+    fw::PicturePtr locked = fw::testing::Snapshot(*w->lbItems);
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(blueLinks(locked), 0);
+    EXPECT_EQ(fw::db::testing::LockWaits().begun, 0);
   }
+  fw::PicturePtr shot = fw::testing::Snapshot(*w->lbItems);
+  ASSERT_TRUE(shot);
+  EXPECT_GT(blueLinks(shot), 10) << "the URL column is drawn as plain text";
   std::vector<std::string> opened;
   FailIfAnythingOpens(&opened);
   doubleClick();
@@ -395,9 +403,6 @@ TEST_F(RowCommandsTest, AColumnFormatALockKeepsFromBeingReadIsNeverUsedOrKept) {
   EXPECT_TRUE(opened.empty());
   EXPECT_EQ(fw::testing::TakeOpened(), (std::vector<std::string>{url}));
   ASSERT_EQ(w->lbItems->ListIndex(), 0);
-  fw::PicturePtr shot = fw::testing::Snapshot(*w->lbItems);
-  ASSERT_TRUE(shot);
-  EXPECT_GT(blueLinks(shot), 10) << "the URL column is drawn as plain text";
 
   // Under the lock again, with no format known: the double-click says so and opens nothing.
   w->lbItems->ListIndex(-1);

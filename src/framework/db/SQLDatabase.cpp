@@ -443,7 +443,8 @@ void SQLDatabase::RemoveScratchFiles() {
   if (!target.empty() && target != path) RemoveScratch(target + ".rewrite");
 }
 
-bool SQLDatabase::LockOutlastedInCommand() const { return conn_->lockMetIn && conn_->lockMetIn->Ongoing(); }
+SQLDatabase::NoLockWait::NoLockWait(SQLDatabase& database) : conn_(database.conn_) { ++conn_->noLockWait; }
+SQLDatabase::NoLockWait::~NoLockWait() { --conn_->noLockWait; }
 
 bool SQLDatabase::Error() const { return conn_->error; }
 

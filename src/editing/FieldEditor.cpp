@@ -7,6 +7,7 @@
 #include "framework/App.h"
 #include "framework/FileDialogs.h"
 #include "framework/FolderItem.h"
+#include "framework/MsgBox.h"
 #include "framework/Text.h"
 #include "store/DBModule.h"
 
@@ -66,7 +67,15 @@ void FieldEditor::ShowList(const std::string& choose) {
 }
 
 void FieldEditor::BuildList(const std::string& choose) {
-  auto values = fw::Split(DBModule::GetColProp(Table, stField->Text(), "List", ""), kListSeparator);
+  std::string stored;
+  // A list that could not be read is never shown as an empty one: the rows keep the list read
+  // last, which is what the file holds.
+  if (!DBModule::ReadColProp(Table, stField->Text(), "List", "", stored, &ReadError)) {
+    ChooseRow(choose);
+    return;
+  }
+  ReadError.clear();
+  auto values = fw::Split(stored, kListSeparator);
   popList->DeleteAllRows();
   popList->AddRow(kEditListRow);
   popList->AddRow(fw::PopupMenu::kSeparator);
@@ -80,6 +89,17 @@ void FieldEditor::BuildList(const std::string& choose) {
   }
 }
 
+// Chooses the last value row that reads as `choose`, or none.
+void FieldEditor::ChooseRow(const std::string& choose) {
+  popList->ListIndex(-1);
+  if (choose.empty()) return;
+  for (int i = popList->ListCount() - 1; i >= 2; --i)
+    if (popList->List(i) == choose) {
+      popList->ListIndex(i);
+      return;
+    }
+}
+
 void FieldEditor::popList_Change() {
   if (popList->ListIndex() < 0) return;
   std::string text = popList->Text();
@@ -91,13 +111,19 @@ void FieldEditor::popList_Change() {
 }
 
 void FieldEditor::EditList() {
-  auto values = fw::Split(DBModule::GetColProp(Table, stField->Text(), "List", ""), kListSeparator);
-  auto dlg = std::make_shared<wEditList>(fw::Join(values, fw::EndOfLine));
-  dlg->ShowModalWithin(TrueWindow());
-  if (dlg->result)
-    DBModule::SetColProp(Table, stField->Text(), "List",
-                         fw::Join(fw::Split(dlg->efList->Text(), fw::EndOfLine), kListSeparator));
-  dlg.reset();
+  std::string stored, why;
+  // A list that could not be read is not offered for editing as an empty one: its OK would store
+  // what was typed there over the values the file holds.
+  if (!DBModule::ReadColProp(Table, stField->Text(), "List", "", stored, &why)) {
+    fw::MsgBox("Error reading column property: " + why);
+  } else {
+    auto dlg = std::make_shared<wEditList>(fw::Join(fw::Split(stored, kListSeparator), fw::EndOfLine));
+    dlg->ShowModalWithin(TrueWindow());
+    // A list the store could not keep has been said by the store; the rows below show what it holds.
+    if (dlg->result)
+      DBModule::SetColProp(Table, stField->Text(), "List",
+                           fw::Join(fw::Split(dlg->efList->Text(), fw::EndOfLine), kListSeparator));
+  }
   popList->ListIndex(-1);
   ShowList(Value);
 }

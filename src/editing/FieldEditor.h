@@ -28,6 +28,9 @@ class FieldEditor : public fw::ContainerControl {
   std::string Table;
   // The hosting record editor (not owned: it owns this field editor).
   RecordEditor* ParentWindow = nullptr;
+  // Why the column's value list could not be read the last time it was asked for ("" when it
+  // was read): a record editor built while it could not be read is not shown.
+  std::string ReadError;
 
   std::shared_ptr<fw::StaticText> stField;
   std::shared_ptr<fw::TextField> efValue;
@@ -46,5 +49,6 @@ class FieldEditor : public fw::ContainerControl {
 
  private:
   void BuildList(const std::string& choose);
+  void ChooseRow(const std::string& choose);
   void ShowList(const std::string& choose);
 };

@@ -54,11 +54,16 @@ void RecordEditor::DrawContainers(bool newRec) {
   for (int i = 0; i < n; ++i) {
     fw::Yield();
     const std::string heading = SourceList->Heading(i);
-    const std::string format = DBModule::GetColProp(DBModule::CurrentTable, heading, "format", "Text");
+    std::string format;
+    if (!DBModule::ReadColProp(DBModule::CurrentTable, heading, "format", "Text", format, &ReadError)) return;
     std::string value;
     if (!newRec && RS)
       if (const auto& f = RS->Field(heading)) value = f->StringValue();
     auto fe = std::make_shared<FieldEditor>(heading, value, format, Table);
+    if (!fe->ReadError.empty()) {
+      ReadError = fe->ReadError;
+      return;
+    }
     fe->ParentWindow = this;
     fe->EmbedWithin(fieldPane.get(), 52, y, -1, -1);
     fe->TabIndex(i);
@@ -80,10 +85,12 @@ void RecordEditor::FitOnScreen() {
   if (Height() > tallest) Height(tallest);
 }
 
+// A save that fails (the refusal has been said) keeps the editor up with every value as typed, so
+// that Save can be pressed again once the cause has gone, or Cancel.
 void RecordEditor::btnCreate_Action() {
   result = true;
   result = NewRec ? SaveNew() : SaveExisting();
-  Hide();
+  if (result) Hide();
 }
 
 bool RecordEditor::SaveExisting() {

@@ -31,6 +31,10 @@ class RecordEditor : public fw::Window {
   std::shared_ptr<fw::DatabaseRecord> DBRec;
   fw::RecordSetPtr RS;
   bool NewRec = false;
+  // Why a column's format or value list could not be read ("" when every one was): an editor
+  // without them would take any text for a number and offer no calendar or values, so it is not
+  // shown.
+  std::string ReadError;
 
   std::shared_ptr<fw::Canvas> lineCanvas;
   std::shared_ptr<fw::PushButton> btnCancel;

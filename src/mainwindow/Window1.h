@@ -194,7 +194,8 @@ class Window1 : public fw::Window {
   void WriteBounds();
   bool TableChosen() const;
   bool ShownListHasColumns() const;
-  std::string ColumnFormat(int column) const;
+  bool ColumnFormat(int column, std::string& format, std::string* why = nullptr) const;
+  bool LinkColumn(int column) const;
   void ChooseTable(const std::string& name);
   void ClearGrid();
   void ResetSearchAndSort();

@@ -18,19 +18,35 @@ const fw::Color kLinkTextSelected = fw::RGB(0xFF, 0xFF, 0xFF);
 bool IsLinkFormat(const std::string& format) { return format == "URL" || format == "Link"; }
 }  // namespace
 
-// The format of a grid column, read afresh; a position on no column counts as plain text.
-std::string Window1::ColumnFormat(int column) const {
-  if (column < 0 || column >= lbItems->ColumnCount()) return "Text";
+// The format of a grid column; a position on no column counts as plain text. False when it could
+// not be read (another program holding the file): nothing is kept then, so the next paint or click
+// reads it again instead of taking plain text for what the column holds.
+bool Window1::ColumnFormat(int column, std::string& format, std::string* why) const {
+  format = "Text";
+  if (column < 0 || column >= lbItems->ColumnCount()) return true;
   if (formatCacheTable_ != DBModule::CurrentTable) {
     formatCache_.clear();
     formatCacheTable_ = DBModule::CurrentTable;
   }
   std::string heading = lbItems->Heading(column);
   auto found = formatCache_.find(heading);
-  if (found != formatCache_.end()) return found->second;
-  std::string format = DBModule::GetColProp(DBModule::CurrentTable, heading, "format", "Text");
+  if (found != formatCache_.end()) {
+    format = found->second;
+    return true;
+  }
+  if (!DBModule::ReadColProp(DBModule::CurrentTable, heading, "format", "Text", format, why)) return false;
   formatCache_.emplace(heading, format);
-  return format;
+  return true;
+}
+
+// Whether a grid column's cells are links, for drawing them and the pointer over them. The look-up
+// never waits for another program's lock: a repaint must not freeze the window. A column whose
+// format could not be read shows as plain text until a later repaint reads it.
+bool Window1::LinkColumn(int column) const {
+  if (!DBModule::db) return false;
+  const fw::SQLDatabase::NoLockWait noWait(*DBModule::db);
+  std::string format;
+  return ColumnFormat(column, format) && IsLinkFormat(format);
 }
 
 void Window1::ChooseTable(const std::string& name) {
@@ -71,7 +87,7 @@ bool Window1::lbItems_CellBackgroundPaint(fw::Graphics& g, int row, int column) 
 
 bool Window1::lbItems_CellTextPaint(fw::Graphics& g, int row, int column, int x, int y) {
   std::string text = lbItems->Cell(row, column);
-  if (IsLinkFormat(ColumnFormat(column)) && row < lbItems->ListCount()) {
+  if (LinkColumn(column) && row < lbItems->ListCount()) {
     // White reads on the strong highlight only; on the pale one of an inactive selection the
     // link keeps its blue.
     g.ForeColor(lbItems->Selected(row) && lbItems->SelectionHighlighted() ? kLinkTextSelected : kLinkText);
@@ -87,7 +103,7 @@ void Window1::lbItems_MouseMove(int x, int y) {
   cMouseY = y;
   int column = lbItems->ColumnFromXY(x, y);
   int row = lbItems->RowFromXY(x, y);
-  bool live = IsLinkFormat(ColumnFormat(column)) && row >= 0 && !fw::Trim(lbItems->Cell(row, column)).empty();
+  bool live = LinkColumn(column) && row >= 0 && !fw::Trim(lbItems->Cell(row, column)).empty();
   lbItems->MouseCursor(live ? fw::MouseCursor::PointingHand : fw::MouseCursor::Standard);
 }
 
@@ -102,10 +118,13 @@ bool Window1::lbItems_CellClick(int row, int column, int x, int y) {
 void Window1::lbItems_DoubleClick() {
   int column = lbItems->ColumnFromXY(cMouseX, cMouseY);
   int row = lbItems->RowFromXY(cMouseX, cMouseY);
-  std::string format = ColumnFormat(column);
+  std::string format, why;
   std::string text = row >= 0 && column >= 0 ? lbItems->Cell(row, column) : "";
   bool blank = fw::Trim(text).empty();
-  if (format == "URL" && !blank) {
+  // Without the format the click could open the editor on a link or the browser on plain text.
+  if (row >= 0 && !ColumnFormat(column, format, &why)) {
+    DBModule::ShowFormatsUnread(why);
+  } else if (format == "URL" && !blank) {
     fw::ShowURL(text);
   } else if (format == "Link" && !blank) {
     // The stored shell-form path is decoded and handed to the desktop, never to a shell.

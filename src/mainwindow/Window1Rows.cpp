@@ -31,7 +31,12 @@ void Window1::NewRow() {
                         "You need to add at least one column before you can enter any data.");
   } else {
     auto editor = std::make_shared<RecordEditor>(lbItems, DBModule::CurrentTable, true, nullptr);
-    editor->ShowModalWithin(this);
+    if (!editor->ReadError.empty()) {
+      DBModule::ShowFormatsUnread(editor->ReadError);
+      editor->Close();
+    } else {
+      editor->ShowModalWithin(this);
+    }
     if (editor->result) {
       lbItems->AddRow(" ");
       const int row = lbItems->LastIndex();
@@ -67,6 +72,12 @@ void Window1::EditRow(int row) {
     return;
   }
   auto editor = std::make_shared<RecordEditor>(lbItems, DBModule::CurrentTable, false, rs);
+  if (!editor->ReadError.empty()) {
+    DBModule::ShowFormatsUnread(editor->ReadError);
+    editor->Close();
+    rs->Close();
+    return;
+  }
   editor->ShowModalWithin(this);
   for (int i = 0; i < lbItems->ColumnCount(); ++i) {
     fw::Yield();

@@ -42,6 +42,9 @@ void ShowError(const std::string& message, const std::string& explanation);
 std::string RollBackFailure();
 bool AreYouSure(const std::string& message, const std::string& explanation, const std::string& actionCaption,
                 const std::string& cancelCaption, fw::Window* parent);
+// Says that the chosen list's column formats could not be read (`why`: the engine's text), for a
+// command that cannot go on without them.
+void ShowFormatsUnread(const std::string& why);
 
 // Tables and columns.
 // Names starting with "_" are the store's own (its tables, the row id, scratch tables): the window
@@ -60,10 +63,18 @@ bool FieldList(const std::string& table, std::vector<std::string>& names, bool i
 int FieldCount(const std::string& table);
 
 // Column properties.
+// True when the property now holds the value, committed; a refusal has been said to the user.
 bool SetColProp(const std::string& table, const std::string& column, const std::string& property,
                 const std::string& value);
+// The stored value, or the default for a column that has none; the default also when the look-up
+// fails, so this is for callers to whom a property that cannot be read means the same.
 std::string GetColProp(const std::string& table, const std::string& column, const std::string& property,
                        const std::string& defaultValue);
+// The same, telling a property that could not be read (a damaged file, another program holding it
+// past the busy timeout) from one never stored: False then, with `value` left alone and `why`
+// saying why.
+bool ReadColProp(const std::string& table, const std::string& column, const std::string& property,
+                 const std::string& defaultValue, std::string& value, std::string* why = nullptr);
 
 // Records grid and rows.
 // A list whose columns or rows could not be read (a damaged file, another program holding it past

@@ -20,6 +20,10 @@ std::string RollBackFailure() {
   return why;
 }
 
+void ShowFormatsUnread(const std::string& why) {
+  ShowError("Error reading list: " + why, "The formats of its columns could not be read.");
+}
+
 bool AreYouSure(const std::string& message, const std::string& explanation, const std::string& actionCaption,
                 const std::string& cancelCaption, fw::Window* parent) {
   fw::MessageDialog d;

@@ -46,9 +46,17 @@ class EditingTest : public ::testing::Test {
     if (DBModule::db) DBModule::db->Close();
     DBModule::db.reset();
     DBModule::CurrentTable.clear();
+    fw::db::testing::BusyTimeout(-1);
   }
 
   std::string DataPath() const { return dir.Path() + "/OvData.db"; }
+
+  // Connects the store afresh with a shorter wait for another program's lock.
+  void ShortenLockWait(int milliseconds) {
+    fw::db::testing::BusyTimeout(milliseconds);
+    DBModule::db->Close();
+    ASSERT_TRUE(DBModule::db->Connect()) << DBModule::db->ErrorMessage();
+  }
 
   // A table with (column, format) pairs (format "" stores none) and rows of texts; it becomes the
   // current table and fills the grid.

@@ -8,6 +8,7 @@
 #include "EditingFixture.h"
 #include "framework/FileDialogs.h"
 #include "framework/FolderItem.h"
+#include "support/SecondProcess.h"
 
 namespace edittest {
 namespace {
@@ -172,6 +173,81 @@ TEST_F(FieldEditorTest, TheSeparatorRowIsPassedOverByTheKeysAndNeverSaved) {
     fw::testing::Push(e, "Save");
   });
   EXPECT_EQ(Committed("T", {"Color"}), (std::vector<std::vector<std::string>>{{"red"}}));
+}
+
+// Answers the next modal window, which must be a message: records it and presses its action button.
+// Any other window is hidden, so that the test fails instead of waiting on it.
+void ExpectMessage(std::vector<std::string>* seen) {
+  fw::testing::OnNextModal([seen](fw::Window& w) {
+    fw::MessageDialog* d = fw::MessageDialog::FromWindow(w);
+    if (!d) {
+      ADD_FAILURE() << "expected a message, not the window \"" << w.Title() << "\"";
+      w.Hide();
+      return;
+    }
+    seen->push_back(d->Message() + "|" + d->Explanation());
+    d->Push(d->ActionButton());
+  });
+}
+
+// Another program holds the data file while the user edits a column's value list: a list that
+// cannot be read is not offered for editing as an empty one, and an OK that cannot store the list
+// says so. Either way the pop-up keeps showing the list the file holds, and once the lock is gone
+// the same steps store the list.
+TEST_F(FieldEditorTest, AValueListALockKeepsFromBeingReadOrStoredIsReportedAndThePopupKeepsTheStoredList) {
+  ShortenLockWait(300);
+  MakeTable("T", {{"Color", "List"}}, {{"red"}});
+  ASSERT_TRUE(DBModule::SetColProp("T", "Color", "List", "red||green"));
+  const std::vector<std::string> stored = {"Edit List...", "-", "red*", "green"};
+  std::vector<std::string> seen;
+  RunEditor(SelectRow(0), [&](RecordEditor& e) {
+    auto& f = *e.Containers[0];
+    f.popList->SetFocus();
+    const std::string up(1, char(30));  // from the first value up to "Edit List..."
+    {
+      // The list cannot be read: nothing opens.
+      orvtest::LockHolder other(DataPath(), "", -1);
+      ASSERT_TRUE(other.Holding());
+      ExpectMessage(&seen);
+      fw::testing::SendKey(*f.popList, up);
+      fw::testing::ClearModalHooks();
+      EXPECT_EQ(seen, (std::vector<std::string>{"Error reading column property: database is locked|"}));
+      EXPECT_EQ(Rows(*f.popList), stored);
+      EXPECT_EQ(f.Value, "red");
+    }
+    // The list is read, but the OK meets the lock.
+    std::unique_ptr<orvtest::LockHolder> other;
+    fw::testing::OnNextModal([&](fw::Window& w) {
+      auto& d = dynamic_cast<wEditList&>(w);
+      EXPECT_EQ(d.efList->Text(), "red\ngreen");
+      d.efList->Text("red\ngreen\nblue");
+      other = std::make_unique<orvtest::LockHolder>(DataPath(), "", -1);
+      EXPECT_TRUE(other->Holding());
+      fw::testing::Click(*d.btnOK, 5, 5);
+      if (w.Visible()) w.Hide();
+    });
+    ExpectMessage(&seen);
+    seen.clear();
+    fw::db::testing::ResetLockWaits();
+    fw::testing::SendKey(*f.popList, up);
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Error updating column property: database is locked|"}));
+    EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 1);
+    EXPECT_EQ(Rows(*f.popList), stored);
+    other.reset();
+    EXPECT_EQ(DBModule::GetColProp("T", "Color", "List", "?"), "red||green");
+
+    // The lock is gone: the same steps store the list, and the pop-up shows it.
+    fw::testing::OnNextModal([](fw::Window& w) {
+      auto& d = dynamic_cast<wEditList&>(w);
+      d.efList->Text("red\ngreen\nblue");
+      fw::testing::Click(*d.btnOK, 5, 5);
+    });
+    fw::testing::SendKey(*f.popList, up);
+    EXPECT_EQ(Rows(*f.popList), (std::vector<std::string>{"Edit List...", "-", "red*", "green", "blue"}));
+    fw::testing::Push(e, "Cancel");
+  });
+  EXPECT_EQ(DBModule::GetColProp("T", "Color", "List", "?"), "red||green||blue");
 }
 
 TEST_F(FieldEditorTest, PickersFillDateLinkAndLongText) {

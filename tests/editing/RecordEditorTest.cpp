@@ -142,6 +142,7 @@ TEST_F(RecordEditorTest, CancelEscapeAndEscapeInAValueBoxWriteNothing) {
   EXPECT_EQ(Committed("People", {"Name", "Born"}), (Rows{{"Ann", "2001-01-01"}}));
 }
 
+// A failed save is said, and the editor stays up with what was typed until the user leaves it.
 TEST_F(RecordEditorTest, FailedSavesAreReportedAndLeaveResultFalse) {
   MakeTable("People", {{"Name", ""}}, {{"Ann"}});
   DBModule::db->SQLExecute(
@@ -153,6 +154,10 @@ TEST_F(RecordEditorTest, FailedSavesAreReportedAndLeaveResultFalse) {
     e.Containers[0]->efValue->Type("x");
     AnswerMessage(&seen);
     fw::testing::Push(e, "Save");
+    EXPECT_TRUE(e.Visible());
+    EXPECT_FALSE(e.result);
+    EXPECT_EQ(e.Containers[0]->efValue->Text(), "Annx");
+    fw::testing::Push(e, "Cancel");
   });
   EXPECT_FALSE(e->result);
   EXPECT_EQ(seen, "Error updating record: rows are frozen|");
@@ -167,6 +172,9 @@ TEST_F(RecordEditorTest, FailedSavesAreReportedAndLeaveResultFalse) {
     e.Containers[0]->efValue->Type("Bob");
     AnswerMessage(&seen);
     fw::testing::Push(e, "Save");
+    EXPECT_TRUE(e.Visible());
+    EXPECT_EQ(e.Containers[0]->Value, "Bob");
+    fw::testing::Push(e, "Cancel");
   });
   EXPECT_FALSE(added->result);
   EXPECT_EQ(seen.rfind("Error saving record: ", 0), 0u) << seen;

@@ -378,39 +378,204 @@ TEST_F(RowCommandsTest, AShortcutTheDesktopDeliversBeginsItsOwnActionAndWaitsOut
   EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Bob"}}));
 }
 
-// The record editor opened while another program held the file (reading the columns' formats ran
-// out of time); the lock then goes, and another is held for a moment when the user presses Save:
-// that press is an action of its own, so the moment is waited out and the row is saved.
-TEST_F(RowCommandsTest, ASaveInAnEditorOpenedUnderALockWaitsOutABriefLock) {
+// The user saves a new row while another program holds the data file past the wait: the refusal
+// is said once, and the editor stays up with every value as typed. The second Save is a press of
+// its own: a lock held for a moment then is waited out, and the row is stored once.
+TEST_F(RowCommandsTest, AFailedSaveOfANewRowKeepsTheEditorAndSavingAgainStoresTheRowOnce) {
   const BusyTimeoutFor timeout(2000);  // long enough for a lock held 500 ms to go within it
   OpenPeople();
-  auto held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1);
-  ASSERT_TRUE(held->Holding());
-  std::unique_ptr<orvtest::LockHolder> brief;
-  int ranOutWhileOpening = -1;
+  std::unique_ptr<orvtest::LockHolder> held, brief;
+  int opened = 0;
   fw::testing::OnNextModal([&](fw::Window& win) {
     auto* e = dynamic_cast<RecordEditor*>(&win);
     ASSERT_NE(e, nullptr) << "expected the record editor";
-    ranOutWhileOpening = fw::db::testing::LockWaits().ranOut;
+    ++opened;
     e->Containers[0]->efValue->Type("Cy");
     e->Containers[1]->efValue->Type("50");
+    held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1);
+    ASSERT_TRUE(held->Holding());
+    ClickButton(win, "Save");
+  });
+  std::string seen;
+  ClickInMessage("OK", &seen);
+  bool keptUp = false;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* e = dynamic_cast<RecordEditor*>(&win);
+    ASSERT_NE(e, nullptr) << "expected the record editor";
+    keptUp = true;
+    EXPECT_FALSE(e->result);
+    EXPECT_EQ(e->Containers[0]->efValue->Text(), "Cy");
+    EXPECT_EQ(e->Containers[1]->efValue->Text(), "50");
+    EXPECT_EQ(e->Containers[1]->Value, "50");
     held.reset();
     brief = std::make_unique<orvtest::LockHolder>(DataFile(), "", 500);
     EXPECT_TRUE(brief->Holding());
     ClickButton(win, "Save");
   });
-  std::string refused;  // a refusal is answered, so that the test goes on to fail instead of hanging
-  AnswerMessage("OK", &refused);
-  fw::testing::ClearShownMessages();
+  std::vector<std::string> more;
+  FailIfAnythingOpens(&more);
   fw::db::testing::ResetLockWaits();
   fw::testing::SendShortcut(*w, "Cmd+N");
   fw::testing::ClearModalHooks();
-  EXPECT_EQ(ranOutWhileOpening, 1);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(keptUp) << "the editor closed after the failed save";
+  EXPECT_EQ(seen, "Error saving record: database is locked|\n");
+  EXPECT_EQ(fw::db::testing::LockWaits().begun, 2);
   EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 1);
-  EXPECT_EQ(refused, "");
   EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bob", "40"}, {"Cy", "50"}}));
   brief.reset();
-  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Ann"}, {"Bob"}, {"Cy"}}));
+  EXPECT_EQ(Committed("People", {"Name", "Age"}), (Rows{{"Ann", "30"}, {"Bob", "40"}, {"Cy", "50"}}));
+}
+
+// The same for a row being edited: after the refusal the editor shows what was typed; Cancel
+// then leaves the row as the file holds it, and Save, once the lock is gone, stores it.
+TEST_F(RowCommandsTest, AFailedSaveOfAnEditedRowKeepsWhatWasTypedForCancelOrSaveAgain) {
+  const BusyTimeoutFor timeout(300);
+  OpenPeople();
+  for (const bool saveAgain : {false, true}) {
+    SCOPED_TRACE(saveAgain ? "saved again" : "cancelled");
+    w->lbItems->ListIndex(1);
+    std::unique_ptr<orvtest::LockHolder> held;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr) << "expected the record editor";
+      e->Containers[0]->efValue->Type("by");
+      e->Containers[1]->efValue->Type("1");
+      held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1);
+      ASSERT_TRUE(held->Holding());
+      ClickButton(win, "Save");
+    });
+    std::string seen;
+    ClickInMessage("OK", &seen);
+    bool keptUp = false;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr) << "expected the record editor";
+      keptUp = true;
+      EXPECT_EQ(e->Containers[0]->efValue->Text(), "Bobby");
+      EXPECT_EQ(e->Containers[1]->Value, "401");
+      held.reset();
+      ClickButton(win, saveAgain ? "Save" : "Cancel");
+    });
+    std::vector<std::string> more;
+    FailIfAnythingOpens(&more);
+    fw::testing::SendShortcut(*w, "Cmd+E");
+    fw::testing::ClearModalHooks();
+    EXPECT_TRUE(keptUp) << "the editor closed after the failed save";
+    EXPECT_EQ(seen, "Error updating record: database is locked|\n");
+    const Rows expected = saveAgain ? Rows{{"Ann", "30"}, {"Bobby", "401"}} : Rows{{"Ann", "30"}, {"Bob", "40"}};
+    EXPECT_EQ(Grid(), expected);
+    EXPECT_EQ(Committed("People", {"Name", "Age"}), expected);
+  }
+}
+
+// Another program holds the data file when the user asks for a new row: the columns' formats
+// cannot be read, and an editor without them would take any text for a number and offer no
+// calendar or value list. The command says so once and opens nothing; once the lock is gone, the
+// editor opens with every column's format.
+TEST_F(RowCommandsTest, ANewRowWhoseFormatsALockKeepsFromBeingReadOpensNoEditor) {
+  const BusyTimeoutFor timeout(300);
+  MakeDatabase({{"Things", {{"Name", ""}, {"Qty", "Number"}, {"When", "Date"}, {"Kind", "List"}}, {{"a"}}}});
+  Open();
+  Choose("Things");
+  {
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    std::string seen;
+    ClickInMessage("OK", &seen);
+    std::vector<std::string> opened;
+    FailIfAnythingOpens(&opened);
+    fw::db::testing::ResetLockWaits();
+    fw::testing::SendShortcut(*w, "Cmd+N");
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(seen, "Error reading list: database is locked|The formats of its columns could not be read.\n");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(fw::db::testing::LockWaits().begun, 1);
+    EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 1);
+    EXPECT_EQ(Grid(), (Rows{{"a", "", "", ""}}));
+  }
+  // A row chosen with a click brings the commands up to date once the lock is gone; the window is
+  // the active one again, as after a click on its frame.
+  int x = 0, y = 0, cw = 0, ch = 0;
+  w->lbItems->CellBounds(0, 1, x, y, cw, ch);
+  fw::testing::Click(*w->lbItems, x + cw / 2, y + ch / 2);
+  fw::testing::Activate(*w);
+  std::vector<std::string> types;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* e = dynamic_cast<RecordEditor*>(&win);
+    ASSERT_NE(e, nullptr) << "expected the record editor";
+    for (const auto& fe : e->Containers) types.push_back(fe->DataType);
+    auto& qty = *e->Containers[1]->efValue;
+    qty.SetFocus();
+    for (const char* key : {"5", "x", "0"}) fw::testing::SendKey(qty, key);
+    e->Containers[0]->efValue->Type("b");
+    ClickButton(win, "Save");
+  });
+  fw::testing::SendShortcut(*w, "Cmd+N");
+  EXPECT_EQ(types, (std::vector<std::string>{"Text", "Number", "Date", "List"}));
+  EXPECT_EQ(Committed("Things", {"Name", "Qty"}), (Rows{{"a", ""}, {"b", "50"}}));
+}
+
+// A repaint while another program holds the data file cannot read the columns' formats, and does
+// not wait for them; nothing it could not read is kept. Once the lock is gone the URL column is
+// drawn as links again and a double-click opens the address, with no change of the selection in
+// between. A double-click whose column's format cannot be read says so and opens nothing.
+TEST_F(RowCommandsTest, AColumnFormatALockKeepsFromBeingReadIsNeverUsedOrKept) {
+  const BusyTimeoutFor timeout(300);
+  const std::string url = "http://a.example/xxxxxxxxxxxxxxxx";
+  MakeDatabase({{"Sites", {{"Title", "Text"}, {"Address", "URL"}}, {{"one", url}, {"two", url}}}});
+  Open();
+  Choose("Sites");
+  w->lbItems->ListIndex(0);  // the states are recomputed: no format is known
+  int x = 0, y = 0, cw = 0, ch = 0;
+  w->lbItems->CellBounds(0, 1, x, y, cw, ch);
+  // The links of the row that is not selected are drawn in pure blue.
+  auto blueLinks = [&](const fw::PicturePtr& shot) {
+    int bx = 0, by = 0, bw = 0, bh = 0, blue = 0;
+    w->lbItems->CellBounds(1, 1, bx, by, bw, bh);
+    for (int px = bx; px < bx + bw; ++px)
+      for (int py = by; py < by + bh; ++py)
+        if (shot->Pixel(px, py) == fw::RGB(0, 0, 255)) ++blue;
+    return blue;
+  };
+  auto doubleClick = [&] {
+    fw::testing::MouseMoveTo(*w->lbItems, x + 20, y + ch / 2, false);
+    fw::testing::Click(*w->lbItems, x + 20, y + ch / 2, true);
+  };
+  {
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    // Painted while the formats cannot be read: plain text, and the window does not freeze.
+    fw::db::testing::ResetLockWaits();
+    fw::PicturePtr locked = fw::testing::Snapshot(*w->lbItems);
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(blueLinks(locked), 0);
+    EXPECT_EQ(fw::db::testing::LockWaits().begun, 0);
+  }
+  fw::PicturePtr shot = fw::testing::Snapshot(*w->lbItems);
+  ASSERT_TRUE(shot);
+  EXPECT_GT(blueLinks(shot), 10) << "the URL column is drawn as plain text";
+  std::vector<std::string> opened;
+  FailIfAnythingOpens(&opened);
+  doubleClick();
+  fw::testing::ClearModalHooks();
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(fw::testing::TakeOpened(), (std::vector<std::string>{url}));
+  ASSERT_EQ(w->lbItems->ListIndex(), 0);
+
+  // Under the lock again, with no format known: the double-click says so and opens nothing.
+  w->lbItems->ListIndex(-1);
+  w->lbItems->ListIndex(0);
+  orvtest::LockHolder other(DataFile(), "", -1);
+  ASSERT_TRUE(other.Holding());
+  std::string seen;
+  ClickInMessage("OK", &seen);
+  FailIfAnythingOpens(&opened);
+  doubleClick();
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen, "Error reading list: database is locked|The formats of its columns could not be read.\n");
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(fw::testing::TakeOpened().empty());
 }
 
 TEST_F(RowCommandsTest, AFailedDeletionKeepsTheRowAndSaysWhy) {

@@ -29,6 +29,7 @@ void Connection::WaitForLocks(sqlite3* h, int timeoutMs) {
 
 bool Connection::OnBusy(int attempt) {
   using namespace std::chrono;
+  if (noLockWait > 0) return false;
   // One wait per user action: a lock that outlasted it is not waited for again until the user
   // does something else, so one command freezes the window once, not once per statement.
   if (lockMetIn && lockMetIn->UnderWay()) {

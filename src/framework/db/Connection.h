@@ -45,6 +45,8 @@ struct Connection {
   // last ran out (from then on that action's statements fail at once as busy).
   int busyTimeoutMs = 0;
   std::optional<fw::UserAction> lockMetIn;
+  // Statements that must not wait at all (SQLDatabase::NoLockWait) are running.
+  int noLockWait = 0;
   std::chrono::steady_clock::time_point waitStart;
 
   ~Connection();

@@ -227,6 +227,20 @@ class SQLDatabase {
   // may hold the data unprotected). Called before the file is opened.
   void RemoveScratchFiles();
 
+  // While one lives, a statement on this database that meets another program's lock fails at once
+  // as busy: no wait, and none counted against the user action. For look-ups that only decorate
+  // what is shown (a repaint), which must never freeze the window.
+  class NoLockWait {
+   public:
+    explicit NoLockWait(SQLDatabase& database);
+    ~NoLockWait();
+    NoLockWait(const NoLockWait&) = delete;
+    NoLockWait& operator=(const NoLockWait&) = delete;
+
+   private:
+    std::shared_ptr<db::Connection> conn_;
+  };
+
   // Describe the last call made on this object.
   bool Error() const;
   int ErrorCode() const;

@@ -553,6 +553,9 @@ void SQLDatabase::RemoveScratchFiles() {
   if (!target.empty() && target != path) RemoveScratch(target + ".rewrite");
 }
 
+SQLDatabase::NoLockWait::NoLockWait(SQLDatabase& database) : conn_(database.conn_) { ++conn_->noLockWait; }
+SQLDatabase::NoLockWait::~NoLockWait() { --conn_->noLockWait; }
+
 bool SQLDatabase::Error() const { return conn_->error; }
 
 int SQLDatabase::ErrorCode() const { return conn_->code; }

@@ -512,6 +512,38 @@ TEST_F(DatabaseTest, AHeldLockIsWaitedForOncePerUserAction) {
   w->Close();
 }
 
+// A look-up made without waiting (one that only decorates a repaint) fails at once under a held
+// lock and leaves the user action its one wait; once the lock is gone it reads as usual.
+TEST_F(DatabaseTest, ALookUpThatMustNotWaitFailsAtOnceAndLeavesTheActionItsWait) {
+  {
+    auto db = Open();
+    db->SQLExecute("create table t (a)");
+    db->SQLExecute("insert into t values ('one')");
+    db->Commit();
+  }
+  struct RestoreTimeout {
+    ~RestoreTimeout() { fw::db::testing::BusyTimeout(-1); }
+  } restore;
+  fw::db::testing::BusyTimeout(300);
+  auto db = Open();
+  {
+    orvtest::LockHolder held(path(), "", -1);
+    ASSERT_TRUE(held.Holding());
+    fw::db::testing::ResetLockWaits();
+    {
+      const fw::SQLDatabase::NoLockWait noWait(*db);
+      EXPECT_EQ(Column(*db, "select a from t"), Strings{"<error>"});
+      EXPECT_EQ(db->ErrorCode(), 5);
+    }
+    EXPECT_EQ(fw::db::testing::LockWaits().begun, 0);
+    EXPECT_EQ(Column(*db, "select a from t"), Strings{"<error>"});
+    EXPECT_EQ(fw::db::testing::LockWaits().begun, 1);
+    EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 1);
+  }
+  const fw::SQLDatabase::NoLockWait noWait(*db);
+  EXPECT_EQ(Column(*db, "select a from t"), Strings{"one"});
+}
+
 // Two copies of the program on one file, and one of them adds the password: the file is replaced by
 // its protected copy. A change the other copy then commits would go into the replaced file, which
 // nothing reads again; it is refused and reported instead of being taken for saved.

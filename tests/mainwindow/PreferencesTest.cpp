@@ -137,6 +137,28 @@ TEST_F(MainWindowTest, APreferencesFileThatIsNoPropertyListIsIgnored) {
   EXPECT_TRUE(w->ToolbarVisible());
 }
 
+// Preferences in valid XML that the store's line reader cannot take (all on one line, or with the
+// root indented) may hold keys the user keeps for other reasons: the window starts with its design,
+// and neither a move nor closing the window replaces them.
+TEST_F(MainWindowTest, PreferencesTheStoreCannotReadAreNeverSavedOver) {
+  const std::string entries = "<key>Left</key><integer>120</integer><key>Kept</key><string>yes</string>";
+  for (const std::string& content :
+       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n  <dict>\n    " + entries +
+            "\n  </dict>\n</plist>\n"}) {
+    SCOPED_TRACE(content);
+    orvtest::WriteFile(PrefsFile(), content);
+    Open();
+    EXPECT_EQ(w->Width(), 714);
+    EXPECT_TRUE(w->ToolbarVisible());
+    EXPECT_TRUE(MovedBy(*w, 20, 10));
+    w->ToolbarVisible(false);
+    CloseWindow();
+    EXPECT_EQ(orvtest::ReadFile(PrefsFile()), content);
+    EXPECT_EQ(FilesIn(dir.File("Preferences")), 1);
+  }
+}
+
 // A named pipe at the preferences file's path: the window opens with its design at once (the pipe's
 // watchdog wakes anything blocked on it after a few seconds, and the test then fails), and neither
 // a move nor closing the window blocks on the pipe or replaces it.

@@ -56,12 +56,12 @@ std::string Shown(const std::string& path) {
 
 // Where the data file's bytes live: the file in Documents or, for a symbolic link, the file the
 // link ends at, so a seed goes there and the link keeps working. "" once the user has been told
-// why there is no such place (links that loop, a link to a folder, a named pipe or a device, a
-// link into a folder that does not exist, as on a drive that is not mounted); nothing has been
-// made or changed then.
+// why there is no such place (links that loop; a folder, a named pipe or a device at the path or
+// where its link leads; a link into a folder that does not exist, as on a drive that is not
+// mounted); nothing has been made or changed then.
 std::string DataFilePlace(const std::string& path) {
   const std::string place = fw::WriteTarget(path);
-  if (place == path) return place;
+  const bool linked = place != path;
   const std::string link = "OvData.db in the Documents folder is a symbolic link ";
   if (place.empty()) {
     ShowError("Could not open the database file " + path, link + "whose links lead round in a circle.");
@@ -70,11 +70,13 @@ std::string DataFilePlace(const std::string& path) {
   std::error_code ec;
   if (fs::exists(place, ec) && !fs::is_regular_file(place, ec)) {
     const bool folder = fs::is_directory(place, ec);
-    ShowError("Could not open the database file " + Shown(place),
-              link + (folder ? "to this folder, not to a file." : "to this, which is not a file."));
+    const std::string what = linked ? link + (folder ? "to this folder, not to a file." : "to this, which is not a file.")
+                             : folder ? "OvData.db in the Documents folder is a folder, not a file."
+                                      : "OvData.db in the Documents folder is a named pipe or a device, not a file.";
+    ShowError("Could not open the database file " + Shown(place), what);
     return "";
   }
-  if (!fs::exists(place, ec) && !fs::is_directory(fw::FolderOf(place), ec)) {
+  if (linked && !fs::exists(place, ec) && !fs::is_directory(fw::FolderOf(place), ec)) {
     ShowError("Could not find the database file " + Shown(place),
               link + "to this file, and its folder is not there. Connect the drive that holds it, then start "
                      "the program again.");

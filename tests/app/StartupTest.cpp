@@ -3,6 +3,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -186,6 +188,7 @@ struct LinkLayout {
   const char* message;   // the message the start shows, "{home}" the home folder; "" for none
   bool seed = true;      // the program has a seed file (else a new database is made)
   const char* pipe = "";  // a named pipe made there before the links; "" for none
+  const char* device = "";  // a device node (the null device's numbers) made there; "" for none
 };
 void PrintTo(const LinkLayout& k, std::ostream* os) { *os << k.name; }
 
@@ -244,6 +247,10 @@ void StartOverLinks(const LinkLayout& k) {
     for (const auto& f : k.folders) fs::create_directories(home + "/" + f);
     std::optional<orvtest::NamedPipe> pipe;
     if (*k.pipe) pipe.emplace(home + "/" + k.pipe);
+    if (*k.device) {
+      EXPECT_EQ(mknod((home + "/" + k.device).c_str(), S_IFCHR | 0600, makedev(1, 3)), 0)
+          << "making a device node needs the privileges the tests run with";
+    }
     for (const auto& [link, to] : k.links) fs::create_symlink(AtHome(to, home), home + "/" + link);
     const auto before = Tree(home);
 
@@ -317,6 +324,14 @@ const LinkLayout kLinkLayouts[] = {
      "Could not open the database file {home}/drive/folder.db"},
     {"LinkToANamedPipe", {{"Documents/OvData.db", "../drive/pipe.db"}}, {"drive"}, "",
      "Could not open the database file {home}/drive/pipe.db", true, "drive/pipe.db"},
+    {"LinkToADevice", {{"Documents/OvData.db", "../drive/device.db"}}, {"drive"}, "",
+     "Could not open the database file {home}/drive/device.db", true, "", "drive/device.db"},
+    // Not a link: the data file itself is no file, and is named the same way.
+    {"DataFileIsANamedPipe", {}, {}, "", "Could not open the database file {home}/Documents/OvData.db", true,
+     "Documents/OvData.db"},
+    {"DataFileIsADevice", {}, {}, "", "Could not open the database file {home}/Documents/OvData.db", true, "",
+     "Documents/OvData.db"},
+    {"DataFileIsAFolder", {}, {"Documents/OvData.db"}, "", "Could not open the database file {home}/Documents/OvData.db"},
 };
 
 class DataFileLinkTest : public ::testing::TestWithParam<LinkLayout> {};

@@ -57,9 +57,9 @@ std::string WriteNewFile(const std::string& path, const std::string& bytes) {
 
 // Copies the seed through a temporary file beside `dest` and renames it into place, so a failed
 // copy never leaves a partial data file that would later be taken for the user's data. "" once
-// `dest` holds a data file (the seed, or one another start put there meanwhile); otherwise why the
-// copy was refused, with nothing left beside `dest`.
-std::string CopySeed(const fw::FolderItem& seed, const std::string& dest) {
+// `dest` holds a data file (`placed` when it is this copy, not one another start put there
+// meanwhile); otherwise why the copy was refused, with nothing left beside `dest`.
+std::string CopySeed(const fw::FolderItem& seed, const std::string& dest, bool& placed) {
   std::ifstream in(seed.AbsolutePath(), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) return "The starting data could not be read";
@@ -67,7 +67,10 @@ std::string CopySeed(const fw::FolderItem& seed, const std::string& dest) {
   ::unlink(tmp.c_str());
   std::string why = WriteNewFile(tmp, bytes);
   std::error_code ec;
-  if (why.empty() && !fs::exists(dest, ec) && ::rename(tmp.c_str(), dest.c_str()) != 0) why = std::strerror(errno);
+  if (why.empty() && !fs::exists(dest, ec)) {
+    placed = ::rename(tmp.c_str(), dest.c_str()) == 0;
+    if (!placed) why = std::strerror(errno);
+  }
   ::unlink(tmp.c_str());
   return why;
 }
@@ -123,13 +126,9 @@ bool PrepareDataFile(const fw::FolderItem& documents, std::string& place, bool& 
   fw::FolderItemPtr seed = seedFolder ? seedFolder->Child(kDataFileName) : nullptr;
   // Without a seed an empty database is made instead.
   if (!seed || !seed->Exists() || seed->Directory()) return true;
-  const std::string why = CopySeed(*seed, place);
-  if (!why.empty()) {
-    ShowError("Error creating database: " + why, "");
-    return false;
-  }
-  seeded = true;
-  return true;
+  const std::string why = CopySeed(*seed, place, seeded);
+  if (!why.empty()) ShowError("Error creating database: " + why, "");
+  return why.empty();
 }
 
 bool TableMissing(const std::string& table) {

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include <csignal>
 #include <memory>
 
 #include "app/App.h"
@@ -46,6 +47,10 @@ void _Finalize() {
 }
 
 int Main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) refuses a write as a full disk does; its signal would end the
+  // program at the first write past it instead. Ignored, every such write fails like any other
+  // refused write and is reported where that write's failures are.
+  std::signal(SIGXFSZ, SIG_IGN);
   int code = 0;
   {
     App app(argc, argv);

@@ -132,26 +132,42 @@ pid_t SaverOf(std::string_view rest) {
   return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
 }
 
+// The process that made a copy, from the rest of its name after the prefix ("<pid>"); 0 when the
+// name has any other form.
+pid_t CopierOf(std::string_view rest) {
+  long long pid = 0;
+  return IsWrittenNumber(rest, pid) && pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
 bool NoLongerRuns(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
+
+// Removes the files in `folder` named `prefix` and a rest from which `maker` reads the process that
+// made them, when they are regular files this user made and that process has ended.
+void RemoveLeftovers(const std::string& folder, const std::string& prefix, pid_t (*maker)(std::string_view)) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const pid_t made = maker(std::string_view(name).substr(prefix.size()));
+    struct stat st {};
+    // Only a file of ours: a regular file this user made, whose process has ended.
+    if (made == 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    if (NoLongerRuns(made)) ::unlink(it->path().c_str());
+  }
+}
 
 }  // namespace
 
 void RemoveAbandonedSaves(const std::string& path) {
   const std::string target = WriteTarget(path);
   if (target.empty()) return;
-  const std::string prefix = target.substr(target.rfind('/') + 1) + kSavingMark;
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(FolderOf(target), ec); !ec && it != std::filesystem::end(it);
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const pid_t saver = SaverOf(std::string_view(name).substr(prefix.size()));
-    struct stat st {};
-    // Only a file of ours: a regular file this user made, whose process has ended.
-    if (saver == 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-      continue;
-    if (NoLongerRuns(saver)) ::unlink(it->path().c_str());
-  }
+  RemoveLeftovers(FolderOf(target), target.substr(target.rfind('/') + 1) + kSavingMark, SaverOf);
+}
+
+void RemoveAbandonedCopies(const std::string& folder, const std::string& prefix) {
+  if (!prefix.empty()) RemoveLeftovers(folder, prefix, CopierOf);
 }
 
 }  // namespace fw

@@ -20,6 +20,11 @@ std::string WriteTarget(const std::string& path);
 // process no longer runs (a save still going on keeps its file; nothing else is touched).
 void RemoveAbandonedSaves(const std::string& path);
 
+// Removes the files in `folder` named exactly `prefix` followed by the number of a process that has
+// ended, made by this user: what a copy written under its process's own number left when a kill
+// stopped it. A copy still being made, another user's file and any other name stay.
+void RemoveAbandonedCopies(const std::string& folder, const std::string& prefix);
+
 class AtomicFile {
  public:
   // Opens the temporary file; IsOpen is false when the folder cannot take it, an existing target

@@ -84,7 +84,9 @@ void plist::Load(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallbac
     LeaveUnread(file, source);
     return;
   }
-  LoadFrom(in.get());
+  // Lines without a root "<dict>" of its own may still be what the user had (valid XML on one
+  // line, or with its root indented): such a file is never saved over in this run.
+  if (!LoadFrom(in.get()) && source == file) savePath.reset();
 }
 
 // A binary file is read through a converted copy beside it, which is removed again once read;
@@ -103,8 +105,7 @@ bool plist::LoadBinary(const fw::FolderItemPtr& source) {
     // A file plutil refuses is unreadable: what the copy still holds is no property list.
     in = sh.ErrorCode() == 0 ? fw::TextInputStream::Open(copy) : nullptr;
   }
-  const bool read = in != nullptr;
-  if (read) LoadFrom(in.get());
+  const bool read = in != nullptr && LoadFrom(in.get());
   in.reset();
   // A copy cut short by a full disk goes as well as a whole one.
   copy->Delete();
@@ -133,9 +134,10 @@ void plist::LeaveUnread(const fw::FolderItemPtr& file, const fw::FolderItemPtr& 
 }
 
 // Reads the header lines up to the root's "<dict>", then the tree; a stream that holds no root
-// dictionary (or none at all) leaves the document empty and marked as no property list.
-void plist::LoadFrom(fw::TextInputStream* in) {
-  bool found = false;
+// dictionary (or none at all) leaves the document empty and marked as no property list. False when
+// such a stream held anything but blank lines: what it holds was not read, and is not to be lost.
+bool plist::LoadFrom(fw::TextInputStream* in) {
+  bool found = false, blank = true;
   while (in && !in->IsEOF()) {
     fw::Yield();
     std::string line = in->ReadLine();
@@ -144,14 +146,16 @@ void plist::LoadFrom(fw::TextInputStream* in) {
       found = true;
       break;
     }
+    blank = blank && fw::Trim(line).empty();
   }
   if (!found) {
     error = true;
     errorMessage = "Not a plist file";
     notPlist_ = true;
-    return;
+    return blank;
   }
   root->Load(in, "root", false, nullptr, this, true);
+  return true;
 }
 
 void plist::Save(bool cleanup) {

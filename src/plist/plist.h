@@ -56,11 +56,11 @@ class plist {
   std::vector<std::string> headers{std::string()};
 
  private:
-  void LoadFrom(fw::TextInputStream* in);
+  bool LoadFrom(fw::TextInputStream* in);
   bool LoadBinary(const fw::FolderItemPtr& source);
   void StartEmpty(const std::string& why);
   void LeaveUnread(const fw::FolderItemPtr& file, const fw::FolderItemPtr& source);
   bool ReadStructure(const plistDictPtr& node, const std::string& text, const std::string& mode);
   std::string lastSearch;
-  bool notPlist_ = false;  // the file read held no root dictionary: save a fresh document
+  bool notPlist_ = false;  // the file read held no root dictionary: a save writes a fresh document
 };

@@ -1,9 +1,14 @@
 // The store's state, the opening of the data file and its system tables.
 #include "store/DBModule.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "framework/App.h"
@@ -28,23 +33,46 @@ fw::FolderItemPtr& SeedFolderSetting() {
   return folder;
 }
 
+// A copy of the seed is made beside the data file under the name "." + its name + ".seed-<pid>".
+std::string SeedCopyPrefix(const std::string& dest) { return "." + dest.substr(dest.rfind('/') + 1) + ".seed-"; }
+
+// Writes `bytes` to the new file `path`, every write checked and the bytes synced. "" when done;
+// otherwise the system's reason, and nothing is left at `path`.
+std::string WriteNewFile(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return std::strerror(errno);
+  int err = 0;
+  for (size_t done = 0; done < bytes.size() && err == 0;) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0)
+      done += static_cast<size_t>(n);
+    else if (n == 0 || errno != EINTR)
+      err = n == 0 ? EIO : errno;
+  }
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) ::unlink(path.c_str());
+  return err != 0 ? std::strerror(err) : "";
+}
+
 // Copies the seed through a temporary file beside `dest` and renames it into place, so a failed
-// copy never leaves a partial data file that would later be taken for the user's data.
-void CopySeed(const fw::FolderItem& seed, const fs::path& dest) {
-  if (!seed.Exists() || seed.Directory()) return;
-  fs::path tmp = dest.parent_path() / ("." + dest.filename().string() + ".seed-" + std::to_string(::getpid()));
+// copy never leaves a partial data file that would later be taken for the user's data. "" once
+// `dest` holds a data file (`placed` when it is this copy, not one another start put there
+// meanwhile); otherwise why the copy was refused, with nothing left beside `dest`.
+std::string CopySeed(const fw::FolderItem& seed, const std::string& dest, bool& placed) {
+  std::ifstream in(seed.AbsolutePath(), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return "The starting data could not be read";
+  const std::string tmp = fw::FolderOf(dest) + "/" + SeedCopyPrefix(dest) + std::to_string(::getpid());
+  ::unlink(tmp.c_str());
+  std::string why = WriteNewFile(tmp, bytes);
   std::error_code ec;
-  fs::remove(tmp, ec);
-  if (!fs::copy_file(fs::path(seed.AbsolutePath()), tmp, ec) || ec) {
-    fs::remove(tmp, ec);
-    return;
+  if (why.empty() && !fs::exists(dest, ec)) {
+    placed = ::rename(tmp.c_str(), dest.c_str()) == 0;
+    if (!placed) why = std::strerror(errno);
   }
-  if (fs::exists(dest, ec)) {
-    fs::remove(tmp, ec);
-    return;
-  }
-  fs::rename(tmp, dest, ec);
-  if (ec) fs::remove(tmp, ec);
+  ::unlink(tmp.c_str());
+  return why;
 }
 
 // A path as the user finds it: absolute, its folders' links and ".." resolved.
@@ -56,12 +84,12 @@ std::string Shown(const std::string& path) {
 
 // Where the data file's bytes live: the file in Documents or, for a symbolic link, the file the
 // link ends at, so a seed goes there and the link keeps working. "" once the user has been told
-// why there is no such place (links that loop, a link to a folder, a named pipe or a device, a
-// link into a folder that does not exist, as on a drive that is not mounted); nothing has been
-// made or changed then.
+// why there is no such place (links that loop; a folder, a named pipe or a device at the path or
+// where its link leads; a link into a folder that does not exist, as on a drive that is not
+// mounted); nothing has been made or changed then.
 std::string DataFilePlace(const std::string& path) {
   const std::string place = fw::WriteTarget(path);
-  if (place == path) return place;
+  const bool linked = place != path;
   const std::string link = "OvData.db in the Documents folder is a symbolic link ";
   if (place.empty()) {
     ShowError("Could not open the database file " + path, link + "whose links lead round in a circle.");
@@ -70,11 +98,13 @@ std::string DataFilePlace(const std::string& path) {
   std::error_code ec;
   if (fs::exists(place, ec) && !fs::is_regular_file(place, ec)) {
     const bool folder = fs::is_directory(place, ec);
-    ShowError("Could not open the database file " + Shown(place),
-              link + (folder ? "to this folder, not to a file." : "to this, which is not a file."));
+    const std::string what = linked ? link + (folder ? "to this folder, not to a file." : "to this, which is not a file.")
+                             : folder ? "OvData.db in the Documents folder is a folder, not a file."
+                                      : "OvData.db in the Documents folder is a named pipe or a device, not a file.";
+    ShowError("Could not open the database file " + Shown(place), what);
     return "";
   }
-  if (!fs::exists(place, ec) && !fs::is_directory(fw::FolderOf(place), ec)) {
+  if (linked && !fs::exists(place, ec) && !fs::is_directory(fw::FolderOf(place), ec)) {
     ShowError("Could not find the database file " + Shown(place),
               link + "to this file, and its folder is not there. Connect the drive that holds it, then start "
                      "the program again.");
@@ -83,16 +113,22 @@ std::string DataFilePlace(const std::string& path) {
   return place;
 }
 
-// Readies the data file's place, seeding it when it holds no file. False once the user has been
-// told why the data file cannot be reached.
-bool PrepareDataFile(const fw::FolderItem& documents) {
-  const std::string place = DataFilePlace(documents.Child(kDataFileName)->AbsolutePath());
+// Readies the data file's place, seeding it when it holds no file; `place` is where the data
+// file's bytes live and `seeded` tells whether this start copied the seed there. False once the
+// user has been told why the data file cannot be reached or seeded.
+bool PrepareDataFile(const fw::FolderItem& documents, std::string& place, bool& seeded) {
+  place = DataFilePlace(documents.Child(kDataFileName)->AbsolutePath());
   if (place.empty()) return false;
+  // What starts killed while they copied the seed left goes first.
+  fw::RemoveAbandonedCopies(fw::FolderOf(place), SeedCopyPrefix(place));
   if (fw::FolderItem(place).Exists()) return true;
   fw::FolderItemPtr seedFolder = SeedFolder();
   fw::FolderItemPtr seed = seedFolder ? seedFolder->Child(kDataFileName) : nullptr;
-  if (seed) CopySeed(*seed, fs::path(place));
-  return true;
+  // Without a seed an empty database is made instead.
+  if (!seed || !seed->Exists() || seed->Directory()) return true;
+  const std::string why = CopySeed(*seed, place, seeded);
+  if (!why.empty()) ShowError("Error creating database: " + why, "");
+  return why.empty();
 }
 
 bool TableMissing(const std::string& table) {
@@ -136,11 +172,18 @@ bool EnsureSystemTables() {
   return true;
 }
 
-bool OpenDatabase() {
+namespace {
+
+// The opening itself. `made` is the data file this start made (a seed copy or a new database), ""
+// when the file was there before.
+bool Open(std::string& made) {
   db = std::make_shared<fw::SQLDatabase>();
 
   fw::FolderItemPtr documents = fw::SpecialFolder::Documents();
-  if (documents && !PrepareDataFile(*documents)) return false;
+  std::string place;
+  bool seeded = false;
+  if (documents && !PrepareDataFile(*documents, place, seeded)) return false;
+  if (seeded) made = place;
 
   std::string docsShell = documents ? documents->ShellPath() : std::string();
   db->DatabaseFile(fw::GetFolderItem(docsShell + "/" + kDataFileName, true));
@@ -151,6 +194,7 @@ bool OpenDatabase() {
 
   fw::FolderItemPtr file = db->DatabaseFile();
   if (!file || !file->Exists()) {
+    if (file) made = place.empty() ? file->AbsolutePath() : place;
     db->CreateDatabaseFile();
     if (db->Error()) {
       ShowError("Error creating database: " + db->ErrorMessage(), "");
@@ -184,6 +228,21 @@ bool OpenDatabase() {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool OpenDatabase() {
+  std::string made;
+  if (Open(made)) return true;
+  // A start that fails changes nothing: a data file it made goes again (with a journal a refused
+  // write left beside it), so the next start seeds the file anew.
+  if (!made.empty()) {
+    if (db) db->Close();
+    ::unlink((made + "-journal").c_str());
+    ::unlink(made.c_str());
+  }
+  return false;
 }
 
 }  // namespace DBModule

@@ -24,7 +24,9 @@ extern std::string CurrentTable;
 
 // Opening (seeded from the resources folder or created; a protected file asks for its password).
 // A data file that is a symbolic link is seeded where the link ends; when that place cannot hold
-// it, the user is told which file is missing and False comes back with nothing changed.
+// it, the user is told which file is missing and False comes back with nothing changed. A seed
+// copy the disk refuses is reported, and a start that fails removes the data file it made, so the
+// next start seeds it anew.
 bool OpenDatabase();
 // Creates the system tables the open database lacks (and the look-up index of the column
 // properties), reporting failures as the opening does. Does not commit. False when a table the

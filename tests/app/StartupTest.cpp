@@ -3,6 +3,13 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +28,7 @@
 #include "framework/FolderItem.h"
 #include "framework/MessageDialog.h"
 #include "framework/QuitMenuItem.h"
+#include "framework/Shell.h"
 #include "framework/Testing.h"
 #include "framework/db/Database.h"
 #include "mainwindow/MenuBar1.h"
@@ -186,6 +194,7 @@ struct LinkLayout {
   const char* message;   // the message the start shows, "{home}" the home folder; "" for none
   bool seed = true;      // the program has a seed file (else a new database is made)
   const char* pipe = "";  // a named pipe made there before the links; "" for none
+  const char* device = "";  // a device node (the null device's numbers) made there; "" for none
 };
 void PrintTo(const LinkLayout& k, std::ostream* os) { *os << k.name; }
 
@@ -244,6 +253,10 @@ void StartOverLinks(const LinkLayout& k) {
     for (const auto& f : k.folders) fs::create_directories(home + "/" + f);
     std::optional<orvtest::NamedPipe> pipe;
     if (*k.pipe) pipe.emplace(home + "/" + k.pipe);
+    if (*k.device) {
+      EXPECT_EQ(mknod((home + "/" + k.device).c_str(), S_IFCHR | 0600, makedev(1, 3)), 0)
+          << "making a device node needs the privileges the tests run with";
+    }
     for (const auto& [link, to] : k.links) fs::create_symlink(AtHome(to, home), home + "/" + link);
     const auto before = Tree(home);
 
@@ -317,6 +330,14 @@ const LinkLayout kLinkLayouts[] = {
      "Could not open the database file {home}/drive/folder.db"},
     {"LinkToANamedPipe", {{"Documents/OvData.db", "../drive/pipe.db"}}, {"drive"}, "",
      "Could not open the database file {home}/drive/pipe.db", true, "drive/pipe.db"},
+    {"LinkToADevice", {{"Documents/OvData.db", "../drive/device.db"}}, {"drive"}, "",
+     "Could not open the database file {home}/drive/device.db", true, "", "drive/device.db"},
+    // Not a link: the data file itself is no file, and is named the same way.
+    {"DataFileIsANamedPipe", {}, {}, "", "Could not open the database file {home}/Documents/OvData.db", true,
+     "Documents/OvData.db"},
+    {"DataFileIsADevice", {}, {}, "", "Could not open the database file {home}/Documents/OvData.db", true, "",
+     "Documents/OvData.db"},
+    {"DataFileIsAFolder", {}, {"Documents/OvData.db"}, "", "Could not open the database file {home}/Documents/OvData.db"},
 };
 
 class DataFileLinkTest : public ::testing::TestWithParam<LinkLayout> {};
@@ -334,6 +355,227 @@ TEST_P(DataFileLinkTest, TheStartWritesThroughTheLinkOrSaysWhatIsMissing) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, DataFileLinkTest, ::testing::ValuesIn(kLinkLayouts),
                          [](const ::testing::TestParamInfo<LinkLayout>& i) { return std::string(i.param.name); });
+
+namespace {
+
+// One run of the whole program from its entry (orvanta::Main), in this process, with its home in
+// `home`: each message is recorded and answered with its default button; once the main window is
+// up and no dialog is, the program is asked to quit.
+struct ProgramRun {
+  int code = -1;
+  bool opened = false;
+  std::vector<std::string> shown;
+};
+ProgramRun RunWholeProgram(const std::string& home) {
+  ProgramRun run;
+  fw::testing::SetHomeForSpecialFolders(home);
+  for (int i = 0; i < 3; ++i)
+    fw::testing::OnNextModal([&run](fw::Window& w) {
+      fw::MessageDialog* d = fw::MessageDialog::FromWindow(w);
+      run.shown.push_back(d ? d->Message() : "<unexpected window>");
+      if (d)
+        d->Push(d->ActionButton());
+      else
+        w.Hide();
+    });
+  std::function<void()> quitOnceOpen = [&] {
+    if (QThread::currentThread()->loopLevel() > 1) {
+      QTimer::singleShot(10, quitOnceOpen);
+      return;
+    }
+    fw::App* app = fw::App::Current();
+    for (fw::Window* w : app->Windows()) run.opened = run.opened || (dynamic_cast<Window1*>(w) && w->Visible());
+    app->Quit(0);
+  };
+  QTimer::singleShot(0, quitOnceOpen);
+  static int argc = 1;
+  static char arg0[] = "orvanta";
+  static char* argv[] = {arg0, nullptr};
+  run.code = orvanta::Main(argc, argv);
+  fw::testing::ClearModalHooks();
+  return run;
+}
+
+// Every entry under the folder: a file by its size and a hash of its bytes, anything else by kind.
+std::map<std::string, std::string> Contents(const std::string& home) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(home); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::file_status st = it->symlink_status();
+    const std::string bytes = fs::is_regular_file(st) ? orvtest::ReadFile(it->path().string()) : "";
+    out[it->path().string().substr(home.size() + 1)] =
+        fs::is_regular_file(st) ? std::to_string(bytes.size()) + " bytes #" + std::to_string(std::hash<std::string>{}(bytes))
+        : fs::is_directory(st) ? "folder"
+                               : "other";
+  }
+  return out;
+}
+
+// A database at `path` holding one table of `rows` rows of `width` characters, and no table of the store's.
+void MakeDatabaseAt(const std::string& path, const std::string& table, int rows, int width) {
+  fw::SQLDatabase d;
+  d.DatabaseFile(fw::FolderItem::FromPath(path));
+  EXPECT_TRUE(d.CreateDatabaseFile()) << d.ErrorMessage();
+  d.SQLExecute("create table " + table + " (a)");
+  for (int i = 0; i < rows; ++i) {
+    fw::DatabaseRecord rec;
+    rec.Column("a", std::string(static_cast<size_t>(width), 'x'));
+    d.InsertRecord(table, rec);
+  }
+  d.Commit();
+  EXPECT_FALSE(d.Error()) << d.ErrorMessage();
+  d.Close();
+}
+
+std::string PrefsIn(const std::string& home) { return home + "/Preferences/" + std::string(kAppIdentifier) + ".plist"; }
+
+// A start under a per-file size limit (ulimit -f): what is there before, and what the start shows.
+struct SizeLimitCase {
+  const char* name;
+  rlim_t limit;
+  void (*make)(const std::string& home, const std::string& seeds);
+  const char* message;  // the one message the start shows (its start); nullptr for none
+  bool opens;           // the main window opens (a new data file is then made; nothing else changes)
+};
+void PrintTo(const SizeLimitCase& k, std::ostream* os) { *os << k.name; }
+
+const SizeLimitCase kSizeLimits[] = {
+    // Reading a binary preferences file copies it: the copy is refused, and the window opens with its
+    // design, the file kept as it is.
+    {"BinaryPreferencesPastTheLimit", 100000,
+     [](const std::string& home, const std::string&) {
+       std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+       for (int i = 0; i < 4000; ++i)
+         xml += "\t<key>Entry" + std::to_string(i) + "</key>\n\t<string>" + std::to_string(i) + std::string(40, '.') +
+                "</string>\n";
+       orvtest::WriteFile(PrefsIn(home), xml + "</dict>\n</plist>\n");
+       fw::Shell sh;
+       sh.Execute("plutil -convert binary1 " + fw::ShellEscape(PrefsIn(home)));
+       const std::string bytes = orvtest::ReadFile(PrefsIn(home));
+       EXPECT_EQ(bytes.rfind("bplist", 0), 0u);
+       EXPECT_GT(bytes.size(), 200000u);
+     },
+     nullptr, true},
+    // The first start's copy of the seed is refused: the start says so and makes nothing.
+    {"SeedPastTheLimit", 16384,
+     [](const std::string&, const std::string& seeds) { MakeDatabaseAt(seeds + "/OvData.db", "Starter", 1, 60000); },
+     "Error creating database: File too large", false},
+    // No seed: the new data file takes its first page, but not the store's tables.
+    {"NewDatabasePastTheLimit", 6000, [](const std::string&, const std::string&) {}, "disk I/O error", false},
+    // A data file that may not grow: the store's tables cannot be added to it.
+    {"DataFileAtTheLimit", 8192,
+     [](const std::string& home, const std::string&) {
+       MakeDatabaseAt(home + "/Documents/OvData.db", "People", 1, 10);
+       EXPECT_EQ(fs::file_size(home + "/Documents/OvData.db"), 8192u);
+     },
+     "disk I/O error", false},
+};
+
+// Child-process body: the program starts under the limit with SIGXFSZ at its default, as a desktop
+// starts it; a write past the limit must be refused like any other, not end the program. Ends the
+// process: 0 when all held, else 1 with what failed on the error output.
+void StartUnderASizeLimit(const SizeLimitCase& k) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter record(&failures);
+    orvtest::TempDir dir, seeds;
+    const std::string home = fs::canonical(dir.Path()).string();
+    fs::create_directories(home + "/Documents");
+    fs::create_directories(home + "/Preferences");
+    k.make(home, seeds.Path());
+    const auto before = Contents(home);
+    DBModule::SeedFolder(fw::FolderItem::FromPath(seeds.Path()));
+
+    signal(SIGXFSZ, SIG_DFL);
+    struct rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    struct rlimit limited = previous;
+    limited.rlim_cur = k.limit;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const ProgramRun run = RunWholeProgram(home);
+    setrlimit(RLIMIT_FSIZE, &previous);
+
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.opened, k.opens);
+    if (k.message) {
+      EXPECT_EQ(run.shown.size(), 1u) << ::testing::PrintToString(run.shown);
+      for (const std::string& m : run.shown) EXPECT_EQ(m.rfind(k.message, 0), 0u) << m;
+      for (const std::string& m : run.shown) EXPECT_NE(m, "");
+    } else {
+      EXPECT_EQ(run.shown, std::vector<std::string>{});
+    }
+    auto after = Contents(home);
+    if (k.opens && !before.count("Documents/OvData.db")) after.erase("Documents/OvData.db");
+    EXPECT_EQ(after, before) << "nothing but a new data file is made, and nothing is changed";
+  }
+  for (int i = 0; i < failures.size(); ++i) std::fprintf(stderr, "%s\n", failures.GetTestPartResult(i).message());
+  _exit(failures.size() == 0 ? 0 : 1);
+}
+
+class SizeLimitTest : public ::testing::TestWithParam<SizeLimitCase> {};
+
+}  // namespace
+
+// A per-file size limit refuses a write as a full disk does: the program goes on and reports the
+// refusal where it reports any refused write; it is never ended by the limit's signal.
+TEST_P(SizeLimitTest, AWritePastTheLimitIsRefusedAndTheProgramGoesOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartUnderASizeLimit(GetParam()), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SizeLimitTest, ::testing::ValuesIn(kSizeLimits),
+                         [](const ::testing::TestParamInfo<SizeLimitCase>& i) { return std::string(i.param.name); });
+
+namespace {
+// The number of a process that has ended (a child that exited and was reaped).
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return child;
+}
+
+// Child-process body: the start finds copies of the seed that killed starts left beside the data
+// file's place. It removes those of this user whose process has ended, keeps every other file, and
+// seeds the data file. Ends the process with the verdict, as above.
+void StartOverSeedLeftovers() {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter record(&failures);
+    orvtest::TempDir dir, seeds;
+    const std::string home = fs::canonical(dir.Path()).string();
+    const std::string docs = home + "/Documents/";
+    fs::create_directories(docs);
+    MakeDatabaseAt(seeds.Path() + "/OvData.db", "SeedMark", 1, 10);
+    const std::string gone = std::to_string(EndedProcess()), gone2 = std::to_string(EndedProcess());
+    const std::vector<std::string> removed = {".OvData.db.seed-" + gone};
+    std::vector<std::string> kept = {".OvData.db.seed-" + std::to_string(getppid()),  // a start that runs
+                                     ".OvData.db.seed-" + gone + "x", ".OvData.db.seed-0" + gone,
+                                     ".OvData.db.seed-", "OvData.db.seed-" + gone, ".Other.db.seed-" + gone};
+    for (const auto& name : removed) orvtest::WriteFile(docs + name, "part of a copy");
+    for (const auto& name : kept) orvtest::WriteFile(docs + name, "kept");
+    if (geteuid() == 0) {
+      kept.push_back(".OvData.db.seed-" + gone2);  // another user's
+      orvtest::WriteFile(docs + kept.back(), "kept");
+      EXPECT_EQ(lchown((docs + kept.back()).c_str(), 65534, 65534), 0);
+    }
+    DBModule::SeedFolder(fw::FolderItem::FromPath(seeds.Path()));
+    const ProgramRun run = RunWholeProgram(home);
+    EXPECT_TRUE(run.opened);
+    EXPECT_EQ(run.shown, std::vector<std::string>{});
+    for (const auto& name : removed) EXPECT_FALSE(fs::exists(docs + name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(orvtest::ReadFile(docs + name), "kept") << name;
+    EXPECT_THAT(TablesOf(docs + "OvData.db"), ::testing::Contains("SeedMark"));
+  }
+  for (int i = 0; i < failures.size(); ++i) std::fprintf(stderr, "%s\n", failures.GetTestPartResult(i).message());
+  _exit(failures.size() == 0 ? 0 : 1);
+}
+}  // namespace
+
+TEST(Startup, TheStartRemovesSeedCopiesThatEndedStartsLeft) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartOverSeedLeftovers(), ::testing::ExitedWithCode(0), "");
+}
 
 TEST(Finalisation, ReleasesEveryAboutBoxWhileTheApplicationStillExists) {
   orvtest::TempDir dir;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -136,6 +137,28 @@ TEST_F(MainWindowTest, APreferencesFileThatIsNoPropertyListIsIgnored) {
   EXPECT_TRUE(w->ToolbarVisible());
 }
 
+// Preferences in valid XML that the store's line reader cannot take (all on one line, or with the
+// root indented) may hold keys the user keeps for other reasons: the window starts with its design,
+// and neither a move nor closing the window replaces them.
+TEST_F(MainWindowTest, PreferencesTheStoreCannotReadAreNeverSavedOver) {
+  const std::string entries = "<key>Left</key><integer>120</integer><key>Kept</key><string>yes</string>";
+  for (const std::string& content :
+       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n  <dict>\n    " + entries +
+            "\n  </dict>\n</plist>\n"}) {
+    SCOPED_TRACE(content);
+    orvtest::WriteFile(PrefsFile(), content);
+    Open();
+    EXPECT_EQ(w->Width(), 714);
+    EXPECT_TRUE(w->ToolbarVisible());
+    EXPECT_TRUE(MovedBy(*w, 20, 10));
+    w->ToolbarVisible(false);
+    CloseWindow();
+    EXPECT_EQ(orvtest::ReadFile(PrefsFile()), content);
+    EXPECT_EQ(FilesIn(dir.File("Preferences")), 1);
+  }
+}
+
 // A named pipe at the preferences file's path: the window opens with its design at once (the pipe's
 // watchdog wakes anything blocked on it after a few seconds, and the test then fails), and neither
 // a move nor closing the window blocks on the pipe or replaces it.
@@ -228,6 +251,59 @@ TEST_F(MainWindowTest, TheStartRemovesWhatKilledPreferencesSavesLeft) {
   for (const auto& path : removed) EXPECT_FALSE(std::filesystem::exists(path)) << path;
   for (const auto& path : kept) EXPECT_EQ(orvtest::ReadFile(path), "kept") << path;
   EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// The start removes only what an ended save of this user's program left, where saves write: beside
+// the file a link points to (a binary file's readable copy is made beside the link itself). A
+// leftover another user owns stays.
+TEST_F(MainWindowTest, TheStartRemovesOnlyThisUsersEndedSavesWhereSavesWrite) {
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  ASSERT_NE(kill(ended, 0), 0) << "the child's number is in use again";
+  const std::string gone = std::to_string(ended);
+  const std::string real = dir.File("Elsewhere/prefs.plist");
+  orvtest::WriteFile(real, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                           "\t<key>Left</key>\n\t<integer>120</integer>\n</dict>\n</plist>\n");
+  std::filesystem::create_directories(dir.File("Preferences"));
+  std::filesystem::create_symlink("../Elsewhere/prefs.plist", PrefsFile());
+  const std::vector<std::string> removed = {real + ".saving-" + gone + "-0", PrefsFile() + " temp.saving-" + gone + "-2"};
+  for (const auto& path : removed) orvtest::WriteFile(path, "part of a save");
+  // Only a user with privileges can give a file to another user.
+  const std::string othersUser = geteuid() == 0 ? real + ".saving-" + gone + "-1" : "";
+  if (!othersUser.empty()) {
+    orvtest::WriteFile(othersUser, "kept");
+    ASSERT_EQ(lchown(othersUser.c_str(), 65534, 65534), 0);
+  }
+
+  Open();
+  EXPECT_EQ(w->Left(), 120) << "the file is read through the link";
+  for (const auto& path : removed) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  if (!othersUser.empty()) {
+    EXPECT_EQ(orvtest::ReadFile(othersUser), "kept");
+  }
+  CloseWindow();
+  EXPECT_TRUE(std::filesystem::is_symlink(PrefsFile()));
+}
+
+// A leftover whose process runs as another user stays: the kernel refuses to signal that process,
+// which says it runs. To a user without privileges pid 1 is such a process, so the window opens
+// here in a process of its own (run from the start of this test) that has given up its privileges;
+// its exit status says what it found.
+TEST_F(MainWindowTest, TheStartKeepsASaveWhoseProcessRunsAsAnotherUser) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  orvtest::WriteFile(PrefsFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                  "\t<key>Left</key>\n\t<integer>120</integer>\n</dict>\n</plist>\n");
+  const std::string leftover = PrefsFile() + ".saving-1-0";
+  orvtest::WriteFile(leftover, "kept");
+  auto start = [&] {
+    if (!orvtest::GiveUpPrivileges(dir.Path()) || kill(1, 0) == 0 || errno != EPERM) return 3;
+    Open();
+    const bool opened = w && w->Left() == 120;
+    CloseWindow();
+    if (!opened) return 4;
+    return orvtest::ReadFile(leftover) == "kept" ? 0 : 5;  // 5: removed
+  };
+  EXPECT_EXIT(_exit(start()), ::testing::ExitedWithCode(0), "");
 }
 
 // The user hides and shows the toolbar the desktop's way, a right click on the toolbar or the

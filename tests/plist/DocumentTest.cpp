@@ -61,23 +61,44 @@ TEST(Document, HeadersAreKeptExactly) {
   EXPECT_TRUE(q.root->GetBoolean("a", false));
 }
 
-TEST(Document, NotAPlistSavesAFreshDocument) {
+// A file whose root "<dict>" is not a line of its own is no property list to the store, though it
+// may be one (valid XML on one line, or with its root indented): it holds what the user had, so it
+// keeps its bytes through every save of the run. An empty file holds nothing, and its first save
+// writes a fresh document there.
+TEST(Document, NotAPlistIsNeverSavedOverUnlessItIsEmpty) {
   orvtest::TempDir dir;
-  for (const std::string& content : {std::string(""), std::string("<plist><dict>\n<key>a</key>\n"),
-                                     std::string("  <dict>\nhello\n")}) {
-    orvtest::WriteFile(dir.File("bad.plist"), content);
-    plist doc(fw::GetFolderItem(dir.File("bad.plist")));
+  const std::string path = dir.File("bad.plist");
+  const std::string entries = "<key>Left</key><integer>5</integer><key>Name</key><string>x</string>";
+  for (const std::string& content :
+       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n  <dict>\n    " + entries +
+            "\n  </dict>\n</plist>\n",
+        std::string("<plist><dict>\n<key>a</key>\n"), std::string("  <dict>\nhello\n"),
+        std::string("this is not a property list")}) {
+    SCOPED_TRACE(content);
+    orvtest::WriteFile(path, content);
+    plist doc(fw::GetFolderItem(path));
     EXPECT_TRUE(doc.error);
     EXPECT_EQ(doc.errorMessage, "Not a plist file");
     doc.root->SetString("k", "v");
     doc.Save();
-    doc.Save();
-    const std::string expected = Defaults() + "\t<key>k</key>\n\t<string>v</string>\n</dict>\n</plist>\n";
-    EXPECT_EQ(orvtest::ReadFile(dir.File("bad.plist")), expected);
-    plist again(fw::GetFolderItem(dir.File("bad.plist")));
-    EXPECT_FALSE(again.error) << again.errorMessage;
-    EXPECT_EQ(again.root->GetString("k"), "v");
+    EXPECT_TRUE(doc.error);
+    doc.Save(true);
+    EXPECT_EQ(orvtest::ReadFile(path), content);
+    EXPECT_EQ(fw::GetFolderItem(dir.Path())->Count(), 1);
   }
+
+  orvtest::WriteFile(path, "");
+  plist doc(fw::GetFolderItem(path));
+  EXPECT_TRUE(doc.error);
+  EXPECT_EQ(doc.errorMessage, "Not a plist file");
+  doc.root->SetString("k", "v");
+  doc.Save();
+  doc.Save();
+  EXPECT_EQ(orvtest::ReadFile(path), Defaults() + "\t<key>k</key>\n\t<string>v</string>\n</dict>\n</plist>\n");
+  plist again(fw::GetFolderItem(path));
+  EXPECT_FALSE(again.error) << again.errorMessage;
+  EXPECT_EQ(again.root->GetString("k"), "v");
 }
 
 TEST(Document, AFailedSaveLeavesTheOldFile) {
@@ -261,6 +282,14 @@ TEST_F(Binary, AFileThatCouldNotBeReadIsNeverSavedOver) {
        4000, false},
       {"a binary file plutil refuses", [&] { orvtest::WriteFile(path, "bplist00" + std::string(300, '\x5a')); }, 0,
        false},
+      {"a binary file whose root is no dictionary",
+       [&] {
+         orvtest::WriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
+                                  "\t<string>kept</string>\n</array>\n</plist>\n");
+         RunShell("plutil -convert binary1 " + fw::ShellEscape(path));
+         EXPECT_TRUE(IsBinary(path));
+       },
+       0, false},
       {"a file the user may write but not read",
        [&] {
          orvtest::WriteFile(path, Defaults() + "\t<key>Left</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n");

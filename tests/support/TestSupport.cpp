@@ -83,22 +83,27 @@ FileSizeLimit::~FileSizeLimit() {
   sigaction(SIGXFSZ, &previousSignal_, nullptr);
 }
 
+bool GiveUpPrivileges(const std::string& folder) {
+  if (geteuid() != 0) return true;
+  namespace fs = std::filesystem;
+  const uid_t nobody = 65534;
+  bool handed = lchown(folder.c_str(), nobody, nobody) == 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); handed && !ec && it != fs::end(it); it.increment(ec)) {
+    handed = lchown(it->path().c_str(), nobody, nobody) == 0;
+  }
+  return handed && !ec && setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+}
+
 void AsUnprivilegedUser(const std::string& folder, const std::function<void()>& body) {
   if (geteuid() != 0) {
     body();
     return;
   }
-  const uid_t nobody = 65534;
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    namespace fs = std::filesystem;
-    bool handed = lchown(folder.c_str(), nobody, nobody) == 0;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); handed && !ec && it != fs::end(it); it.increment(ec)) {
-      handed = lchown(it->path().c_str(), nobody, nobody) == 0;
-    }
-    if (!handed || ec || setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
+    if (!GiveUpPrivileges(folder)) _exit(3);
     body();
     _exit(::testing::Test::HasFailure() ? 1 : 0);
   }

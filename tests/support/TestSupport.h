@@ -59,6 +59,10 @@ class FileSizeLimit {
 // the unprivileged user and drops to it (its failures fail the calling test).
 void AsUnprivilegedUser(const std::string& folder, const std::function<void()>& body);
 
+// Makes this process a user without privileges for good, as AsUnprivilegedUser does in its child:
+// as root, `folder` and everything in it go to that user first. False when that could not be done.
+bool GiveUpPrivileges(const std::string& folder);
+
 // The permission bits of a file (links followed); -1 when it does not exist.
 int FileMode(const std::string& path);
 

@@ -159,11 +159,13 @@ TEST_F(FailedWritesTest, AWriteAnotherProgramsLockRefusesLeavesNoLockBehind) {
          w->Toolbar11->tiDeleteColumn->Push();
        },
        "Error creating temp table: database is locked|"},
-      {"a new row's Save", Hold::Exclusive, "",
+      {"a new row's Save", Hold::Writing, "",
        [this] {
+         // The editor stays up with what was typed after the refusal; the user then cancels.
          Answer<RecordEditor>([](RecordEditor& e) {
            e.Containers[0]->efValue->Type("Cy");
            EXPECT_TRUE(fw::testing::Push(e, "Save"));
+           EXPECT_TRUE(fw::testing::Push(e, "Cancel"));
          });
          AnswerRefusal();
          fw::testing::SendShortcut(*w, "Cmd+N");
@@ -174,6 +176,7 @@ TEST_F(FailedWritesTest, AWriteAnotherProgramsLockRefusesLeavesNoLockBehind) {
          Answer<RecordEditor>([](RecordEditor& e) {
            e.Containers[0]->efValue->Type("nie");
            EXPECT_TRUE(fw::testing::Push(e, "Save"));
+           EXPECT_TRUE(fw::testing::Push(e, "Cancel"));
          });
          AnswerRefusal();
          w->Toolbar11->tiEditRow->Push();

@@ -365,7 +365,7 @@ void SQLDatabase::InsertWide(const std::string& table, const DatabaseRecord& rec
                               " has no row id to complete it by");
     return;
   }
-  const size_t first = c.MaxParams(), rest = first - 1;
+  const size_t first = c.MaxParams(), rest = std::max<size_t>(1, first - 1);
   c.ExecuteAsOne([&] {
     std::string names, marks;
     db::SQLParams params;

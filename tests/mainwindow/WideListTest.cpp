@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "app/FileTypes1.h"
+#include "editing/RecordEditor.h"
 #include "framework/FileDialogs.h"
 #include "framework/Listbox.h"
 #include "framework/PrinterSetup.h"
@@ -13,6 +14,7 @@
 #include "mainwindow/NewColumn.h"
 #include "transfer/CSVRecordSet.h"
 #include "transfer/wExport.h"
+#include "transfer/wImport.h"
 #include "transfer/wPrintFIelds.h"
 
 using mwtest::MainWindowTest;
@@ -67,7 +69,43 @@ class WideListTest : public MainWindowTest {
     MainWindowTest::SetUp();
     FileTypes1::_Initialize();
   }
+  // The stored values of every row of `table` (its columns in order, the row id left out), read
+  // through a second connection.
+  std::vector<std::vector<std::string>> Stored(const std::string& table) {
+    fw::SQLDatabase other;
+    other.DatabaseFile(fw::FolderItem::FromPath(DataFile()));
+    EXPECT_TRUE(other.Connect()) << other.ErrorMessage();
+    std::vector<std::vector<std::string>> out;
+    auto rs = other.SQLSelect("select * from " + fw::db::QuoteIdentifier(table) + " order by _rowid");
+    for (; rs && !rs->Eof(); rs->MoveNext()) {
+      out.emplace_back();
+      for (int i = 2; i <= rs->FieldCount(); ++i) out.back().push_back(rs->IdxField(i)->StringValue());
+    }
+    return out;
+  }
 };
+
+// Runs `act`, closing (and reporting) up to two windows it opens beyond those the test queued
+// answers for, so a failing step ends the test instead of waiting on a message for ever. The titles
+// of those windows, or their messages.
+std::vector<std::string> Unexpected(const std::function<void()>& act) {
+  std::vector<std::string> opened;
+  mwtest::FailIfAnythingOpens(&opened);
+  mwtest::FailIfAnythingOpens(&opened);
+  act();
+  fw::testing::ClearModalHooks();
+  return opened;
+}
+
+// Answers the next record editor: types `typed(i)` into the value box of field i, then presses Save.
+void AnswerEditor(std::function<std::string(size_t)> typed) {
+  fw::testing::OnNextModal([typed](fw::Window& win) {
+    auto* e = dynamic_cast<RecordEditor*>(&win);
+    ASSERT_NE(e, nullptr) << "expected the record editor";
+    for (size_t i = 0; i < e->Containers.size(); ++i) e->Containers[i]->efValue->Type(typed(i));
+    EXPECT_TRUE(fw::testing::Push(win, "Save"));
+  });
+}
 
 }  // namespace
 
@@ -185,4 +223,51 @@ TEST_F(WideListTest, AddColumnPastTheEnginesLimitIsRefusedWithItsMessageAndChang
   EXPECT_EQ(SearchMenu().size(), static_cast<size_t>(limit - 1 + 2));
   Choose("Full");
   EXPECT_EQ(Headings(), Names(full));
+}
+
+// More columns than the engine binds values in one statement (999 here): a new row, an edited row
+// and an imported record still store every value in its own column.
+TEST_F(WideListTest, AddRowEditRowAndImportStoreEveryValueOfAListWiderThanOneStatement) {
+  constexpr int kColumns = 1200;
+  const mwtest::TableSpec wide = WideList("Wide", kColumns, 0);
+  MakeDatabase({wide});
+  Open();
+  Choose("Wide");
+  ASSERT_EQ(w->lbItems->ColumnCount(), kColumns);
+
+  const auto cell = [](const std::string& row, size_t i) { return row + "c" + std::to_string(i + 1); };
+  AnswerEditor([&](size_t i) { return cell("n", i); });
+  EXPECT_EQ(Unexpected([&] { w->Toolbar11->tiNewRow->Push(); }), std::vector<std::string>{});
+  std::vector<std::string> added;
+  for (size_t i = 0; i < kColumns; ++i) added.push_back(cell("n", i));
+  ASSERT_EQ(Stored("Wide"), (std::vector<std::vector<std::string>>{added}));
+  EXPECT_EQ(w->lbItems->ListCount(), 1);
+  EXPECT_EQ(w->lbItems->Cell(0, kColumns - 1), cell("n", kColumns - 1));
+
+  // Edited: every field gets one more letter, and each is stored.
+  w->lbItems->ListIndex(0);
+  AnswerEditor([](size_t) { return "e"; });
+  EXPECT_EQ(Unexpected([&] { w->Toolbar11->tiEditRow->Push(); }), std::vector<std::string>{});
+  for (auto& value : added) value += "e";
+  ASSERT_EQ(Stored("Wide"), (std::vector<std::vector<std::string>>{added}));
+
+  // Imported: a record of as many fields as the list has columns.
+  std::string line;
+  std::vector<std::string> imported;
+  for (size_t i = 0; i < kColumns; ++i) {
+    imported.push_back(cell("i", i));
+    line += (i ? "," : "") + imported.back();
+  }
+  const std::string file = dir.File("wide.csv");
+  orvtest::WriteFile(file, line + "\n");
+  fw::testing::OnNextFileDialog(file);
+  fw::testing::OnNextModal([](fw::Window& win) {
+    auto* d = dynamic_cast<wImport*>(&win);
+    ASSERT_NE(d, nullptr) << "expected the import sheet";
+    d->txtDelimiter->Text(",");
+    EXPECT_TRUE(fw::testing::Push(win, "Import"));
+  });
+  EXPECT_EQ(Unexpected([&] { EXPECT_TRUE(ChooseMenu(w->FileImport())); }), std::vector<std::string>{});
+  EXPECT_EQ(Stored("Wide"), (std::vector<std::vector<std::string>>{added, imported}));
+  EXPECT_EQ(w->lbItems->ListCount(), 2);
 }

@@ -219,6 +219,54 @@ bool Connection::Execute(const std::string& sql, const SQLParams& params) {
   return ok;
 }
 
+size_t Connection::MaxParams() const {
+  return handle ? static_cast<size_t>(std::max(1, sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, -1))) : 1;
+}
+
+bool Connection::ExecuteAsOne(const std::function<bool()>& steps) {
+  Ok();
+  const bool wasOpen = InTransaction();
+  // The savepoint sits inside a transaction, so its release leaves every change pending as usual.
+  bool began = false;
+  if (!wasOpen) {
+    if (!ExecuteInternal("BEGIN")) return false;
+    began = true;
+  }
+  if (!ExecuteInternal("SAVEPOINT orv_write")) {
+    AfterFailedStatement(wasOpen, began);
+    return false;
+  }
+  if (steps() && ExecuteInternal("RELEASE orv_write")) return true;
+  // The statements that did run are taken back; the failure reported stays the first one's.
+  if (InTransaction()) sqlite3_exec(handle, "ROLLBACK TO orv_write; RELEASE orv_write", nullptr, nullptr, nullptr);
+  AfterFailedStatement(wasOpen, began);
+  return false;
+}
+
+std::string Connection::RowIdTerm(const std::string& schema, const std::string& table) {
+  if (!handle) return "";
+  const std::string from = (schema.empty() ? "" : QuoteIdentifier(schema) + ".") + QuoteIdentifier(table);
+  for (const char* alias : {"rowid", "_rowid_", "oid"}) {
+    // An alias reads the row id when the table has one (it is no WITHOUT ROWID table) and declares
+    // no column of that name.
+    sqlite3_stmt* probe = nullptr;
+    bool reads = sqlite3_prepare_v2(handle, (std::string("select ") + alias + " from " + from).c_str(), -1, &probe,
+                                    nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    probe = nullptr;
+    const char* declared = "select count(*) from pragma_table_info(?1, ?2) where name = ?3 collate nocase";
+    if (reads && sqlite3_prepare_v2(handle, declared, -1, &probe, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(probe, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
+      if (!schema.empty()) sqlite3_bind_text(probe, 2, schema.data(), static_cast<int>(schema.size()), SQLITE_STATIC);
+      sqlite3_bind_text(probe, 3, alias, -1, SQLITE_STATIC);
+      reads = sqlite3_step(probe) == SQLITE_ROW && sqlite3_column_int(probe, 0) == 0;
+    }
+    sqlite3_finalize(probe);
+    if (reads) return alias;
+  }
+  return "";
+}
+
 void Connection::NoteFile() {
   struct stat st {};
   const bool known = ::stat(path.c_str(), &st) == 0;

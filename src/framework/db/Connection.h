@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -84,6 +85,15 @@ struct Connection {
   void FinishEngineRollback();
   // Runs one statement to its end; the Ok/Fail state describes it.
   bool Execute(const std::string& sql, const SQLParams& params);
+  // How many values one statement can bind on this handle.
+  size_t MaxParams() const;
+  // Runs `steps` (statements through Execute; False once one failed) as one write: all of it
+  // stays, or none of it does. A transaction this call opened is rolled back on failure, one the
+  // caller had open keeps what it held before. For a row whose values take several statements.
+  bool ExecuteAsOne(const std::function<bool()>& steps);
+  // The name a statement uses for the row id of `table` (in `schema`, or the first that has it when
+  // empty): "rowid", "_rowid_" or "oid", whichever no column of the table hides; "" when none.
+  std::string RowIdTerm(const std::string& schema, const std::string& table);
   // Runs an internal statement without parameters, keeping it out of the caller-visible cache.
   bool ExecuteInternal(const char* sql);
   // Notes the identity of the file at `path` as the one the handle has open.

@@ -253,6 +253,7 @@ class SQLDatabase {
   static std::string QuoteLiteral(const std::string& text) { return db::QuoteLiteral(text); }
 
  private:
+  void InsertWide(const std::string& table, const DatabaseRecord& record);
   bool Open(bool create);
   bool Reopen(const std::string& path, bool create = false);
   bool Rewrite(const std::string& password);

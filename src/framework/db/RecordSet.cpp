@@ -225,8 +225,8 @@ void RecordSet::Update() {
   Impl& d = *impl_;
   db::Connection& c = *d.conn;
   c.Ok();
-  std::string sets;
-  db::SQLParams params;
+  std::vector<std::string> sets;
+  db::SQLParams values;
   const int key = d.KeyColumn();
   for (size_t i = 0; i < d.fields.size(); ++i) {
     const DatabaseField& f = *d.fields[i];
@@ -235,9 +235,8 @@ void RecordSet::Update() {
       c.Fail(SQLITE_MISUSE, "The field \"" + f.Name() + "\" cannot be written back to a table");
       return;
     }
-    if (!sets.empty()) sets += ",";
-    sets += db::QuoteIdentifier(d.origins[i]) + "=?";
-    params.emplace_back(f.value_);
+    sets.push_back(db::QuoteIdentifier(d.origins[i]) + "=?");
+    values.emplace_back(f.value_);
   }
   if (sets.empty()) return;
   if (!d.onRow) {
@@ -249,19 +248,37 @@ void RecordSet::Update() {
     c.Fail(SQLITE_MISUSE, "The current row has no row id");
     return;
   }
-  params.emplace_back(static_cast<int64_t>(std::strtoll(id.StringValue().c_str(), nullptr, 10)));
-  std::string sql = "update " + db::QuoteIdentifier(d.schema) + "." + db::QuoteIdentifier(d.table) + " set " + sets +
-                    " where " +
-                    (db::SameName(d.rowidName, "rowid") ? std::string("rowid") : db::QuoteIdentifier(d.rowidName)) +
-                    "=?";
-  const bool wasOpen = c.InTransaction();
-  if (!c.Execute(sql, params)) return;
-  if (sqlite3_changes(c.handle) != 1) {
+  const db::SQLParam rowid(static_cast<long long>(std::strtoll(id.StringValue().c_str(), nullptr, 10)));
+  const std::string head = "update " + db::QuoteIdentifier(d.schema) + "." + db::QuoteIdentifier(d.table) + " set ";
+  const std::string where =
+      " where " + (db::SameName(d.rowidName, "rowid") ? std::string("rowid") : db::QuoteIdentifier(d.rowidName)) + "=?";
+  // One statement sets as many values as it can bind besides the row id; more take several, run
+  // as one write.
+  const size_t chunk = std::max<size_t>(1, c.MaxParams() - 1);
+  auto write = [&](size_t from) {
+    std::string text;
+    db::SQLParams params;
+    for (size_t i = from; i < std::min(sets.size(), from + chunk); ++i) {
+      text += (text.empty() ? "" : ",") + sets[i];
+      params.push_back(values[i]);
+    }
+    params.push_back(rowid);
+    const bool wasOpen = c.InTransaction();
+    if (!c.Execute(head + text + where, params)) return false;
+    if (sqlite3_changes(c.handle) == 1) return true;
     c.Fail(SQLITE_NOTFOUND, "The row to update no longer exists");
     c.AfterFailedStatement(wasOpen, !wasOpen);
-    return;
+    return false;
+  };
+  const bool ok = sets.size() <= chunk ? write(0) : c.ExecuteAsOne([&] {
+    for (size_t from = 0; from < sets.size(); from += chunk) {
+      if (!write(from)) return false;
+    }
+    return true;
+  });
+  if (ok) {
+    for (auto& f : d.fields) f->changed_ = false;
   }
-  for (auto& f : d.fields) f->changed_ = false;
 }
 
 void RecordSet::Close() {

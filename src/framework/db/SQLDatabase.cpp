@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -312,6 +313,10 @@ void SQLDatabase::InsertRecord(const std::string& table, const DatabaseRecord& r
     return;
   }
   const size_t count = record.Count();
+  if (count > c.MaxParams()) {
+    InsertWide(table, record);
+    return;
+  }
   bool same = c.insertStmt && c.insertTable == table && c.insertColumns.size() == count;
   for (size_t i = 0; same && i < count; ++i) same = c.insertColumns[i] == record.Name(i);
   if (!same) {
@@ -348,6 +353,43 @@ void SQLDatabase::InsertRecord(const std::string& table, const DatabaseRecord& r
   }
   sqlite3_reset(stmt);
   if (c.error) c.AfterFailedStatement(wasOpen, began);
+}
+
+// A row with more values than one statement binds: the insert sets the first ones, and updates
+// keyed by the new row's id set the rest, all as one write. The new row's id stays the last one.
+void SQLDatabase::InsertWide(const std::string& table, const DatabaseRecord& record) {
+  db::Connection& c = *conn_;
+  const std::string term = c.RowIdTerm("", table);
+  if (term.empty()) {
+    c.Fail(SQLITE_MISUSE, "The row has more values than one statement takes, and the table " + table +
+                              " has no row id to complete it by");
+    return;
+  }
+  const size_t first = c.MaxParams(), rest = std::max<size_t>(1, first - 1);
+  c.ExecuteAsOne([&] {
+    std::string names, marks;
+    db::SQLParams params;
+    for (size_t i = 0; i < first; ++i) {
+      names += (i ? "," : "") + db::QuoteIdentifier(record.Name(i));
+      marks += i ? ",?" : "?";
+      params.emplace_back(std::string(record.Value(i)));
+    }
+    if (!c.Execute("insert into " + db::QuoteIdentifier(table) + " (" + names + ") values (" + marks + ")", params))
+      return false;
+    const int64_t id = sqlite3_last_insert_rowid(c.handle);
+    for (size_t from = first; from < record.Count(); from += rest) {
+      std::string sets;
+      params.clear();
+      for (size_t i = from; i < std::min(record.Count(), from + rest); ++i) {
+        sets += (sets.empty() ? "" : ",") + db::QuoteIdentifier(record.Name(i)) + "=?";
+        params.emplace_back(std::string(record.Value(i)));
+      }
+      params.emplace_back(static_cast<long long>(id));
+      if (!c.Execute("update " + db::QuoteIdentifier(table) + " set " + sets + " where " + term + "=?", params))
+        return false;
+    }
+    return true;
+  });
 }
 
 int64_t SQLDatabase::LastRowID() const { return conn_->handle ? sqlite3_last_insert_rowid(conn_->handle) : 0; }

@@ -965,3 +965,119 @@ TEST_F(DatabaseTest, WritesTheDiskRefusesRollBackToTheFileAsItWas) {
     EXPECT_EQ(Column(*db, "select a from t"), Strings{"one"});
   }
 }
+
+// A table wider than the values one statement binds (999 in this engine build, against 2000
+// columns): columns c1..c<n> and a row id.
+class WideRowTest : public DatabaseTest {
+ protected:
+  static constexpr int kColumns = 1500;
+  static std::string Name(int c) { return "c" + std::to_string(c); }
+
+  std::unique_ptr<SQLDatabase> OpenWide() {
+    auto db = Open();
+    std::string sql = "create table w (_rowid integer primary key";
+    for (int c = 1; c <= kColumns; ++c) sql += "," + QuoteIdentifier(Name(c));
+    db->SQLExecute(sql + ")");
+    EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+    db->Commit();
+    return db;
+  }
+  static DatabaseRecord Record(const std::string& prefix) {
+    DatabaseRecord rec;
+    for (int c = 1; c <= kColumns; ++c) rec.Column(Name(c), prefix + std::to_string(c));
+    return rec;
+  }
+  // Every stored value of the row `id` (c1 first), read through a second connection.
+  Strings Stored(int64_t id) {
+    SQLDatabase other;
+    other.DatabaseFile(fw::GetFolderItem(path()));
+    EXPECT_TRUE(other.Connect()) << other.ErrorMessage();
+    RecordSetPtr rs = other.SQLSelect("select * from w where _rowid=?", {static_cast<long long>(id)});
+    Strings out;
+    for (int i = 2; rs && !rs->Eof() && i <= rs->FieldCount(); ++i) out.push_back(rs->IdxField(i)->StringValue());
+    return out;
+  }
+  static Strings Values(const std::string& prefix) {
+    Strings out;
+    for (int c = 1; c <= kColumns; ++c) out.push_back(prefix + std::to_string(c));
+    return out;
+  }
+};
+
+TEST_F(WideRowTest, ARowWiderThanOneStatementIsInsertedAndUpdatedWhole) {
+  auto db = OpenWide();
+  // A first row of one column, pending: the wide one goes into the same transaction after it.
+  DatabaseRecord narrow;
+  narrow.Column("c7", "x");
+  db->InsertRecord("w", narrow);
+  db->InsertRecord("w", Record("v"));
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  const int64_t id = db->LastRowID();
+  EXPECT_EQ(id, 2);
+  db->Commit();
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  EXPECT_EQ(Stored(id), Values("v"));
+
+  // Every field changed through the record set is written, keyed by the row's id.
+  RecordSetPtr rs = db->SQLSelect("select * from w where _rowid=?", {static_cast<long long>(id)});
+  ASSERT_TRUE(rs) << db->ErrorMessage();
+  rs->Edit();
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  for (int c = 1; c <= kColumns; ++c) rs->Field(Name(c))->StringValue("e" + std::to_string(c));
+  rs->Update();
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  db->Commit();
+  EXPECT_EQ(Stored(id), Values("e"));
+  EXPECT_EQ(Stored(1).at(6), "x");
+}
+
+// A value of the second statement's share that the table refuses (a unique index, made with raw
+// SQL) fails the whole write: no row or change stays, the first failure is the one reported, no
+// lock is held, and a transaction the caller had open keeps what it held before.
+TEST_F(WideRowTest, AWideWriteRefusedInItsLaterPartLeavesNothingBehind) {
+  struct Case {
+    const char* what;
+    bool update, callerTransaction;
+  };
+  for (const Case& k : {Case{"insert", false, false}, Case{"insert in a transaction", false, true},
+                        Case{"update", true, false}, Case{"update in a transaction", true, true}}) {
+    SCOPED_TRACE(k.what);
+    ::unlink(path().c_str());
+    auto db = OpenWide();
+    db->SQLExecute("create unique index taken on w (c1200)");
+    db->InsertRecord("w", Record("a"));
+    DatabaseRecord other = Record("b");
+    other.Column("c1200", "spare");
+    db->InsertRecord("w", other);
+    ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+    db->Commit();
+    DatabaseRecord pending;
+    pending.Column("c1", "pending");
+    if (k.callerTransaction) db->InsertRecord("w", pending);
+
+    if (k.update) {
+      RecordSetPtr rs = db->SQLSelect("select * from w where _rowid=2");
+      ASSERT_TRUE(rs) << db->ErrorMessage();
+      rs->Edit();
+      for (int c = 1; c <= kColumns; ++c) rs->Field(Name(c))->StringValue("e" + std::to_string(c));
+      rs->Field("c1200")->StringValue("a1200");  // row 1 holds it
+      rs->Update();
+    } else {
+      db->InsertRecord("w", Record("a"));
+    }
+    EXPECT_TRUE(db->Error());
+    EXPECT_EQ(db->ErrorMessage(), "UNIQUE constraint failed: w.c1200");
+    if (k.callerTransaction) {
+      EXPECT_EQ(orvtest::ExclusiveLockRefusal(path()), "database is locked");
+      db->Commit();
+      ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+    }
+    EXPECT_EQ(orvtest::ExclusiveLockRefusal(path()), "");
+    Strings b = Values("b");
+    b[1199] = "spare";
+    EXPECT_EQ(Stored(2), b);
+    EXPECT_EQ(Column(*db, "select c1 from w order by _rowid"),
+              (k.callerTransaction ? Strings{"a1", "b1", "pending"} : Strings{"a1", "b1"}));
+    db->Close();
+  }
+}

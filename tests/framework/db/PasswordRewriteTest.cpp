@@ -207,6 +207,12 @@ TEST_F(PasswordRewriteTest, NoCommitOfAnotherProgramIsLostToTheRewrites) {
     ASSERT_TRUE(db->Encrypt("pw")) << db->ErrorMessage();
     ASSERT_TRUE(db->Decrypt()) << db->ErrorMessage();
   }
+  // A loaded machine may let the rewrites pass between two of its tries: wait for one commit of
+  // the other program into the file as the rewrites left it, so it is seen writing either way.
+  for (char c; (c = other.Next()) != 0;) {
+    outcomes += c;
+    if (c == 'c') break;
+  }
   other.Stop();
   for (char c; (c = other.Next(0)) != 0;) outcomes += c;
 

@@ -93,12 +93,14 @@ std::string plistDict::BracketsToCode(const std::string& text) {
   return out;
 }
 
-// One pass, so an escaped entity ("&amp;lt;") is decoded exactly once.
+// One pass, so an escaped entity ("&amp;lt;") is decoded exactly once. A carriage return comes as a
+// reference from converted binary files, whose XML would otherwise read it as a line feed.
 std::string plistDict::CodeToBrackets(const std::string& text) {
   static const struct {
     const char* code;
     char ch;
-  } kCodes[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  } kCodes[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''},
+                   {"&#13;", '\r'}};
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {

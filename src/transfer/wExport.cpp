@@ -53,8 +53,10 @@ wExport::wExport(const std::string& tableName) {
 
 void wExport::chkbuttons() {
   const int k = popExport->ListIndex();
-  // Delimited values joined by nothing would read back as one, wherever they go.
-  const bool ready = k == 0 || (k > 0 && !txtDelimiter->Text().empty());
+  // Delimited values joined by nothing would read back as one, wherever they go; so would values
+  // joined by a quote mark, which every value is quoted with.
+  const std::string delimiter = txtDelimiter->Text();
+  const bool ready = k == 0 || (k > 0 && !delimiter.empty() && delimiter.find('"') == std::string::npos);
   btnExport->Enabled(ready);
   btnExportFile->Enabled(ready);
   txtDelimiter->Enabled(k > 0);

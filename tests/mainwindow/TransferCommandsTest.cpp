@@ -546,6 +546,34 @@ TEST_F(TransferTest, AnEmptyDelimiterIsRefusedForTheClipboardAsForAFile) {
   EXPECT_EQ(fw::Clipboard().Text().rfind("<table border=1>", 0), 0u) << fw::Clipboard().Text();
 }
 
+// A delimiter that holds the quote mark cannot be told apart from the quotes round every value
+// ("x" then "y" would be written "x"""y", one value x"y to any reader): neither button takes it.
+TEST_F(TransferTest, ADelimiterHoldingTheQuoteMarkIsRefused) {
+  MakeDatabase({{"T", {{"A", ""}, {"B", ""}}, {{"x", "y"}}}});
+  Open();
+  Choose("T");
+  fw::Clipboard before;
+  before.Text("before");
+  before.Close();
+  fw::testing::OnNextModal([](fw::Window& win) {
+    auto& d = dynamic_cast<wExport&>(win);
+    d.popExport->ListIndex(1);
+    for (const std::string typed : {"\"", ";\"", "\"\""}) {
+      SCOPED_TRACE(typed);
+      d.txtDelimiter->Text("");
+      for (char c : typed) fw::testing::SendKey(d, std::string(1, c));
+      ASSERT_EQ(d.txtDelimiter->Text(), typed);
+      EXPECT_FALSE(d.btnExport->Enabled());
+      EXPECT_FALSE(d.btnExportFile->Enabled());
+    }
+    if (fw::testing::Push(win, "Save To Clipboard")) return;
+    fw::testing::PressKey(win, kEscape);
+  });
+  EXPECT_TRUE(ChooseMenu(w->FileExport()));
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(fw::Clipboard().Text(), "before");
+}
+
 // Another program holds the data file while the user exports: the refusal says that the list could
 // not be read (not the statement that read it), and nothing is delivered.
 TEST_F(TransferTest, AnExportALockRefusesSaysTheListCouldNotBeReadAndDeliversNothing) {

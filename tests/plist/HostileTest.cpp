@@ -1286,6 +1286,30 @@ TEST_F(Plutil, ATextXmlCannotCarryIsNotWrittenAsXml) {
   EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(dir.File("p.plist")), &out), 0) << out;
 }
 
+// A carriage return in a text (alone, or before a line feed) is written as a reference: written
+// raw, every XML reader (plistlib's among them) would read it as a line feed. Both forms then hold
+// the same text, and the store reads a binary file's multi-line text as it was stored.
+TEST_F(Plutil, ACarriageReturnIsWrittenSoXmlReadersKeepIt) {
+  const std::string path = dir.File("p.plist");
+  orvtest::WriteFile(path, OneEntryBinary("\x52k\r", "\x56" "a\r\nb\rc"));
+  std::string out;
+  ASSERT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 0) << out;
+  const std::string xml = orvtest::ReadFile(path);
+  EXPECT_EQ(xml.find('\r'), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<key>k&#13;</key>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<string>a&#13;\nb&#13;c</string>"), std::string::npos) << xml;
+  ASSERT_EQ(Run("-convert binary1 " + fw::ShellEscape(path), &out), 0) << out;
+  ASSERT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 0) << out;
+  EXPECT_EQ(orvtest::ReadFile(path), xml);
+
+  const std::string prefs = MakeBinary("prefs.plist", plisttest::Header() + "\t<key>Name</key>\n\t<string>x</string>\n</dict>\n</plist>\n");
+  orvtest::WriteFile(prefs, OneEntryBinary("\x54Name", "\x53" "a\rb"));
+  plist doc(fw::GetFolderItem(prefs));
+  ASSERT_TRUE(doc.isBinary);
+  ASSERT_FALSE(doc.error) << doc.errorMessage;
+  EXPECT_EQ(doc.root->values.Value("Name"), "a\rb");
+}
+
 TEST_F(Plutil, TheStoreKeepsTheXmlAndReportsWhatTheBinaryFormCannotHold) {
   const std::string path = PlainBinaryPrefs();
   const std::string before = orvtest::ReadFile(path);

@@ -7,8 +7,8 @@
 // checked (PreParse.h): a file nested too deep, a text that is not well-formed UTF-8, an XML file
 // that is not what XML means (another encoding declared, a declaration or reference that is not
 // well-formed, a character XML cannot hold, more than one top-level value, a dict that is not
-// pairs of a key and a value) is refused unchanged. XML is written with four-digit years, and only
-// when its every date and text is one that XML can carry. Through a symbolic link, the file it points to is rewritten and the link stays. Every failure
+// pairs of a key and a value) is refused unchanged. XML is written with four-digit years and carriage
+// returns as character references, and only when its every date and text is one that XML can carry. Through a symbolic link, the file it points to is rewritten and the link stays. Every failure
 // is one line on standard error and exit status 1.
 #include <fcntl.h>
 #include <plist/plist.h>
@@ -705,6 +705,20 @@ void CarryZeroSigns(plist_t root, std::string& xml) {
   xml = std::move(out);
 }
 
+// The library writes a carriage return in a text as it is, and every XML reader takes a raw one
+// (alone or before a line feed) for a line feed: each is written as a character reference, which
+// reads back as itself. (Outside texts the XML form holds no carriage return.)
+void CarryCarriageReturns(std::string& xml) {
+  if (xml.find('\r') == std::string::npos) return;
+  std::string out;
+  out.reserve(xml.size() + 16);
+  for (const char c : xml) {
+    if (c == '\r') out += "&#13;";
+    else out += c;
+  }
+  xml = std::move(out);
+}
+
 struct Tree {
   plist_t p = nullptr;
   ~Tree() {
@@ -742,6 +756,7 @@ int Convert(const std::string& format, const std::string& path) {
       if (out) plist_to_xml_free(out);
       CarryZeroSigns(root.p, text);
       WriteYearsInFourDigits(text);
+      CarryCarriageReturns(text);
     }
     // A text with such a character would make the whole file one that no XML reader takes.
     if (!plutil::XmlCarries(text)) return Fail(path, plutil::kCannotCarry);

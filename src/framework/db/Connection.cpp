@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace fw::db {
 
@@ -245,22 +246,23 @@ bool Connection::ExecuteAsOne(const std::function<bool()>& steps) {
 
 std::string Connection::RowIdTerm(const std::string& schema, const std::string& table) {
   if (!handle) return "";
-  const std::string from = (schema.empty() ? "" : QuoteIdentifier(schema) + ".") + QuoteIdentifier(table);
+  const std::string prefix = schema.empty() ? "" : QuoteIdentifier(schema) + ".";
+  // The table's declared column names (this engine has no table-valued pragmas).
+  std::vector<std::string> declared;
+  sqlite3_stmt* probe = nullptr;
+  if (sqlite3_prepare_v2(handle, ("PRAGMA " + prefix + "table_info(" + QuoteIdentifier(table) + ")").c_str(), -1,
+                         &probe, nullptr) == SQLITE_OK)
+    while (sqlite3_step(probe) == SQLITE_ROW)
+      declared.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(probe, 1)));
+  sqlite3_finalize(probe);
   for (const char* alias : {"rowid", "_rowid_", "oid"}) {
     // An alias reads the row id when the table has one (it is no WITHOUT ROWID table) and declares
     // no column of that name.
-    sqlite3_stmt* probe = nullptr;
-    bool reads = sqlite3_prepare_v2(handle, (std::string("select ") + alias + " from " + from).c_str(), -1, &probe,
-                                    nullptr) == SQLITE_OK;
-    sqlite3_finalize(probe);
+    if (std::any_of(declared.begin(), declared.end(), [alias](const std::string& n) { return SameName(n, alias); }))
+      continue;
     probe = nullptr;
-    const char* declared = "select count(*) from pragma_table_info(?1, ?2) where name = ?3 collate nocase";
-    if (reads && sqlite3_prepare_v2(handle, declared, -1, &probe, nullptr) == SQLITE_OK) {
-      sqlite3_bind_text(probe, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
-      if (!schema.empty()) sqlite3_bind_text(probe, 2, schema.data(), static_cast<int>(schema.size()), SQLITE_STATIC);
-      sqlite3_bind_text(probe, 3, alias, -1, SQLITE_STATIC);
-      reads = sqlite3_step(probe) == SQLITE_ROW && sqlite3_column_int(probe, 0) == 0;
-    }
+    const bool reads = sqlite3_prepare_v2(handle, (std::string("select ") + alias + " from " + prefix +
+                                                   QuoteIdentifier(table)).c_str(), -1, &probe, nullptr) == SQLITE_OK;
     sqlite3_finalize(probe);
     if (reads) return alias;
   }

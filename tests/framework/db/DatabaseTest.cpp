@@ -1031,6 +1031,25 @@ TEST_F(WideRowTest, ARowWiderThanOneStatementIsInsertedAndUpdatedWhole) {
   EXPECT_EQ(Stored(1).at(6), "x");
 }
 
+// A list may have a column of its own named "rowid", which hides the engine's name for the row id:
+// the later statements of a wide row must still find the row by its id.
+TEST_F(WideRowTest, AColumnNamedRowidDoesNotHideTheRowFromTheLaterStatements) {
+  auto db = Open();
+  std::string sql = "create table w (_rowid integer primary key, \"RowID\"";
+  for (int c = 2; c <= kColumns; ++c) sql += "," + QuoteIdentifier(Name(c));
+  db->SQLExecute(sql + ")");
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  DatabaseRecord rec;
+  rec.Column("RowID", "mine");
+  for (int c = 2; c <= kColumns; ++c) rec.Column(Name(c), "v" + std::to_string(c));
+  db->InsertRecord("w", rec);
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  db->Commit();
+  Strings expected = Values("v");
+  expected[0] = "mine";
+  EXPECT_EQ(Stored(db->LastRowID()), expected);
+}
+
 // A value of the second statement's share that the table refuses (a unique index, made with raw
 // SQL) fails the whole write: no row or change stays, the first failure is the one reported, no
 // lock is held, and a transaction the caller had open keeps what it held before.

@@ -144,21 +144,26 @@ bool NoLongerRuns(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
 // Removes the files in `folder` named `prefix` and a rest from which `maker` reads the process that
 // made them, when they are regular files this user made and that process has ended.
 void RemoveLeftovers(const std::string& folder, const std::string& prefix, pid_t (*maker)(std::string_view)) {
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::end(it);
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+  RemoveOwnLeftovers(folder, [&](const std::string& name, const struct stat&) {
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
     const pid_t made = maker(std::string_view(name).substr(prefix.size()));
-    struct stat st {};
-    // Only a file of ours: a regular file this user made, whose process has ended.
-    if (made == 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-      continue;
-    if (NoLongerRuns(made)) ::unlink(it->path().c_str());
-  }
+    return made != 0 && NoLongerRuns(made);
+  });
 }
 
 }  // namespace
+
+void RemoveOwnLeftovers(const std::string& folder,
+                        const std::function<bool(const std::string& name, const struct stat& st)>& abandoned) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec)) {
+    struct stat st {};
+    // Only a file of ours: a regular file this user made.
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (abandoned(it->path().filename().string(), st)) ::unlink(it->path().c_str());
+  }
+}
 
 void RemoveAbandonedSaves(const std::string& path) {
   const std::string target = WriteTarget(path);

@@ -3,6 +3,9 @@
 // when every write was taken, the bytes are on the disk (fsync) and the file closed cleanly is it
 // renamed over the target. Any failure removes the temporary file and leaves the target as it was,
 // so a full disk or a refused write never leaves a truncated or emptied file.
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,12 @@ void RemoveAbandonedSaves(const std::string& path);
 // ended, made by this user: what a copy written under its process's own number left when a kill
 // stopped it. A copy still being made, another user's file and any other name stay.
 void RemoveAbandonedCopies(const std::string& folder, const std::string& prefix);
+
+// Removes the files in `folder` that `abandoned` takes for leftovers, given their name and what
+// lstat tells of them; it is asked only about regular files this user made (a link, whatever it
+// points to, a folder and another user's file always stay).
+void RemoveOwnLeftovers(const std::string& folder,
+                        const std::function<bool(const std::string& name, const struct stat& st)>& abandoned);
 
 class AtomicFile {
  public:

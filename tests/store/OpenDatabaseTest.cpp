@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 
 #include "framework/App.h"
 #include "framework/db/Database.h"
 #include "store/wLogin.h"
 #include "StoreFixture.h"
+#include "support/RivalProcess.h"
 #include "support/SecondProcess.h"
 
 using storetest::StoreTest;
@@ -30,6 +34,20 @@ void MakeProtectedFile(const std::string& path, const std::string& password) {
   d.Commit();
   ASSERT_TRUE(d.Encrypt(password)) << d.ErrorMessage();
   d.Close();
+}
+
+// A data file holding one list of `rows` rows and one more, protected or not.
+void MakeFileOfRows(const std::string& path, int rows, bool protect) {
+  MakeProtectedFile(path, "s3cret pw");
+  fw::SQLDatabase d;
+  d.DatabaseFile(fw::FolderItem::FromPath(path));
+  d.EncryptionKey("s3cret pw");
+  ASSERT_TRUE(d.Connect());
+  d.SQLExecute("insert into Notes (Body) with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+               std::to_string(rows) + ") select 'plain row ' || i || substr(hex(zeroblob(80)), 1, 150) from n");
+  if (!protect) d.Decrypt();
+  d.Commit();
+  ASSERT_FALSE(d.Error()) << d.ErrorMessage();
 }
 
 // What a person does in the log-in dialog, one try per hook.
@@ -266,19 +284,8 @@ TEST_F(StoreTest, LoginDialogEnablesOkOnlyWithTextAndForgetsThePassword) {
 // the still protected file. The next start removes it before it asks for the password.
 TEST_F(StoreTest, APlainCopyLeftByAKilledPasswordRemovalIsGoneBeforeThePasswordIsAsked) {
   const std::string scratch = DataPath() + ".rewrite";
-  MakeProtectedFile(DataPath(), "s3cret pw");
-  {
-    fw::SQLDatabase d;
-    d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
-    d.EncryptionKey("s3cret pw");
-    ASSERT_TRUE(d.Connect());
-    // Enough rows that the copy is written out while the removal still runs.
-    d.SQLExecute(
-        "insert into Notes (Body) with recursive n(i) as (select 1 union all select i + 1 from n where i < 30000) "
-        "select 'plain row ' || i || substr(hex(zeroblob(80)), 1, 150) from n");
-    d.Commit();
-    ASSERT_FALSE(d.Error()) << d.ErrorMessage();
-  }
+  // Enough rows that the copy is written out while the removal still runs.
+  MakeFileOfRows(DataPath(), 30000, true);
 
   pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -318,17 +325,20 @@ TEST_F(StoreTest, APlainCopyLeftByAKilledPasswordRemovalIsGoneBeforeThePasswordI
 }
 
 // OvData.db as a link to a file elsewhere: a password change killed midway leaves its unprotected
-// copy beside the file the link points to, where the rewrite works. The next start removes it
-// there too before the password is asked, and leaves every other file of that folder alone.
-TEST_F(StoreTest, APlainCopyBesideALinkedFileIsGoneBeforeThePasswordIsAsked) {
+// copy and its super-journal beside the file the link points to, where the rewrite works (an
+// engine that does not follow the link puts the super-journal beside the link). The next start
+// removes them there too before the password is asked, and leaves every other file alone.
+TEST_F(StoreTest, WhatARewriteLeftBesideALinkedFileIsGoneBeforeThePasswordIsAsked) {
   const std::string real = home.File("elsewhere/real.db");
   MakeProtectedFile(real, "s3cret pw");
   fw::FolderItem::FromPath(home.Path() + "/Documents")->CreateAsFolder();
   ASSERT_EQ(symlink("../elsewhere/real.db", DataPath().c_str()), 0);
-  const std::vector<std::string> scratch = {real + ".rewrite", real + ".rewrite-journal", DataPath() + ".rewrite"};
+  const std::vector<std::string> scratch = {real + ".rewrite", real + ".rewrite-journal", DataPath() + ".rewrite",
+                                            real + "-mj1A2B3C94D", DataPath() + "-mj5E6F7A98B"};
   for (const std::string& s : scratch) orvtest::WriteFile(s, "plain rows of the protected file");
   const std::string unrelated = home.File("elsewhere/other.db.rewrite");
   orvtest::WriteFile(unrelated, "not ours");
+  orvtest::WriteFile(home.File("elsewhere/other.db-mj1A2B3C94D"), "not ours");
 
   std::vector<std::string> leftAtPrompt = {"<no prompt>"};
   QueueRightPassword([&] {
@@ -342,5 +352,188 @@ TEST_F(StoreTest, APlainCopyBesideALinkedFileIsGoneBeforeThePasswordIsAsked) {
   EXPECT_TRUE(msgs.empty());
   EXPECT_EQ(leftAtPrompt, std::vector<std::string>{});
   EXPECT_EQ(orvtest::ReadFile(unrelated), "not ours");
+  EXPECT_EQ(orvtest::ReadFile(home.File("elsewhere/other.db-mj1A2B3C94D")), "not ours");
   EXPECT_EQ(Rows("select Body from Notes"), std::vector<std::string>{"kept"});
+}
+
+namespace {
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// Adding or removing the password commits the copy in one transaction over the data file and the
+// copy: while it commits, the engine keeps a super-journal beside the data file. A program killed
+// the moment that file appears leaves it there, with the copy and the copy's journal. The next
+// start removes them all, and the file opens as it was, with every row.
+TEST_F(StoreTest, ARewriteKilledInItsCommitLeavesNothingOnceTheProgramStartsAgain) {
+  const std::string docs = home.Path() + "/Documents";
+  for (bool adding : {true, false}) {
+    SCOPED_TRACE(adding ? "Add Password" : "Remove Password");
+    // A loaded machine may let a rewrite end before the kill reaches it: that one is tried again.
+    std::string super;
+    for (int attempt = 0; attempt < 5 && super.empty(); ++attempt) {
+      std::filesystem::remove_all(docs);
+      MakeFileOfRows(DataPath(), 300, !adding);
+      orvtest::FolderWatch watch(docs, IN_CREATE);
+      ASSERT_TRUE(watch.Watching());
+      orvtest::RivalProcess rewrite([&](orvtest::RivalProcess&) {
+        fw::SQLDatabase d;
+        d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+        if (!adding) d.EncryptionKey("s3cret pw");
+        if (d.Connect()) adding ? d.Encrypt("s3cret pw") : d.Decrypt();
+      });
+      super = watch.AwaitStartingWith("OvData.db-mj", 20000);
+      rewrite.Kill();
+      ASSERT_NE(super, "") << "the rewrite made no super-journal";
+      if (!std::filesystem::exists(docs + "/" + super)) super.clear();
+    }
+    ASSERT_NE(super, "") << "no rewrite could be killed in its commit";
+
+    std::vector<std::string> leftAtPrompt = {"<no prompt>"};
+    if (!adding) QueueRightPassword([&] { leftAtPrompt = FilesIn(docs); });
+    bool opened = false;
+    auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(msgs.empty());
+    EXPECT_EQ(leftAtPrompt, std::vector<std::string>{adding ? "<no prompt>" : "OvData.db"});
+    EXPECT_EQ(DBModule::DBEncrypted, !adding);
+    EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{"301"});
+    DBModule::db->Close();
+    EXPECT_EQ(FilesIn(docs), std::vector<std::string>{"OvData.db"});
+  }
+}
+
+// Another program commits one transaction over the data file and a second file beside it, and is
+// killed once the data file took its part, before the second file took its own. The data file's
+// journal names the super-journal, so the start keeps it: while it is there the engine rolls the
+// data file back, as the second file's own journal rolls that one back, and neither file holds
+// the half-done commit. Without it the engine would take the data file's part as committed.
+TEST_F(StoreTest, ASuperJournalThatAJournalNamesIsKeptAndTheKilledCommitRollsBackInBothFiles) {
+  const std::string docs = home.Path() + "/Documents", other = docs + "/other.db";
+  // As above, a commit that ended before the kill reached it is tried again.
+  std::vector<std::string> left;
+  for (int attempt = 0; attempt < 5 && left.size() != 5; ++attempt) {
+    std::filesystem::remove_all(docs);
+    MakeProtectedFile(DataPath(), "s3cret pw");
+    fw::SQLDatabase d;
+    d.DatabaseFile(fw::FolderItem::FromPath(other));
+    ASSERT_TRUE(d.CreateDatabaseFile()) << d.ErrorMessage();
+    d.SQLExecute("create table t (a)");
+    d.SQLExecute("insert into t values ('kept')");
+    d.Commit();
+    d.Close();
+    ASSERT_FALSE(d.Error()) << d.ErrorMessage();
+    orvtest::FolderWatch watch(docs, IN_MODIFY);
+    ASSERT_TRUE(watch.Watching());
+    orvtest::RivalProcess writer([&](orvtest::RivalProcess&) {
+      sqlite3* h = nullptr;
+      sqlite3_open_v2(DataPath().c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+      sqlite3_key(h, "s3cret pw", 9);
+      const std::string commit = "ATTACH '" + other + "' AS o KEY ''; BEGIN; insert into Notes (Body) values ('half'); "
+                                 "insert into o.t values ('half'); COMMIT";
+      sqlite3_exec(h, commit.c_str(), nullptr, nullptr, nullptr);
+    });
+    // The data file is written only in the commit, after its journal named the super-journal.
+    ASSERT_TRUE(watch.Await("OvData.db", 20000));
+    writer.Kill();
+    left = FilesIn(docs);
+  }
+  ASSERT_EQ(left.size(), 5u) << "no commit could be killed before its end";
+  ASSERT_EQ(left[1], "OvData.db-journal");
+  ASSERT_EQ(left[2].rfind("OvData.db-mj", 0), 0u);
+  {
+    fw::SQLDatabase start;
+    start.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+    start.RemoveScratchFiles();
+    EXPECT_EQ(FilesIn(docs), left);
+  }
+
+  QueueRightPassword([] {});
+  bool opened = false;
+  auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(msgs.empty());
+  EXPECT_EQ(Rows("select Body from Notes"), std::vector<std::string>{"kept"});
+  fw::SQLDatabase second;
+  second.DatabaseFile(fw::FolderItem::FromPath(other));
+  ASSERT_TRUE(second.Connect());
+  fw::RecordSetPtr rs = second.SQLSelect("select group_concat(a) from t");
+  ASSERT_TRUE(rs);
+  EXPECT_EQ(rs->IdxField(1)->StringValue(), "kept");
+  // With both files rolled back the engine let the super-journal go itself. A journal of the
+  // second file that was never synced (it never took its part) is no hot journal: it may stay.
+  second.Close();
+  DBModule::db->Close();
+  left = FilesIn(docs);
+  left.erase(std::remove(left.begin(), left.end(), "other.db-journal"), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"OvData.db", "other.db"}));
+}
+
+namespace {
+
+// A journal of a commit over several files, as the engine ends it: the super-journal's path, its
+// length and checksum (the sum of its bytes as signed chars), big-endian, and the journal's magic.
+std::string JournalNaming(const std::string& super) {
+  std::string bytes(512, '\0');
+  bytes += super;
+  uint32_t sum = 0;
+  for (char c : super) sum += static_cast<uint32_t>(static_cast<signed char>(c));
+  for (uint32_t n : {static_cast<uint32_t>(super.size()), sum})
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(n >> shift & 0xff);
+  return bytes + std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+}
+
+}  // namespace
+
+// Super-journals beside the data file, as killed commits leave them: the start removes those of
+// this user that no journal names (one killed as it was made, one whose journals are gone, one
+// only a journal of another commit stands beside). It keeps one a journal beside it names, one
+// that a journal elsewhere it lists names, a link, a folder, another user's file, and every file
+// of another name.
+TEST_F(StoreTest, TheStartRemovesOnlyThisUsersSuperJournalsThatNoJournalNames) {
+  const std::string docs = home.Path() + "/Documents/", elsewhere = home.Path() + "/elsewhere/";
+  OpenFresh();
+  DBModule::db->Close();
+  const std::vector<std::string> removed = {"OvData.db-mj0A1B2C9D3", "OvData.db-mj4E5F609A7", "OvData.db-mj12345698A"};
+  orvtest::WriteFile(docs + removed[0], "");
+  // A super-journal lists its journals, each path ended by a zero byte.
+  orvtest::WriteFile(docs + removed[1], docs + "OvData.db-journal" + '\0' + docs + "OvData.db.rewrite-journal" + '\0');
+  orvtest::WriteFile(docs + removed[2], "");
+  orvtest::WriteFile(docs + "third.db-journal", JournalNaming(docs + "OvData.db-mjFFFFFF9FF"));
+
+  std::vector<std::string> kept = {"OvData.db-mjAAAAAA9AA", "OvData.db-mjBBBBBB9BB", "OvData.db-mjCCCCCC9CC",
+                                   "OvData.db-mj123456",    "OvData.db-mj0123456789", "OvData.db-mjGGGGGG9GG",
+                                   "Other.db-mj1234569AB",  "OvData.db-mj1234569AB.bak", "xOvData.db-mj1234569AB",
+                                   "OvData.db-mj12345678A", "OvData.db-mjabcdef9ab"};
+  for (const std::string& name : kept) orvtest::WriteFile(docs + name, "kept");
+  orvtest::WriteFile(docs + "other.db-journal", JournalNaming(docs + kept[0]));
+  orvtest::WriteFile(docs + kept[1], elsewhere + "x.db-journal" + '\0');
+  orvtest::WriteFile(elsewhere + "x.db-journal", JournalNaming(elsewhere + "../Documents/" + kept[1]));
+  std::filesystem::remove(docs + kept[2]);
+  orvtest::WriteFile(elsewhere + "target", "kept");
+  ASSERT_EQ(symlink("../elsewhere/target", (docs + kept[2]).c_str()), 0);
+  kept.push_back("OvData.db-mjDDDDDD9DD");
+  ASSERT_EQ(mkdir((docs + kept.back()).c_str(), 0700), 0);
+  if (geteuid() == 0) {
+    kept.push_back("OvData.db-mjEEEEEE9EE");  // another user's
+    orvtest::WriteFile(docs + kept.back(), "kept");
+    ASSERT_EQ(lchown((docs + kept.back()).c_str(), 65534, 65534), 0);
+  }
+
+  bool opened = false;
+  auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(msgs.empty());
+  for (const std::string& name : removed) EXPECT_FALSE(std::filesystem::exists(docs + name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::symlink_status(docs + name).type() !=
+                                                  std::filesystem::file_type::not_found) << name;
+  EXPECT_EQ(orvtest::ReadFile(elsewhere + "target"), "kept");
+  EXPECT_EQ(orvtest::ReadFile(docs + kept[1]), elsewhere + "x.db-journal" + '\0');
 }

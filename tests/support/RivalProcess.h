@@ -105,6 +105,16 @@ class FolderWatch {
   bool Watching() const { return fd_ >= 0; }
   // True once `name` arrived within `timeoutMs`.
   bool Await(const std::string& name, int timeoutMs) {
+    return !AwaitMatch([&](const std::string& arrived) { return arrived == name; }, timeoutMs).empty();
+  }
+  // The name of the first file whose name begins with `prefix` to arrive within `timeoutMs` (for
+  // names the engine draws at random); "" when none came.
+  std::string AwaitStartingWith(const std::string& prefix, int timeoutMs) {
+    return AwaitMatch([&](const std::string& arrived) { return arrived.rfind(prefix, 0) == 0; }, timeoutMs);
+  }
+
+ private:
+  std::string AwaitMatch(const std::function<bool(const std::string&)>& matches, int timeoutMs) {
     alignas(struct inotify_event) char buffer[4096];
     for (int waited = 0; waited < timeoutMs; waited += 20) {
       struct pollfd p {fd_, POLLIN, 0};
@@ -112,14 +122,12 @@ class FolderWatch {
       ssize_t got = read(fd_, buffer, sizeof buffer);
       for (ssize_t at = 0; at < got;) {
         auto* e = reinterpret_cast<struct inotify_event*>(buffer + at);
-        if (e->len && name == e->name) return true;
+        if (e->len && matches(e->name)) return e->name;
         at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
       }
     }
-    return false;
+    return "";
   }
-
- private:
   int fd_ = -1;
 };
 

@@ -223,8 +223,9 @@ class SQLDatabase {
   // True when the file takes a password: the one it was opened with, or the one the last rewrite
   // put on it.
   bool Protected() const;
-  // Removes the scratch copy a rewrite left behind when the program was stopped in its middle (it
-  // may hold the data unprotected). Called before the file is opened.
+  // Removes what a rewrite left behind when the program was stopped in its middle: the scratch copy
+  // (it may hold the data unprotected), its journal, and the super-journal of its commit once no
+  // journal names it. Called before the file is opened.
   void RemoveScratchFiles();
 
   // While one lives, a statement on this database that meets another program's lock fails at once

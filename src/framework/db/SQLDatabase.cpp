@@ -10,6 +10,7 @@
 
 #include "framework/AtomicFile.h"
 #include "framework/db/Connection.h"
+#include "framework/db/SuperJournal.h"
 
 namespace fw {
 
@@ -590,9 +591,14 @@ bool SQLDatabase::Protected() const { return !conn_->key.empty(); }
 void SQLDatabase::RemoveScratchFiles() {
   if (!file_) return;
   const std::string path = file_->AbsolutePath();
-  RemoveScratch(path + ".rewrite");
+  std::vector<std::string> places = {path};
   const std::string target = WriteTarget(path);
-  if (!target.empty() && target != path) RemoveScratch(target + ".rewrite");
+  if (!target.empty() && target != path) places.push_back(target);
+  for (const std::string& place : places) RemoveScratch(place + ".rewrite");
+  // The copy's journal named the super-journal of the rewrite's commit: with the copy gone, that
+  // goes too, unless another journal still names it. The engine puts it beside the file it opened:
+  // the link's target, or the link itself on engines that do not follow one.
+  db::RemoveOrphanSuperJournals(places);
 }
 
 SQLDatabase::NoLockWait::NoLockWait(SQLDatabase& database) : conn_(database.conn_) { ++conn_->noLockWait; }

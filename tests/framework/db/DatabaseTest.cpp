@@ -237,7 +237,8 @@ TEST_F(DatabaseTest, EncryptThenDecryptKeepsDataAndProtectsTheWholeFile) {
   EXPECT_NE(bytes.substr(0, 15), "SQLite format 3");
   EXPECT_EQ(bytes.find("visible marker text"), std::string::npos);
   EXPECT_EQ(bytes.find(password), std::string::npos);
-  EXPECT_FALSE(fw::FolderItem(path() + ".rewrite").Exists());
+  // The rewrite leaves nothing beside the file: no copy, no journal, no super-journal.
+  EXPECT_EQ(fw::FolderItem::FromPath(dir.Path())->Count(), 1);
 
   {
     SQLDatabase keyless;
@@ -266,6 +267,7 @@ TEST_F(DatabaseTest, EncryptThenDecryptKeepsDataAndProtectsTheWholeFile) {
 
   ASSERT_TRUE(db->Decrypt()) << db->ErrorMessage();
   EXPECT_EQ(orvtest::ReadFile(path()).substr(0, 15), "SQLite format 3");
+  EXPECT_EQ(fw::FolderItem::FromPath(dir.Path())->Count(), 1);
   auto plain = Open();
   EXPECT_EQ(Column(*plain, "select a from t"), Strings{"visible marker text"});
   EXPECT_EQ(Column(*plain, "PRAGMA user_version"), Strings{"7"});

@@ -1,0 +1,21 @@
+#pragma once
+// What a commit over several database files leaves when its program is killed: the engine keeps a
+// super-journal beside the main file ("<file>-mj" and nine hex digits) that lists the commit's
+// journals, and ends each of those journals with the super-journal's path. A hot journal that names
+// one is rolled back only while it exists (without it the engine takes the commit as done), so it
+// stays while any journal names it; once none does, the engine never removes it.
+#include <string>
+#include <vector>
+
+namespace fw::db {
+
+// The path of the super-journal a journal names, read as the engine reads it; "" when it names
+// none (or is no regular file).
+std::string SuperJournalNamed(const std::string& journal);
+
+// Removes the super-journals of the database files at `files` (each a path as the engine opens it)
+// that no journal names: neither a journal in their folders nor one the super-journal lists. Only
+// regular files of this user go, as with other leftovers.
+void RemoveOrphanSuperJournals(const std::vector<std::string>& files);
+
+}  // namespace fw::db

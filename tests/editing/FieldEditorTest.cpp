@@ -250,6 +250,45 @@ TEST_F(FieldEditorTest, AValueListALockKeepsFromBeingReadOrStoredIsReportedAndTh
   EXPECT_EQ(DBModule::GetColProp("T", "Color", "List", "?"), "red||green||blue");
 }
 
+// Another program reads the file when Edit List's OK is pressed: the change is written, but its
+// commit is refused. While the refusal waits for the user, and after it, the program holds no lock
+// on the file: once the reader has gone, a third program is granted the file's exclusive lock.
+TEST_F(FieldEditorTest, AValueListWhoseCommitAReaderRefusesHoldsNoLockWhileItIsToldOrAfter) {
+  ShortenLockWait(150);
+  MakeTable("T", {{"Color", "List"}}, {{"red"}});
+  ASSERT_TRUE(DBModule::SetColProp("T", "Color", "List", "red||green"));
+  std::unique_ptr<orvtest::LockHolder> reader;
+  std::string told = "<not told>", lockWhileTold = "<not asked>", lockAfter = "<not asked>";
+  RunEditor(SelectRow(0), [&](RecordEditor& e) {
+    auto& f = *e.Containers[0];
+    f.popList->SetFocus();
+    fw::testing::OnNextModal([&](fw::Window& w) {
+      auto& d = dynamic_cast<wEditList&>(w);
+      d.efList->Text("red\ngreen\nblue");
+      reader = std::make_unique<orvtest::LockHolder>(DataPath(), "", -1, orvtest::LockHolder::Hold::Reading);
+      EXPECT_TRUE(reader->Holding());
+      fw::testing::Click(*d.btnOK, 5, 5);
+      if (w.Visible()) w.Hide();
+    });
+    fw::testing::OnNextModal([&](fw::Window& w) {
+      fw::MessageDialog* m = fw::MessageDialog::FromWindow(w);
+      ASSERT_NE(m, nullptr) << "expected the refusal, not the window \"" << w.Title() << "\"";
+      told = m->Message() + "|" + m->Explanation();
+      reader.reset();
+      lockWhileTold = orvtest::ExclusiveLockRefusal(DataPath());
+      m->Push(m->ActionButton());
+    });
+    fw::testing::SendKey(*f.popList, std::string(1, char(30)));  // up from the first value to "Edit List..."
+    fw::testing::ClearModalHooks();
+    lockAfter = orvtest::ExclusiveLockRefusal(DataPath());
+    fw::testing::Push(e, "Cancel");
+  });
+  EXPECT_EQ(told, "Error updating column property: database is locked|");
+  EXPECT_EQ(lockWhileTold, "") << "the program holds a lock on the file while it tells the user";
+  EXPECT_EQ(lockAfter, "") << "the program holds a lock on the file after it told the user";
+  EXPECT_EQ(DBModule::GetColProp("T", "Color", "List", "?"), "red||green");
+}
+
 TEST_F(FieldEditorTest, PickersFillDateLinkAndLongText) {
   MakeTable("T", {{"When", "Date"}, {"File", "Link"}, {"Notes", "Text"}});
   const std::string file = dir.Path() + "/my file (1).txt";

@@ -1,5 +1,6 @@
 // The record editor of a list with more columns than the screen has room for: it stays on the
 // screen, its field editors scroll above the line, and "Cancel" and "Save" stay in reach.
+#include <QAbstractScrollArea>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -79,6 +80,46 @@ TEST_F(RecordEditorLayoutTest, AWideListsFieldsScrollInAnEditorThatStaysOnTheScr
   std::vector<std::string> row(n, "");
   row[n - 1] = "Z";
   EXPECT_EQ(Committed("Wide", names), (std::vector<std::vector<std::string>>{row}));
+}
+
+// The user tabs to a field low in the view of a wide list's editor, and then makes the editor lower,
+// by the program's own call or by dragging its frame: the field with the focus is scrolled up with
+// it, wholly in view above the line.
+TEST_F(RecordEditorLayoutTest, TheFocusedFieldStaysInViewWhenTheEditorIsMadeLower) {
+  const int n = 60, focused = 29;
+  std::vector<std::pair<std::string, std::string>> cols;
+  for (int i = 0; i < n; ++i) cols.push_back({"C" + std::to_string(i), ""});
+  MakeTable("Wide", cols);
+  for (bool byTheFrame : {false, true}) {
+    SCOPED_TRACE(byTheFrame ? "the frame dragged" : "the height set");
+    RunEditor(nullptr, [&](RecordEditor& e) {
+      fw::testing::ProcessEvents(0);
+      ASSERT_TRUE(e.Containers[0]->efValue->HasFocus());
+      for (int i = 1; i <= focused; ++i) fw::testing::SendKey(e, "\t");
+      ASSERT_TRUE(e.Containers[focused]->efValue->HasFocus());
+      QWidget* view = qobject_cast<QAbstractScrollArea*>(e.fieldPane->Widget())->viewport();
+      auto shown = [&] {
+        QWidget* field = e.Containers[focused]->Widget();
+        return QRect(field->mapTo(view, QPoint(0, 0)), field->size());
+      };
+      ASSERT_TRUE(view->rect().contains(shown())) << "tabbing brought the field into view";
+      ASSERT_GT(e.Height(), 400);
+      if (byTheFrame) {
+        QWidget* frame = e.btnCreate->Widget()->window();
+        frame->resize(frame->width(), frame->height() - (e.Height() - 400));
+      } else {
+        e.Height(400);
+      }
+      fw::testing::ProcessEvents(20);
+      EXPECT_EQ(e.Height(), 400);
+      EXPECT_EQ(view->height(), e.lineCanvas->Top()) << "the fields scroll down to the line";
+      EXPECT_TRUE(view->rect().contains(shown()))
+          << "the field lies at " << shown().top() << ".." << shown().bottom() << " of a view " << view->height()
+          << " high";
+      EXPECT_TRUE(e.Containers[focused]->efValue->HasFocus());
+      fw::testing::Push(e, "Cancel");
+    });
+  }
 }
 
 // An editor that fits keeps its designed growth: no scrolling, every field in view.

@@ -1,4 +1,6 @@
 // Help, About, page setup, passwords and opening URL and Link cells.
+#include <sys/stat.h>
+
 #include "app/App.h"
 #include "framework/App.h"
 #include "framework/MenuItem.h"
@@ -243,6 +245,44 @@ TEST_F(MainWindowTest, PasswordCommandsUnderALockTakenJustAfterTheRenameSayNothi
     EXPECT_EQ(w->stCount->Text(), "2 Records");
     EXPECT_EQ(Column(0), (std::vector<std::string>{"Ann", "Bob"}));
   }
+}
+
+// The data file is made write-only while the window has it open: Add Password rewrites it, and the
+// rewritten file keeps those permission bits, so it cannot be opened again. The file on disk is
+// protected all the same: the message says so, the menus offer Remove Password, and once the file
+// can be read again its list shows through the new key. Root opens whatever the bits say, so the
+// window runs in a process of its own that has given up its privileges; its exit status says
+// whether all held.
+TEST_F(MainWindowTest, AfterAPasswordIsAddedToAFileThatCannotBeOpenedAgainTheMenuOffersRemovePassword) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}, {"Bob"}}}});
+  auto run = [&] {
+    if (!orvtest::GiveUpPrivileges(dir.Path())) return 3;
+    orvtest::FailuresOnStderr failures;
+    Open();
+    ClickSource("People");
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_EQ(chmod(DataFile().c_str(), 0200), 0);
+    std::string seen;
+    AnswerPassword("secret", "secret", true);
+    AnswerMessage("OK", &seen);
+    EXPECT_TRUE(ChooseMenu(w->FileAddPassword()));
+    EXPECT_EQ(seen,
+              "The password was added.|The data file is now protected by the password, but it could not be opened "
+              "again: unable to open database file");
+    EXPECT_TRUE(DBModule::DBEncrypted);
+    EXPECT_TRUE(MenuEnabled(w->FileRemovePassword()));
+    EXPECT_FALSE(MenuEnabled(w->FileAddPassword()));
+
+    EXPECT_EQ(chmod(DataFile().c_str(), 0600), 0);
+    EXPECT_FALSE(OpensWithoutKey(DataFile()));
+    ClickSource("People");
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_TRUE(MenuEnabled(w->FileRemovePassword()));
+    CloseWindow();
+    return failures.Tell() ? 1 : 0;
+  };
+  EXPECT_EXIT(_exit(run()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MainWindowTest, DoubleClickOpensURLAndLinkCells) {

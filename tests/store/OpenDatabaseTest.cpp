@@ -225,6 +225,53 @@ TEST_F(StoreTest, ARightPasswordMetByAnotherProgramsLockIsNotCalledInvalid) {
   EXPECT_TRUE(DBModule::DBEncrypted);
 }
 
+// Another start puts its data file, which has a password by now, in place while this start's copy of
+// the seed is being made: the other program keeps the copy's opening waiting until its own file is renamed
+// into place. This start then finds a data file there and keeps its copy out of the way; asked for
+// that file's password, the user cancels, and the failed start leaves the other start's file as
+// it was, with nothing of its own beside it.
+TEST_F(StoreTest, AFailedStartKeepsTheDataFileAnotherStartPutInPlaceWhileItCopiedTheSeed) {
+  orvtest::TempDir seed;
+  {
+    fw::SQLDatabase d;
+    d.DatabaseFile(fw::FolderItem::FromPath(seed.File("OvData.db")));
+    ASSERT_TRUE(d.CreateDatabaseFile()) << d.ErrorMessage();
+    d.SQLExecute("create table Books (_rowid integer primary key,Title)");
+    d.Commit();
+    ASSERT_FALSE(d.Error()) << d.ErrorMessage();
+  }
+  DBModule::SeedFolder(fw::FolderItem::FromPath(seed.Path()));
+  const std::string theirs = home.File("theirs.db");
+  MakeProtectedFile(theirs, "s3cret pw");
+  const std::string theirBytes = orvtest::ReadFile(theirs);
+  const std::string documents = home.Path() + "/Documents";
+  ASSERT_TRUE(fw::FolderItem::FromPath(documents)->CreateAsFolder());
+  orvtest::ActBeforeOpen other(documents, ".OvData.db.seed-",
+                               [&] { return ::rename(theirs.c_str(), DataPath().c_str()) == 0; });
+  if (!other.Permitted()) GTEST_SKIP() << "only a privileged user may hold another program's openings";
+  ASSERT_TRUE(other.Watching());
+
+  std::vector<bool> errorShown;
+  QueueLogin({Try::Cancel}, &errorShown);
+  bool ok = true;
+  auto msgs = Run([&] { ok = DBModule::OpenDatabase(); });
+  EXPECT_TRUE(other.Acted()) << "the other start's file was not put in place while the seed copy was made";
+  other.Stop();
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(msgs.empty()) << msgs[0].message;
+  EXPECT_EQ(errorShown, std::vector<bool>{false}) << "the password of the file in place was asked once";
+  ASSERT_TRUE(fw::FolderItem(DataPath()).Exists()) << "the other start's data file was removed";
+  EXPECT_TRUE(orvtest::ReadFile(DataPath()) == theirBytes) << "the other start's data file was changed";
+  EXPECT_EQ(fw::FolderItem::FromPath(documents)->Count(), 1);
+  fw::SQLDatabase d;
+  d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+  d.EncryptionKey("s3cret pw");
+  ASSERT_TRUE(d.Connect()) << d.ErrorMessage();
+  fw::RecordSetPtr rs = d.SQLSelect("select Body from Notes");
+  ASSERT_TRUE(rs && !rs->Eof()) << d.ErrorMessage();
+  EXPECT_EQ(rs->IdxField(1)->StringValue(), "kept");
+}
+
 TEST_F(StoreTest, AFileThatIsNoDatabaseIsNeverOpenedNorAltered) {
   const std::string junk(3000, 'x');
   orvtest::WriteFile(DataPath(), junk);

@@ -2,15 +2,19 @@
 // Other programs on the data file, as real processes forked from the test: each talks to the test
 // through two pipes (bytes it reports, and a line the test closes or writes to tell it to go on).
 // FolderWatch lets such a program act the moment a file appears in the data file's folder, and
-// LockAfterRename is one that takes the file's lock the moment a new file is renamed into place.
+// LockAfterRename is one that takes the file's lock the moment a new file is renamed into place;
+// ActBeforeOpen is one that acts while the kernel keeps this program waiting to open a file.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/fanotify.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -165,6 +169,66 @@ class LockAfterRename {
  private:
   RivalProcess process_;
   bool watching_ = false;
+};
+
+// Has the kernel hold every opening of a file in a folder until this other program lets it go on
+// (fanotify's permission events, which only a privileged user may ask for). The first time a file
+// whose name begins with `prefix` is opened there, `act` runs while the opener still waits: the file
+// has been made by then, and nothing has been written to it.
+class ActBeforeOpen {
+ public:
+  ActBeforeOpen(const std::string& folder, const std::string& prefix, const std::function<bool()>& act)
+      : process_([=](RivalProcess& self) {
+          const int fan = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
+          if (fan < 0 || fanotify_mark(fan, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                                       folder.c_str()) != 0) {
+            self.Report(errno == EPERM ? 'p' : 'x');
+            return;
+          }
+          self.Report('w');
+          bool acted = false;
+          alignas(struct fanotify_event_metadata) char buffer[4096];
+          while (!self.Stopped()) {
+            struct pollfd p {fan, POLLIN, 0};
+            if (poll(&p, 1, 20) != 1) continue;
+            ssize_t got = read(fan, buffer, sizeof buffer);
+            for (auto* e = reinterpret_cast<struct fanotify_event_metadata*>(buffer); FAN_EVENT_OK(e, got);
+                 e = FAN_EVENT_NEXT(e, got)) {
+              if (e->fd < 0) continue;
+              if (!acted && (e->mask & FAN_OPEN_PERM) && NameOf(e->fd).rfind(prefix, 0) == 0) {
+                acted = true;
+                self.Report(act() ? 'a' : 'x');
+              }
+              // Every opening goes on, this program's own included.
+              struct fanotify_response allow {e->fd, FAN_ALLOW};
+              if (write(fan, &allow, sizeof allow) != static_cast<ssize_t>(sizeof allow)) _exit(2);
+              ::close(e->fd);
+            }
+          }
+        }) {
+    const char c = process_.Next();
+    watching_ = c == 'w';
+    permitted_ = c != 'p';
+  }
+  bool Watching() const { return watching_; }
+  // False when the system refused to hold the openings for a user without the privilege.
+  bool Permitted() const { return permitted_; }
+  // True once `act` has run, and done its part, while an opening waited.
+  bool Acted() { return process_.Next(1000) == 'a'; }
+  // Lets every opening go on again, and the other program end.
+  void Stop() { process_.Stop(); }
+
+ private:
+  // The name of the file a descriptor of this process has open.
+  static std::string NameOf(int fd) {
+    char target[PATH_MAX];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    const std::string path = n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+    return path.substr(path.rfind('/') + 1);
+  }
+
+  RivalProcess process_;
+  bool watching_ = false, permitted_ = true;
 };
 
 }  // namespace orvtest

@@ -20,9 +20,10 @@ namespace orvtest {
 
 class LockHolder {
  public:
-  // What the second program holds: the exclusive lock (nothing else reads or writes the file), or
-  // the lock of a write it has begun and not yet committed (others still read, but none writes).
-  enum class Hold { Exclusive, Writing };
+  // What the second program holds: the exclusive lock (nothing else reads or writes the file), the
+  // lock of a write it has begun and not yet committed (others still read, but none writes), or the
+  // lock of a read it has not yet ended (others begin writes, but none commits one).
+  enum class Hold { Exclusive, Writing, Reading };
   // holdMs < 0: until Release (or the holder goes).
   LockHolder(const std::string& path, const std::string& key, int holdMs, Hold hold = Hold::Exclusive) {
     int ready[2], release[2];
@@ -34,7 +35,10 @@ class LockHolder {
     if (pid_ == 0) {
       close(ready[0]);
       close(release[1]);
-      if (hold == Hold::Writing) HoldWriting(path, key, ready[1], release[0], holdMs);
+      if (hold != Hold::Exclusive)
+        HoldTransaction(path, key,
+                        hold == Hold::Writing ? "BEGIN IMMEDIATE" : "BEGIN; select count(*) from sqlite_master",
+                        ready[1], release[0], holdMs);
       fw::SQLDatabase d;
       d.DatabaseFile(fw::FolderItem::FromPath(path));
       if (!key.empty()) d.EncryptionKey(key);
@@ -76,13 +80,14 @@ class LockHolder {
   }
 
  private:
-  // The child's part for Hold::Writing: a write transaction begun with the engine's own calls.
-  [[noreturn]] static void HoldWriting(const std::string& path, const std::string& key, int ready, int release,
-                                       int holdMs) {
+  // The child's part for Hold::Writing and Hold::Reading: a transaction begun with the engine's own
+  // calls by `begin`, which keeps the lock its statements took until the transaction ends.
+  [[noreturn]] static void HoldTransaction(const std::string& path, const std::string& key, const char* begin,
+                                           int ready, int release, int holdMs) {
     sqlite3* h = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK && !key.empty()) rc = sqlite3_key(h, key.data(), static_cast<int>(key.size()));
-    if (rc == SQLITE_OK) rc = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(h, begin, nullptr, nullptr, nullptr);
     char c = rc == SQLITE_OK ? '1' : '0';
     if (write(ready, &c, 1) != 1) _exit(2);
     struct pollfd p {release, POLLIN, 0};

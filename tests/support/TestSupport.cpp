@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <clocale>
+#include <cstdio>
 #include <utility>
 
 namespace orvtest {
@@ -111,6 +112,18 @@ void AsUnprivilegedUser(const std::string& folder, const std::function<void()>& 
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the unprivileged part failed (its messages are above), status " << status;
+}
+
+bool FailuresOnStderr::Tell() const {
+  bool failed = false;
+  for (int i = 0; i < results_.size(); ++i) {
+    const ::testing::TestPartResult& result = results_.GetTestPartResult(i);
+    if (!result.failed()) continue;
+    failed = true;
+    std::fprintf(stderr, "%s:%d: Failure\n%s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
+                 result.message());
+  }
+  return failed;
 }
 
 int FileMode(const std::string& path) {

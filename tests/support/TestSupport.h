@@ -1,5 +1,6 @@
 #pragma once
 // Shared test fixtures: a temporary folder per test and the application object.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -62,6 +63,20 @@ void AsUnprivilegedUser(const std::string& folder, const std::function<void()>& 
 // Makes this process a user without privileges for good, as AsUnprivilegedUser does in its child:
 // as root, `folder` and everything in it go to that user first. False when that could not be done.
 bool GiveUpPrivileges(const std::string& folder);
+
+// Keeps the failures of the checks made while it lives, to write them to the standard error: what
+// a death test's child process finds (it reports to no one else) then shows with its exit status.
+class FailuresOnStderr {
+ public:
+  FailuresOnStderr()
+      : reporter_(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results_) {}
+  // Writes the failures kept so far; true when there were any.
+  bool Tell() const;
+
+ private:
+  ::testing::TestPartResultArray results_;
+  ::testing::ScopedFakeTestPartResultReporter reporter_;
+};
 
 // The permission bits of a file (links followed); -1 when it does not exist.
 int FileMode(const std::string& path);

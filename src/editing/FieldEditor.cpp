@@ -118,11 +118,13 @@ void FieldEditor::EditList() {
     fw::MsgBox("Error reading column property: " + why);
   } else {
     auto dlg = std::make_shared<wEditList>(fw::Join(fw::Split(stored, kListSeparator), fw::EndOfLine));
+    // The list is stored by the dialog's OK: a list the store could not keep has been said by the
+    // store, and the dialog stays up with what was typed. The rows below show what the file holds.
+    dlg->Accept = [this](const std::string& text) {
+      return DBModule::SetColProp(Table, stField->Text(), "List",
+                                  fw::Join(fw::Split(text, fw::EndOfLine), kListSeparator));
+    };
     dlg->ShowModalWithin(TrueWindow());
-    // A list the store could not keep has been said by the store; the rows below show what it holds.
-    if (dlg->result)
-      DBModule::SetColProp(Table, stField->Text(), "List",
-                           fw::Join(fw::Split(dlg->efList->Text(), fw::EndOfLine), kListSeparator));
   }
   popList->ListIndex(-1);
   ShowList(Value);

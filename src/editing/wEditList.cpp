@@ -44,8 +44,8 @@ wEditList::wEditList(const std::string& text) {
 }
 
 void wEditList::btnOK_Action() {
-  result = true;
-  Hide();
+  result = !Accept || Accept(efList->Text());
+  if (result) Hide();
 }
 
 void wEditList::btnCancel_Action() {

@@ -1,5 +1,6 @@
 #pragma once
 // Edits a column's value list as plain text, one value per line; reports whether it was accepted.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,10 @@ class wEditList : public fw::Window {
   explicit wEditList(const std::string& text);
 
   bool result = false;
+  // What OK does with the text before the dialog goes (none: nothing). False when that failed and
+  // the failure has been said: the dialog then stays up with the text as typed, for OK again or
+  // Cancel.
+  std::function<bool(const std::string&)> Accept;
 
   std::shared_ptr<fw::StaticText> StaticText1;
   std::shared_ptr<fw::Separator> Separator1;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/FolderItem.h"
 #include "framework/Listbox.h"
@@ -197,6 +198,10 @@ class Window1 : public fw::Window {
   bool ColumnFormat(int column, std::string& format, std::string* why = nullptr) const;
   bool LinkColumn(int column) const;
   void ChooseTable(const std::string& name);
+  void ReadChosenListAgain();
+  void FillSearchMenu(const std::vector<std::string>& names, const std::optional<std::string>& chosen);
+  // The where-text of a search for `text` in the chosen column or, with none chosen, in `columns`.
+  std::string SearchCondition(const std::string& text, const std::vector<std::string>& columns) const;
   void ClearGrid();
   void ResetSearchAndSort();
 
@@ -204,4 +209,6 @@ class Window1 : public fw::Window {
   // empties it), so scrolling and repainting ask the store once per column, not once per cell.
   mutable std::map<std::string, std::string> formatCache_;
   mutable std::string formatCacheTable_;
+  // The heading the grid is sorted by ("" for none), for reading the list again with its sort.
+  std::string sortHeading_;
 };

@@ -60,6 +60,7 @@ void Window1::ResetSearchAndSort() {
   SortDir.clear();
   WhereClause.clear();
   SortClause.clear();
+  sortHeading_.clear();
   if (!SearchField->Text().empty()) SearchField->Text("");
 }
 

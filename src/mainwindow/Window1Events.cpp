@@ -1,5 +1,8 @@
 // The events of the source list, the records grid, the splitter, the toolbar and the hidden
 // import button.
+#include <algorithm>
+
+#include "controls/searchfield/MacOSXSearchField.h"
 #include "controls/sourcelist/AppleListbox.h"
 #include "controls/sourcelist/AppleListboxRow.h"
 #include "controls/sourcelist/GradientCanvas.h"
@@ -66,15 +69,40 @@ void Window1::lbSource_Change() {
 // program's lock kept it from being read, or refused a command on it): the selection does not
 // change, so nothing else would, and with one list there is no other to choose in between.
 bool Window1::lbSource_CellClick(int row) {
-  if (lbSource->Selected(row) && !DBModule::ListCurrent(*lbItems)) lbSource_Change();
+  if (lbSource->Selected(row) && !DBModule::ListCurrent(*lbItems)) ReadChosenListAgain();
   return false;
 }
 
 // Return on the source list is the keyboard's way to the same.
 bool Window1::lbSource_KeyDown(const std::string& key) {
   if (!key.empty() && key[0] == 13 && lbSource->ListIndex() >= 0 && !DBModule::ListCurrent(*lbItems))
-    lbSource_Change();
+    ReadChosenListAgain();
   return false;
+}
+
+// The user chose no other list, so the list is read as the user left it: with the search typed
+// (in the column chosen for it) and the sort. Only what refers to a column the list no longer has
+// is dropped; a condition or sort on it would be refused and show the list as empty.
+void Window1::ReadChosenListAgain() {
+  auto row = lbSource->GetSelectedRow();
+  if (!row || row->Text != DBModule::CurrentTable || row->Text != stTable->Text()) {
+    lbSource_Change();
+    return;
+  }
+  std::vector<std::string> names;
+  // Columns that cannot be read leave the search and sort as they are: the load below says why the
+  // list could not be read, and the next reading keeps them.
+  if (DBModule::FieldList(stTable->Text(), names, false)) {
+    if (std::find(names.begin(), names.end(), sortHeading_) == names.end()) {
+      SortDir.clear();
+      SortClause.clear();
+      sortHeading_.clear();
+    }
+    FillSearchMenu(names, SearchColumn);
+    WhereClause = SearchCondition(SearchField->Text(), names);
+  }
+  DBModule::LoadTable(stTable->Text(), *lbItems, WhereClause, SortClause);
+  chkbuttons();
 }
 
 bool Window1::lbItems_CellBackgroundPaint(fw::Graphics& g, int row, int column) {
@@ -140,7 +168,8 @@ void Window1::lbItems_Change() { chkbuttons(); }
 bool Window1::lbItems_HeaderPressed(int column) {
   SortDir = SortDir == "asc" ? "desc" : "asc";
   // The heading goes in as a quoted identifier, so any column name sorts and none is run as SQL.
-  SortClause = fw::SQLDatabase::QuoteIdentifier(lbItems->Heading(column)) + " " + SortDir;
+  sortHeading_ = lbItems->Heading(column);
+  SortClause = fw::SQLDatabase::QuoteIdentifier(sortHeading_) + " " + SortDir;
   DBModule::LoadTable(stTable->Text(), *lbItems, WhereClause, SortClause);
   chkbuttons();
   return true;

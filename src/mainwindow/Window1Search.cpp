@@ -1,4 +1,5 @@
 // The search field: its column menu and the search condition it builds for the grid.
+#include <algorithm>
 #include <vector>
 
 #include "controls/searchfield/MacOSXMenu.h"
@@ -7,18 +8,31 @@
 #include "store/DBModule.h"
 
 void Window1::SetUpSearchMenu() {
-  auto menu = SearchField->Menu();
-  if (menu) {
+  std::vector<std::string> names;
+  DBModule::FieldList(stTable->Text(), names, false);
+  FillSearchMenu(names, std::nullopt);
+}
+
+// The search menu offers the list's columns, then "All"; the column chosen is checked and named in
+// the field. A column the list no longer has is not kept: the search then looks in every column.
+void Window1::FillSearchMenu(const std::vector<std::string>& names, const std::optional<std::string>& chosen) {
+  const bool kept = chosen && std::find(names.begin(), names.end(), *chosen) != names.end();
+  if (auto menu = SearchField->Menu()) {
     while (menu->Count() > 0) menu->Remove(1);
-    std::vector<std::string> names;
-    DBModule::FieldList(stTable->Text(), names, false);
-    for (const auto& name : names) menu->Append(name);
+    int checked = 0;
+    for (const auto& name : names) {
+      menu->Append(name);
+      if (kept && name == *chosen) checked = menu->Count();
+    }
     menu->AppendSeparator();
     menu->Append("All");
-    menu->Checked(menu->Count(), true);
+    menu->Checked(checked > 0 ? checked : menu->Count(), true);
   }
-  SearchColumn.reset();
-  SearchField->Placeholder("All");
+  if (kept)
+    SearchColumn = chosen;
+  else
+    SearchColumn.reset();
+  SearchField->Placeholder(SearchColumn.value_or("All"));
 }
 
 namespace {
@@ -29,18 +43,18 @@ std::string LikeTerm(const std::string& column, const std::string& text) {
 }
 }  // namespace
 
+std::string Window1::SearchCondition(const std::string& text, const std::vector<std::string>& columns) const {
+  if (text.empty()) return "";
+  if (SearchColumn) return LikeTerm(*SearchColumn, text);
+  std::string condition;
+  for (size_t i = 0; i < columns.size(); ++i) condition += (i ? " or " : "") + LikeTerm(columns[i], text);
+  return condition;
+}
+
 void Window1::PerformSearch(const std::string& text) {
-  WhereClause.clear();
-  if (!text.empty()) {
-    if (SearchColumn) {
-      WhereClause = LikeTerm(*SearchColumn, text);
-    } else {
-      for (int i = 0; i < lbItems->ColumnCount(); ++i) {
-        WhereClause += LikeTerm(lbItems->Heading(i), text);
-        if (i < lbItems->ColumnCount() - 1) WhereClause += " or ";
-      }
-    }
-  }
+  std::vector<std::string> headings;
+  for (int i = 0; i < lbItems->ColumnCount(); ++i) headings.push_back(lbItems->Heading(i));
+  WhereClause = SearchCondition(text, headings);
   lbItems->DeleteAllRows();
   DBModule::LoadTable(stTable->Text(), *lbItems, WhereClause, SortClause);
   chkbuttons();

@@ -224,7 +224,8 @@ TEST_F(FieldEditorTest, AValueListALockKeepsFromBeingReadOrStoredIsReportedAndTh
       other = std::make_unique<orvtest::LockHolder>(DataPath(), "", -1);
       EXPECT_TRUE(other->Holding());
       fw::testing::Click(*d.btnOK, 5, 5);
-      if (w.Visible()) w.Hide();
+      // The refusal keeps the editor up; the user leaves it.
+      if (w.Visible()) fw::testing::Click(*d.btnCancel, 5, 5);
     });
     ExpectMessage(&seen);
     seen.clear();
@@ -287,6 +288,75 @@ TEST_F(FieldEditorTest, AValueListWhoseCommitAReaderRefusesHoldsNoLockWhileItIsT
   EXPECT_EQ(lockWhileTold, "") << "the program holds a lock on the file while it tells the user";
   EXPECT_EQ(lockAfter, "") << "the program holds a lock on the file after it told the user";
   EXPECT_EQ(DBModule::GetColProp("T", "Color", "List", "?"), "red||green");
+}
+
+// Values added in the value-list editor survive an OK that another program's lock refuses: the
+// editor stays up with them, so that OK stores them once the file is free (once: one property row,
+// and the pop-up offers them), and Cancel leaves the list the file holds.
+TEST_F(FieldEditorTest, AnOKALockRefusesKeepsTheValueListEditorUpWithWhatWasTyped) {
+  ShortenLockWait(300);
+  MakeTable("Books", {{"Genre", "List"}}, {{"Fiction"}});
+  ASSERT_TRUE(DBModule::SetColProp("Books", "Genre", "List", "Fiction||History"));
+  const std::string typed = "Fiction\nHistory\nDrama\nScience";
+  struct Case {
+    const char* then;  // the button pressed after the refusal, once the lock is gone
+    std::string stored;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"Cancel", "Fiction||History", {"Edit List...", "-", "Fiction*", "History"}},
+      {"OK", "Fiction||History||Drama||Science", {"Edit List...", "-", "Fiction*", "History", "Drama", "Science"}},
+  };
+  // Every value list the file holds for the column, read through a second connection.
+  auto StoredLists = [this] {
+    fw::SQLDatabase other;
+    other.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+    EXPECT_TRUE(other.Connect()) << other.ErrorMessage();
+    std::vector<std::string> out;
+    auto rs = other.SQLSelect("select value from _col_props where list_id='Books' and col_id='Genre' and property='List'");
+    for (; rs && !rs->Eof(); rs->MoveNext()) out.push_back(rs->IdxField(1)->StringValue());
+    if (rs) rs->Close();
+    other.Close();
+    return out;
+  };
+  RunEditor(SelectRow(0), [&](RecordEditor& e) {
+    auto& f = *e.Containers[0];
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("then ") + c.then);
+      bool upAfterRefusal = false;
+      std::string keptText;
+      std::vector<std::string> seen;
+      fw::testing::OnNextModal([&](fw::Window& w) {
+        auto& d = dynamic_cast<wEditList&>(w);
+        d.efList->SelStart(static_cast<int>(d.efList->Text().size()));
+        d.efList->Type("\nDrama\nScience");
+        {
+          orvtest::LockHolder other(DataPath(), "", -1);
+          ASSERT_TRUE(other.Holding());
+          ExpectMessage(&seen);
+          fw::testing::Click(*d.btnOK, 5, 5);
+          upAfterRefusal = w.Visible();
+          keptText = d.efList->Text();
+        }
+        if (w.Visible()) fw::testing::Click(c.then == std::string("OK") ? *d.btnOK : *d.btnCancel, 5, 5);
+        if (w.Visible()) {
+          ADD_FAILURE() << c.then << " left the value-list editor up";
+          w.Hide();
+        }
+      });
+      f.popList->SetFocus();
+      fw::testing::SendKey(*f.popList, std::string(1, char(30)));  // from the first value up to "Edit List..."
+      fw::testing::ClearModalHooks();
+      EXPECT_EQ(seen, (std::vector<std::string>{"Error updating column property: database is locked|"}));
+      EXPECT_TRUE(upAfterRefusal) << "the refused OK closed the editor";
+      EXPECT_EQ(keptText, typed);
+      EXPECT_EQ(DBModule::GetColProp("Books", "Genre", "List", "?"), c.stored);
+      EXPECT_EQ(StoredLists(), std::vector<std::string>{c.stored});
+      EXPECT_EQ(Rows(*f.popList), c.rows);
+      EXPECT_EQ(f.Value, "Fiction");
+    }
+    fw::testing::Push(e, "Cancel");
+  });
 }
 
 TEST_F(FieldEditorTest, PickersFillDateLinkAndLongText) {

@@ -1,6 +1,7 @@
 // Adding, editing and deleting rows from the main window, through the real record editor.
 #include <memory>
 
+#include "carbon/CarbonTesting.h"
 #include "editing/RecordEditor.h"
 #include "framework/Listbox.h"
 #include "framework/MessageDialog.h"
@@ -337,6 +338,184 @@ TEST_F(RowCommandsTest, ACommandALockRefusedKeepsTheListsCommandsAndTheListReads
     EXPECT_EQ(w->lbItems->ListCount(), static_cast<int>(before.size()) + 1);
     EXPECT_EQ(w->stCount->Text(), std::to_string(before.size() + 1) + " Records");
     EXPECT_EQ(commandsOn(), allOn);
+  }
+}
+
+// Books with four rows, and another list to choose.
+const std::vector<mwtest::TableSpec> kLibrary = {
+    {"Books",
+     {{"Title", ""}, {"Author", ""}},
+     {{"The Time Machine", "Wells"}, {"Dune", "Herbert"}, {"Emma", "Austen"}, {"Ulysses", "Joyce"}}},
+    {"Authors", {{"Name", ""}}, {{"Wells"}}}};
+
+// Deletes the grid's first row while another program holds the file: the deletion is refused.
+void RefusedDeletion(const std::string& dataFile, Window1& win) {
+  std::string seen;
+  orvtest::LockHolder other(dataFile, "", -1);
+  ASSERT_TRUE(other.Holding());
+  win.lbItems->ListIndex(0);
+  fw::testing::Activate(win);
+  ClickInMessage("Delete", &seen);
+  ClickInMessage("OK", &seen);
+  fw::testing::SendShortcut(win, "Cmd+D");
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen,
+            "Ok to delete this row?|All data in the row will be lost.\n"
+            "Unable to delete selected row|database is locked\n");
+}
+
+// What another program does to the file meanwhile, in one transaction.
+void OtherProgramRuns(const std::string& dataFile, const std::vector<std::string>& statements) {
+  fw::SQLDatabase second;
+  second.DatabaseFile(fw::FolderItem::FromPath(dataFile));
+  ASSERT_TRUE(second.Connect()) << second.ErrorMessage();
+  for (const auto& sql : statements) {
+    second.SQLExecute(sql);
+    ASSERT_FALSE(second.Error()) << sql << ": " << second.ErrorMessage();
+  }
+  second.Commit();
+  second.Close();
+}
+
+// Books made again by another program with the given columns, keeping its rows' titles and authors
+// (the second column, when there is one, takes the authors).
+std::vector<std::string> BooksRebuiltAs(const std::string& columns, const std::string& values) {
+  return {"create table Rebuilt (_rowid integer primary key, " + columns + ")",
+          "insert into Rebuilt select _rowid, " + values + " from Books", "drop table Books",
+          "alter table Rebuilt rename to Books"};
+}
+
+// The search the user typed stays through the reading again that a click on the chosen list makes
+// after a refused command: the field still holds it, and the list is read under it.
+TEST_F(RowCommandsTest, AClickThatReadsTheListAgainAfterARefusalKeepsTheTypedSearch) {
+  const BusyTimeoutFor timeout(300);
+  MakeDatabase(kLibrary);
+  Open();
+  ClickSource("Books");
+  const int32_t field = w->SearchField->Handle();
+  carbon::testing::TypeText(field, "Time");
+  ASSERT_EQ(Column(0), (std::vector<std::string>{"The Time Machine"}));
+  RefusedDeletion(DataFile(), *w);
+  // Read again, not merely left alone: the other program's change shows.
+  OtherProgramRuns(DataFile(), {"update Books set Title='The Time Machine (1895)' where Title='The Time Machine'"});
+  ClickSource("Books");
+  EXPECT_EQ(carbon::testing::ShownText(field), "Time");
+  EXPECT_EQ(w->SearchField->Text(), "Time");
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"The Time Machine (1895)"}));
+  EXPECT_EQ(w->stCount->Text(), "1 Records");
+  EXPECT_EQ(carbon::testing::ShownPlaceholder(field), "All");
+  EXPECT_EQ(SearchMenu(), (std::vector<std::string>{"Title", "Author", "-", "All*"}));
+}
+
+// The same by Return on the source list keeps the column the search looks in and the heading the
+// list is sorted by, which go on from there; only choosing another list clears them.
+TEST_F(RowCommandsTest, ReturnThatReadsTheListAgainKeepsTheSearchColumnAndTheSortUntilAnotherListIsChosen) {
+  const BusyTimeoutFor timeout(300);
+  MakeDatabase(kLibrary);
+  Open();
+  ClickSource("Books");
+  const int32_t field = w->SearchField->Handle();
+  carbon::testing::OnNextPopUp([](carbon::MenuRef) { return carbon::testing::PopUpChoice{0, 1}; });  // Title
+  carbon::testing::ClickSearchIcon(field);
+  carbon::testing::TypeText(field, "Time");
+  // A press on the heading "Title", twice: descending.
+  const int headingY = w->lbItems->HeaderHeight() / 2;
+  fw::testing::Click(*w->lbItems, 30, headingY);
+  fw::testing::Click(*w->lbItems, 30, headingY);
+  ASSERT_EQ(w->SortDir, "desc");
+  ASSERT_EQ(Column(0), (std::vector<std::string>{"The Time Machine"}));
+
+  RefusedDeletion(DataFile(), *w);
+  {
+    // Return while the file is still held: the list cannot be read, which is said once, after one
+    // wait; the search and the sort stay for the next reading.
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    std::string seen;
+    ClickInMessage("OK", &seen);
+    fw::db::testing::ResetLockWaits();
+    w->lbSource->SetFocus();
+    fw::testing::SendKey(*w, std::string(1, '\r'));
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(seen, "Error reading list: database is locked|No record could be read.\n");
+    EXPECT_EQ(fw::db::testing::LockWaits().ranOut, 1);
+    EXPECT_EQ(carbon::testing::ShownText(field), "Time");
+    EXPECT_EQ(carbon::testing::ShownPlaceholder(field), "Title");
+    EXPECT_EQ(w->SortDir, "desc");
+  }
+  // A title the search finds, and an author it must not look in.
+  OtherProgramRuns(DataFile(),
+                   {"insert into Books (Title, Author) values ('Time Regained', 'Proust'), ('Clocks', 'Tim Timewell')"});
+  w->lbSource->SetFocus();
+  fw::testing::SendKey(*w, std::string(1, '\r'));
+  EXPECT_EQ(carbon::testing::ShownText(field), "Time");
+  EXPECT_EQ(carbon::testing::ShownPlaceholder(field), "Title");
+  EXPECT_EQ(SearchMenu(), (std::vector<std::string>{"Title*", "Author", "-", "All"}));
+  EXPECT_EQ(w->SortDir, "desc");
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Time Regained", "The Time Machine"}));
+  EXPECT_EQ(w->stCount->Text(), "2 Records");
+  // The sort goes on from where it was: the next press ascends.
+  fw::testing::Click(*w->lbItems, 30, headingY);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"The Time Machine", "Time Regained"}));
+
+  ClickSource("Authors");
+  ClickSource("Books");
+  EXPECT_EQ(carbon::testing::ShownText(field), "");
+  EXPECT_EQ(carbon::testing::ShownPlaceholder(field), "All");
+  EXPECT_EQ(w->SortDir, "");
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"The Time Machine", "Dune", "Emma", "Ulysses", "Time Regained",
+                                                 "Clocks"}));
+}
+
+// While the list could not be read as it is, another program changed its columns: a reading again
+// keeps the search and the sort only on columns the list still has. A sort or search on a column
+// that is gone would be refused and show the list as empty.
+TEST_F(RowCommandsTest, AReadingAgainDropsTheSortOrSearchColumnTheListNoLongerHas) {
+  const BusyTimeoutFor timeout(300);
+  struct Case {
+    const char* what;
+    int searchItem;  // the search menu's item chosen (1: Title, 2: Author)
+    const char* typed;
+    int sortedColumn;  // the heading pressed once (ascending)
+    std::vector<std::string> change;  // what the other program does to the columns
+    std::vector<std::string> headings, menu, titles;
+    const char* placeholder;
+    const char* sortDir;
+  };
+  const Case cases[] = {
+      {"the sorted column is dropped", 1, "m", 1, BooksRebuiltAs("Title", "Title"), {"Title"}, {"Title*", "-", "All"},
+       {"The Time Machine", "Emma"}, "Title", ""},
+      {"the searched column is renamed", 2, "Wells", 0, BooksRebuiltAs("Title, Writer", "Title, Author"),
+       {"Title", "Writer"}, {"Title", "Writer", "-", "All*"}, {"The Time Machine"}, "All", "asc"},
+  };
+  MakeDatabase(kLibrary);
+  Open();
+  const int32_t field = w->SearchField->Handle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClickSource("Authors");
+    OtherProgramRuns(DataFile(), {"drop table Books", "create table Books (_rowid integer primary key, Title, Author)",
+                                  "insert into Books (Title, Author) values ('The Time Machine', 'Wells'), "
+                                  "('Dune', 'Herbert'), ('Emma', 'Austen'), ('Ulysses', 'Joyce')"});
+    ClickSource("Books");
+    const int item = c.searchItem;
+    carbon::testing::OnNextPopUp([item](carbon::MenuRef) { return carbon::testing::PopUpChoice{0, item}; });
+    carbon::testing::ClickSearchIcon(field);
+    carbon::testing::TypeText(field, c.typed);
+    int x = 0, y = 0, width = 0, height = 0;
+    w->lbItems->CellBounds(0, c.sortedColumn, x, y, width, height);
+    fw::testing::Click(*w->lbItems, x + width / 2, w->lbItems->HeaderHeight() / 2);
+    ASSERT_EQ(w->SortDir, "asc");
+
+    RefusedDeletion(DataFile(), *w);
+    OtherProgramRuns(DataFile(), c.change);
+    ClickSource("Books");
+    EXPECT_EQ(Headings(), c.headings);
+    EXPECT_EQ(Column(0), c.titles);
+    EXPECT_EQ(carbon::testing::ShownText(field), c.typed);
+    EXPECT_EQ(carbon::testing::ShownPlaceholder(field), c.placeholder);
+    EXPECT_EQ(SearchMenu(), c.menu);
+    EXPECT_EQ(w->SortDir, c.sortDir);
   }
 }
 

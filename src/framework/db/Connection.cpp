@@ -88,7 +88,10 @@ void Connection::FailEngine(int rc, const std::string& context) {
 
 sqlite3_stmt* Connection::Prepare(const std::string& sql) {
   if (!handle) {
-    Fail(SQLITE_MISUSE, "The database is not connected");
+    if (replaced)
+      Fail(SQLITE_CANTOPEN, kFileReplaced);
+    else
+      Fail(SQLITE_MISUSE, "The database is not connected");
     return nullptr;
   }
   auto it = cache.find(sql);

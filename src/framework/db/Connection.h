@@ -28,6 +28,8 @@ struct Connection {
   // The file's identity when it was opened (0 when unknown). Another program may put a new file in
   // its place (adding a password rewrites it); the handle then still writes to the old one.
   unsigned long long device = 0, inode = 0;
+  // The handle was closed because another file was put in place of the one it had open.
+  bool replaced = false;
   std::string key;
 
   bool error = false;

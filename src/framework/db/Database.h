@@ -275,7 +275,6 @@ class SQLDatabase {
   int CheckCopy(const std::string& scratch, const std::string& password, std::string* why);
   bool OpenReplaced(const std::string& path);
   bool Ready();
-  bool replaced_ = false;  // the file was let go because another one was put in its place
   FolderItemPtr file_;
   std::shared_ptr<db::Connection> conn_;
   std::string reopen_;  // the rewritten file that could not be opened again ("" when none)

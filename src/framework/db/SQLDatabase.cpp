@@ -246,7 +246,7 @@ bool SQLDatabase::CreateDatabaseFile() {
 bool SQLDatabase::Connect() {
   conn_->Ok();
   if (conn_->handle) return true;
-  if (replaced_) return OpenInPlace();
+  if (conn_->replaced) return OpenInPlace();
   if (!reopen_.empty()) return Ready();
   return Open(false);
 }
@@ -257,7 +257,7 @@ void SQLDatabase::Close() {
   conn_->Ok();
   conn_->CloseHandle();
   reopen_.clear();
-  replaced_ = false;
+  conn_->replaced = false;
 }
 
 void SQLDatabase::SQLExecute(const std::string& sql) { SQLExecute(sql, {}); }
@@ -595,9 +595,9 @@ bool SQLDatabase::Ready() {
   if (c.handle) {
     if (c.InTransaction() || !c.FileReplaced()) return true;
     c.CloseHandle();
-    replaced_ = true;
+    c.replaced = true;
   }
-  if (replaced_) {
+  if (c.replaced) {
     c.Fail(SQLITE_CANTOPEN, db::kFileReplaced);
     return false;
   }
@@ -610,7 +610,7 @@ bool SQLDatabase::Ready() {
 
 bool SQLDatabase::Replaced() const {
   const db::Connection& c = *conn_;
-  return replaced_ || (c.handle && !c.InTransaction() && c.FileReplaced());
+  return c.replaced || (c.handle && !c.InTransaction() && c.FileReplaced());
 }
 
 // The file now at the path: with the key held when it opens it, else without one when it is plain
@@ -620,10 +620,10 @@ bool SQLDatabase::OpenInPlace() {
   c.Ok();
   if (!Replaced()) return c.handle || Connect();
   if (c.handle) c.CloseHandle();
-  replaced_ = true;
+  c.replaced = true;
   const std::string path = c.path;
   if (Reopen(path)) {
-    replaced_ = false;
+    c.replaced = false;
     return true;
   }
   if (c.code != SQLITE_NOTADB || c.key.empty()) return false;
@@ -631,7 +631,7 @@ bool SQLDatabase::OpenInPlace() {
   c.key.clear();
   if (Reopen(path)) {
     db::Wipe(held);
-    replaced_ = false;
+    c.replaced = false;
     return true;
   }
   const int code = c.code;

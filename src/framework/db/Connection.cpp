@@ -73,7 +73,10 @@ void Connection::Fail(int errorCode, std::string text) {
 
 std::pair<int, std::string> Connection::EngineFailure(int rc) const {
   // On a file no longer at its path, that is the failure, whatever the engine made of it.
-  if (handle && FileReplaced()) return {SQLITE_CANTOPEN, kFileReplaced};
+  if (handle && FileReplaced()) {
+    replacedMet = true;
+    return {SQLITE_CANTOPEN, kFileReplaced};
+  }
   std::string text = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
   int ext = handle ? sqlite3_errcode(handle) : rc;
   // The handle's code can be stale when the failure came from our own checks.
@@ -197,6 +200,7 @@ bool Connection::ExecuteInternal(const char* sql) {
   char* err = nullptr;
   int rc = sqlite3_exec(handle, sql, nullptr, nullptr, &err);
   if (rc != SQLITE_OK && FileReplaced()) {
+    replacedMet = true;
     Fail(SQLITE_CANTOPEN, kFileReplaced);
     sqlite3_free(err);
     return false;
@@ -297,6 +301,7 @@ bool Connection::Commit() {
   if (!handle || sqlite3_get_autocommit(handle)) return true;
   // Committed into a file that is no longer in its place, the change would be lost unseen.
   if (FileReplaced()) {
+    replacedMet = true;
     Fail(SQLITE_CANTOPEN, kFileReplaced);
     return false;
   }
@@ -326,6 +331,7 @@ void Connection::CloseHandle() {
   insertColumns.clear();
   if (handle) sqlite3_close_v2(handle);
   handle = nullptr;
+  replacedMet = false;
 }
 
 std::string QuoteIdentifier(const std::string& name) {

@@ -28,6 +28,9 @@ struct Connection {
   // The file's identity when it was opened (0 when unknown). Another program may put a new file in
   // its place (adding a password rewrites it); the handle then still writes to the old one.
   unsigned long long device = 0, inode = 0;
+  // A statement met another file in place of the one the handle has open (the engine's first lock
+  // on the file is refused then, see PlaceVfs.h); the handle is let go before the next call.
+  mutable bool replacedMet = false;
   // The handle was closed because another file was put in place of the one it had open.
   bool replaced = false;
   std::string key;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace fw::db {
@@ -15,11 +17,13 @@ namespace {
 struct PlaceFile {
   sqlite3_file base;
   sqlite3_file* real;
-  const char* path;  // the engine keeps the name it opened the file with until it closes it
+  char* path;  // where the file is checked (its own copy)
   bool watched;      // a database file, whose place is checked
   dev_t device;
   ino_t inode;
 };
+
+thread_local const std::string* t_place = nullptr;
 
 sqlite3_vfs g_vfs;
 sqlite3_vfs* g_system = nullptr;
@@ -37,6 +41,8 @@ int Close(sqlite3_file* f) {
   sqlite3_file* real = Real(f);
   const int rc = real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
   f->pMethods = nullptr;
+  std::free(reinterpret_cast<PlaceFile*>(f)->path);
+  reinterpret_cast<PlaceFile*>(f)->path = nullptr;
   return rc;
 }
 int Read(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
@@ -86,20 +92,21 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFla
   auto* pf = reinterpret_cast<PlaceFile*>(f);
   pf->base.pMethods = nullptr;
   pf->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(pf) + sizeof(PlaceFile));
-  pf->path = name;
+  pf->path = nullptr;
   pf->watched = false;
   const int rc = g_system->xOpen(g_system, name, pf->real, flags, outFlags);
   if (rc != SQLITE_OK || !pf->real->pMethods) return rc;
+  pf->base.pMethods = &g_methods;
   // Noted at once: the file just opened is the one at the path.
+  const char* place = t_place && (flags & SQLITE_OPEN_MAIN_DB) ? t_place->c_str() : name;
   struct stat st {};
-  if ((flags & SQLITE_OPEN_MAIN_DB) && name && ::stat(name, &st) == 0) {
+  if ((flags & SQLITE_OPEN_MAIN_DB) && place && ::stat(place, &st) == 0 && (pf->path = strdup(place))) {
     pf->watched = true;
     pf->device = st.st_dev;
     pf->inode = st.st_ino;
   }
   // The system layer's files all share one table of calls; ours mirrors as much of it as it has.
   g_methods.iVersion = pf->real->pMethods->iVersion < 3 ? pf->real->pMethods->iVersion : 3;
-  pf->base.pMethods = &g_methods;
   return rc;
 }
 
@@ -149,6 +156,9 @@ void Register() {
 }
 
 }  // namespace
+
+PlaceOf::PlaceOf(const std::string& path) : outer_(t_place) { t_place = &path; }
+PlaceOf::~PlaceOf() { t_place = outer_; }
 
 const char* PlaceVfsName() {
   static std::once_flag once;

@@ -121,6 +121,7 @@ void RemoveScratch(const std::string& path) {
 int Probe(const std::string& path, const std::string& key, int flags, sqlite3** out, std::string* message,
           db::Connection* waits = nullptr) {
   sqlite3* h = nullptr;
+  const db::PlaceOf place(path);
   int rc = sqlite3_open_v2(path.c_str(), &h, flags, db::PlaceVfsName());
   if (rc == SQLITE_OK) {
     if (waits)
@@ -569,6 +570,7 @@ int SQLDatabase::CheckCopy(const std::string& scratch, const std::string& passwo
 bool SQLDatabase::OpenReplaced(const std::string& path) {
   db::Connection& c = *conn_;
   sqlite3* h = nullptr;
+  const db::PlaceOf place(path);
   int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, db::PlaceVfsName());
   if (rc == SQLITE_OK && !c.key.empty()) rc = sqlite3_key(h, c.key.data(), static_cast<int>(c.key.size()));
   if (rc != SQLITE_OK) {
@@ -585,15 +587,15 @@ bool SQLDatabase::OpenReplaced(const std::string& path) {
 
 // Every call on the file begins here. A file another program put in place of the open one (its
 // copy of the program added or removed the password; the link in its path was made to lead
-// elsewhere) is let go before anything runs on the old one, and every call then fails, saying so,
-// until Connect opens the file now in place. Inside a transaction the file is locked, so no
-// rewrite can replace it; the commit looks again. After a rewrite of ours that put the new file in
-// place but could not open it, every call tries again first, so the lists follow the file on disk
-// as soon as it opens.
+// elsewhere) is never read: the engine's first lock on it is refused (PlaceVfs.h). Once a
+// statement met it, the old file is let go, and every call fails, saying so, until Connect opens
+// the file now in place. Inside a transaction the caller rolls back first. After a rewrite of ours
+// that put the new file in place but could not open it, every call tries again first, so the lists
+// follow the file on disk as soon as it opens.
 bool SQLDatabase::Ready() {
   db::Connection& c = *conn_;
   if (c.handle) {
-    if (c.InTransaction() || !c.FileReplaced()) return true;
+    if (!c.replacedMet || c.InTransaction()) return true;
     c.CloseHandle();
     c.replaced = true;
   }
@@ -610,7 +612,7 @@ bool SQLDatabase::Ready() {
 
 bool SQLDatabase::Replaced() const {
   const db::Connection& c = *conn_;
-  return c.replaced || (c.handle && !c.InTransaction() && c.FileReplaced());
+  return c.replaced || (c.handle && !c.InTransaction() && (c.replacedMet || c.FileReplaced()));
 }
 
 // The file now at the path: with the key held when it opens it, else without one when it is plain

@@ -41,14 +41,39 @@ bool IsPress(QEvent::Type type) {
   }
 }
 
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Sees every press the user makes first, so that each begins one user action. A press is handed on
 // inside its first delivery (from the native window to the widget under it): only that first
-// delivery, at each loop level, counts.
+// delivery, at each loop level, counts. Once an event of the user's is handled, outermost, the
+// application's after-input work runs.
 class Application : public QApplication {
  public:
   using QApplication::QApplication;
 
   bool notify(QObject* receiver, QEvent* e) override {
+    const bool input = e && IsUserInput(e->type());
+    ++depth_;
+    const bool handled = Deliver(receiver, e);
+    --depth_;
+    if (input && depth_ == 0 && g_app) g_app->UserInputHandled();
+    return handled;
+  }
+
+ private:
+  bool Deliver(QObject* receiver, QEvent* e) {
     if (!e || !IsPress(e->type())) return QApplication::notify(receiver, e);
     const int level = QThread::currentThread()->loopLevel();
     if (level <= pressLevel_) return QApplication::notify(receiver, e);
@@ -60,8 +85,8 @@ class Application : public QApplication {
     return handled;
   }
 
- private:
   int pressLevel_ = -1;  // the loop level of the press being delivered (-1: none)
+  int depth_ = 0;        // deliveries under way, the outermost first
 };
 }  // namespace
 
@@ -94,6 +119,15 @@ App::~App() {
 }
 
 App* App::Current() { return g_app; }
+
+void App::UserInputHandled() {
+  // Inside a modal window, a pop-up menu or a yield, the command that opened it is still running.
+  if (!afterUserInput_ || g_inYield || Window::ModalLoopsRunning() > 0 || QApplication::activeModalWidget() ||
+      QApplication::activePopupWidget())
+    return;
+  auto hook = afterUserInput_;  // the hook may replace itself
+  hook();
+}
 
 FolderItemPtr App::ExecutableFile() const {
   return FolderItem::FromPath(QCoreApplication::applicationFilePath().toStdString());

@@ -69,6 +69,13 @@ class App {
   // event loop; the application object does it at the latest, while the toolkit still exists.
   void ReleaseKeptWindows();
 
+  // Runs `hook` after each key or mouse event the user makes, once the command it set off has
+  // ended: outside any modal window, menu or other event being handled. For what must never run
+  // in the middle of a command (the data file opened anew under it). One hook; empty removes it.
+  void AfterUserInput(std::function<void()> hook) { afterUserInput_ = std::move(hook); }
+  // Framework use: an event of the user's has been handled.
+  void UserInputHandled();
+
   // Windows that exist, oldest first (framework bookkeeping).
   const std::vector<Window*>& Windows() const { return windows_; }
   void WindowCreated(Window* w);
@@ -86,6 +93,7 @@ class App {
   void ReleaseClosedKeptWindows();
   std::vector<std::pair<std::string, std::function<bool()>>> menuHandlers_;
   fw::MouseCursor cursor_ = fw::MouseCursor::Standard;
+  std::function<void()> afterUserInput_;
   bool autoQuit_ = false;
   bool quitRequested_ = false;
   bool running_ = false;

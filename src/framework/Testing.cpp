@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "framework/App.h"
 #include "framework/Control.h"
 #include "framework/MenuBar.h"
 #include "framework/PushButton.h"
@@ -284,7 +285,10 @@ void RecordMessage(const std::string& message, const std::string& explanation, b
 bool ChooseMenuItem(Window& w, const std::string& itemName) {
   auto bar = w.MenuBar();
   MenuItemPtr item = bar ? bar->Child(itemName) : nullptr;
-  return item ? w.ChooseMenuItem(*item) : false;
+  const bool handled = item ? w.ChooseMenuItem(*item) : false;
+  // The choice is a user's event like any other: what waits for its command to end runs now.
+  if (App* app = App::Current()) app->UserInputHandled();
+  return handled;
 }
 
 bool MenuItemEnabled(Window& w, const std::string& itemName) {
@@ -295,7 +299,11 @@ bool MenuItemEnabled(Window& w, const std::string& itemName) {
   return item->Enabled();
 }
 
-bool PressShortcut(Window& w, const std::string& keys) { return w.DispatchShortcut(keys); }
+bool PressShortcut(Window& w, const std::string& keys) {
+  const bool handled = w.DispatchShortcut(keys);
+  if (App* app = App::Current()) app->UserInputHandled();
+  return handled;
+}
 
 std::vector<std::string> NativeMenus(Window& w, bool items) {
   std::vector<std::string> out;

@@ -37,6 +37,7 @@
 namespace fw {
 
 namespace {
+int g_modalLoops = 0;  // modal windows up, over every window
 
 class ContentArea : public QWidget {
  public:
@@ -141,6 +142,8 @@ bool FramedBy(QWidget* w, FrameMargins& m) {
 }
 
 }  // namespace
+
+int Window::ModalLoopsRunning() { return g_modalLoops; }
 
 QWidget* WorkingWindow(const QWidget* besides) {
   QWidget* active = QApplication::activeWindow();
@@ -584,6 +587,7 @@ void Window::RunModal(Window* parent) {
   QEventLoop loop;
   native_->loops.push_back(&loop);
   ++modalDepth_;
+  ++g_modalLoops;
   auto self = shared_from_this();  // the dialog stays alive while its loop runs
   std::function<void()> runHook;
   runHook = [this, &runHook, &loop] {
@@ -600,6 +604,7 @@ void Window::RunModal(Window* parent) {
   if (testing::PendingModalHooks() > 0) QTimer::singleShot(0, &loop, runHook);
   if (nw->isVisible() && !(app && app->QuitRequested())) loop.exec();
   --modalDepth_;
+  --g_modalLoops;
   std::erase(native_->loops, &loop);
   if (workedIn && workedIn->isVisible() && (!QApplication::activeWindow() || QApplication::activeWindow() == nw)) {
     HandedBackTo() = workedIn;

@@ -156,6 +156,8 @@ class Window : public std::enable_shared_from_this<Window> {
   // screen) and titled as the parent is. Opening any window focuses its first control in tab order.
   void ShowModalWithin(Window* parent);
   bool IsModal() const { return modalDepth_ > 0; }
+  // How many modal windows are up, over every window.
+  static int ModalLoopsRunning();
   // The tallest content area the window can have with its whole frame on the screen it opens on
   // (the screen of `over`, the window it will open over, else the main screen).
   int TallestContentOnScreen(const Window* over = nullptr) const;

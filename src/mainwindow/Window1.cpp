@@ -51,7 +51,10 @@ Window1::Window1() {
   AddMenuHandlers();
 }
 
-Window1::~Window1() = default;
+Window1::~Window1() {
+  // The application outlives its windows; its after-input work must not reach a window gone.
+  if (auto* app = fw::App::Current()) app->AfterUserInput(nullptr);
+}
 
 void Window1::Layout() {
   MenuBar(MenuBar1::Shared());

@@ -204,6 +204,11 @@ class Window1 : public fw::Window {
   std::string SearchCondition(const std::string& text, const std::vector<std::string>& columns) const;
   void ClearGrid();
   void ResetSearchAndSort();
+  // After a command met a data file another program put in place of the open one: the store opens
+  // the file now there, and the window reads its lists and the chosen list again.
+  void FollowDataFile();
+  void ReadDataFileAgain();
+  bool rechoosing_ = false;  // the chosen list is chosen again in the source list, not by the user
 
   // Column formats read since the last state change (every change ends in chkbuttons, which
   // empties it), so scrolling and repainting ask the store once per column, not once per cell.

@@ -61,6 +61,7 @@ void Window1::ChooseTable(const std::string& name) {
 }
 
 void Window1::lbSource_Change() {
+  if (rechoosing_) return;
   if (auto row = lbSource->GetSelectedRow()) ChooseTable(row->Text);
   chkbuttons();
 }

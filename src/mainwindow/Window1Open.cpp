@@ -4,6 +4,7 @@
 #include "controls/searchfield/MacOSXMenu.h"
 #include "controls/searchfield/MacOSXSearchField.h"
 #include "controls/sourcelist/AppleListbox.h"
+#include "controls/sourcelist/AppleListboxRow.h"
 #include "controls/sourcelist/GradientCanvas.h"
 #include "controls/splitter/SmartSplitter.h"
 #include "framework/App.h"
@@ -26,6 +27,8 @@ void Window1::Event_Open() {
 
   if (DBModule::OpenDatabase()) {
     DBModule::DisplayLists(*lbSource);
+    // Once a command has met a data file another program replaced, and has ended.
+    if (auto* app = fw::App::Current()) app->AfterUserInput([this] { FollowDataFile(); });
   } else {
     // The store has said why (or the password was not given); the remaining steps do no harm.
     if (auto* app = fw::App::Current()) app->Quit(0);
@@ -61,6 +64,34 @@ void Window1::Event_Open() {
   chkbuttons();
   if (auto* app = fw::App::Current()) app->AutoQuit(true);
   fw::Window::Event_Open();
+}
+
+void Window1::FollowDataFile() {
+  if (!DBModule::ReplacedFileMet()) return;
+  if (DBModule::FollowReplacedFile()) ReadDataFileAgain();
+  chkbuttons();
+}
+
+// The lists of the file now in place, and the chosen list again when that file has it, with its
+// search and sort as far as its columns allow: the rows the user sees are the file's. Without it,
+// no list is chosen.
+void Window1::ReadDataFileAgain() {
+  const std::string chosen = DBModule::CurrentTable;
+  DBModule::DisplayLists(*lbSource);
+  AppleListboxRowPtr again;
+  for (int line = 0; line < lbSource->ListCount() && !again; ++line)
+    if (auto row = lbSource->GetChildAtRowNumber(line); row && !chosen.empty() && row->Text == chosen) again = row;
+  if (!again) {
+    ClearGrid();
+    stTable->Text("");
+    DBModule::CurrentTable.clear();
+    SetUpSearchMenu();
+    return;
+  }
+  rechoosing_ = true;
+  lbSource->SelectRow(again);
+  rechoosing_ = false;
+  ReadChosenListAgain();
 }
 
 // The field's right edge stays 10 pixels inside the header strip's right edge.

@@ -28,6 +28,16 @@ extern std::string CurrentTable;
 // copy the disk refuses is reported, and a start that fails removes the data file it made, so the
 // next start seeds it anew.
 bool OpenDatabase();
+// Another program put a new data file in place of the open one (a second copy of the program added
+// or removed the password, or the link in Documents was made to lead to another file), and a
+// command has met it since the file was last followed: the connection let the old file go.
+bool ReplacedFileMet();
+// Opens the data file now in place: with the password held when it opens it, without one when it
+// is plain, or else with the one the user gives, asked as the start asks for it. True when it is
+// open; the caller then reads what it shows again. False once the user has been told that the data
+// file was replaced and could not be opened: every command is refused (each says why) until a
+// later try opens it.
+bool FollowReplacedFile();
 // Creates the system tables the open database lacks (and the look-up index of the column
 // properties), reporting failures as the opening does. Does not commit. False when a table the
 // store cannot work without could not be made.

@@ -72,6 +72,11 @@ void Connection::Fail(int errorCode, std::string text) {
 }
 
 std::pair<int, std::string> Connection::EngineFailure(int rc) const {
+  // On a file no longer at its path, that is the failure, whatever the engine made of it.
+  if (handle && FileReplaced()) {
+    replacedMet = true;
+    return {SQLITE_CANTOPEN, kFileReplaced};
+  }
   std::string text = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
   int ext = handle ? sqlite3_errcode(handle) : rc;
   // The handle's code can be stale when the failure came from our own checks.
@@ -86,7 +91,10 @@ void Connection::FailEngine(int rc, const std::string& context) {
 
 sqlite3_stmt* Connection::Prepare(const std::string& sql) {
   if (!handle) {
-    Fail(SQLITE_MISUSE, "The database is not connected");
+    if (replaced)
+      Fail(SQLITE_CANTOPEN, kFileReplaced);
+    else
+      Fail(SQLITE_MISUSE, "The database is not connected");
     return nullptr;
   }
   auto it = cache.find(sql);
@@ -191,6 +199,12 @@ void Connection::FinishEngineRollback() {
 bool Connection::ExecuteInternal(const char* sql) {
   char* err = nullptr;
   int rc = sqlite3_exec(handle, sql, nullptr, nullptr, &err);
+  if (rc != SQLITE_OK && FileReplaced()) {
+    replacedMet = true;
+    Fail(SQLITE_CANTOPEN, kFileReplaced);
+    sqlite3_free(err);
+    return false;
+  }
   if (rc != SQLITE_OK) {
     Fail(sqlite3_errcode(handle) & 0xff, err ? err : sqlite3_errstr(rc));
     sqlite3_free(err);
@@ -287,7 +301,8 @@ bool Connection::Commit() {
   if (!handle || sqlite3_get_autocommit(handle)) return true;
   // Committed into a file that is no longer in its place, the change would be lost unseen.
   if (FileReplaced()) {
-    Fail(SQLITE_IOERR, "The database file was replaced by another program");
+    replacedMet = true;
+    Fail(SQLITE_CANTOPEN, kFileReplaced);
     return false;
   }
   if (ExecuteInternal("COMMIT")) return true;
@@ -316,6 +331,7 @@ void Connection::CloseHandle() {
   insertColumns.clear();
   if (handle) sqlite3_close_v2(handle);
   handle = nullptr;
+  replacedMet = false;
 }
 
 std::string QuoteIdentifier(const std::string& name) {

@@ -19,12 +19,20 @@ namespace fw::db {
 // Overwrites a secret before its memory is released.
 void Wipe(std::string& secret);
 
+// What a call on a data file that is no longer at its path says.
+inline constexpr const char* kFileReplaced = "The data file was replaced by another program";
+
 struct Connection {
   sqlite3* handle = nullptr;
   std::string path;  // the file the handle has open
   // The file's identity when it was opened (0 when unknown). Another program may put a new file in
   // its place (adding a password rewrites it); the handle then still writes to the old one.
   unsigned long long device = 0, inode = 0;
+  // A statement met another file in place of the one the handle has open (the engine's first lock
+  // on the file is refused then, see PlaceVfs.h); the handle is let go before the next call.
+  mutable bool replacedMet = false;
+  // The handle was closed because another file was put in place of the one it had open.
+  bool replaced = false;
   std::string key;
 
   bool error = false;
@@ -62,7 +70,8 @@ struct Connection {
   void Fail(int errorCode, std::string text);
   // Takes the code and text of the engine's last failure on this handle.
   void FailEngine(int rc, const std::string& context = "");
-  // The code and text FailEngine would take, without recording them.
+  // The code and text FailEngine would take, without recording them; a failure met on a file no
+  // longer at its path says that instead.
   std::pair<int, std::string> EngineFailure(int rc) const;
 
   // A prepared statement for exactly one SQL statement, from the cache when it was prepared before.
@@ -98,7 +107,7 @@ struct Connection {
   bool ExecuteInternal(const char* sql);
   // Notes the identity of the file at `path` as the one the handle has open.
   void NoteFile();
-  // True when another file now stands at `path` than the one the handle has open.
+  // True when another file now stands at `path` than the one the handle has open (or none does).
   bool FileReplaced() const;
 
   bool Commit();

@@ -191,6 +191,20 @@ class SQLDatabase {
   bool IsConnected() const;
   void Close();
 
+  // Another program put a new file at the path of the open one: a second copy of the program added
+  // or removed the password (which writes a new file and renames it over the old one), or the
+  // path, a symbolic link, now leads to another file. Nothing runs on the old file once it is no
+  // longer in its place: the first call that meets it lets it go and fails, as does every call
+  // after it (ErrorMessage "The data file was replaced by another program"), until OpenInPlace or
+  // Connect opens the file now there. The engine never reads the old file after it was replaced:
+  // it would take the new file's journal for its own.
+  bool Replaced() const;
+  // Lets go of a replaced file and opens the one now in place: with the key set when that opens it,
+  // else without a key when the file is plain. A file that takes another password fails with code
+  // 26 (set its EncryptionKey and Connect); a file that is not there fails with nothing made.
+  // True at once when the file was not replaced.
+  bool OpenInPlace();
+
   // Exactly one statement per call; a second statement is refused. Changes stay pending until Commit.
   void SQLExecute(const std::string& sql);
   void SQLExecute(const std::string& sql, const db::SQLParams& params);

@@ -10,6 +10,7 @@
 
 #include "framework/AtomicFile.h"
 #include "framework/db/Connection.h"
+#include "framework/db/PlaceVfs.h"
 #include "framework/db/SuperJournal.h"
 
 namespace fw {
@@ -121,7 +122,8 @@ void RemoveScratch(const std::string& path) {
 int Probe(const std::string& path, const std::string& key, int flags, sqlite3** out, std::string* message,
           db::Connection* waits = nullptr) {
   sqlite3* h = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &h, flags, nullptr);
+  const db::PlaceOf place(path);
+  int rc = sqlite3_open_v2(path.c_str(), &h, flags, db::PlaceVfsName());
   if (rc == SQLITE_OK) {
     if (waits)
       waits->WaitForLocks(h, BusyTimeoutSetting());
@@ -246,6 +248,7 @@ bool SQLDatabase::CreateDatabaseFile() {
 bool SQLDatabase::Connect() {
   conn_->Ok();
   if (conn_->handle) return true;
+  if (conn_->replaced) return OpenInPlace();
   if (!reopen_.empty()) return Ready();
   return Open(false);
 }
@@ -256,6 +259,7 @@ void SQLDatabase::Close() {
   conn_->Ok();
   conn_->CloseHandle();
   reopen_.clear();
+  conn_->replaced = false;
 }
 
 void SQLDatabase::SQLExecute(const std::string& sql) { SQLExecute(sql, {}); }
@@ -453,7 +457,12 @@ bool SQLDatabase::Rewrite(const std::string& password) {
     if (holding) LetGoOfFile(c.handle);
     sqlite3_exec(c.handle, "DETACH orv_rewrite", nullptr, nullptr, nullptr);
     RemoveScratch(scratch);
-    c.Fail(code, text);
+    // Another copy's rewrite that ran while this one waited for the file: the file it would copy
+    // is no longer the data file, and it must not be put back in its place.
+    if (c.FileReplaced())
+      c.Fail(SQLITE_CANTOPEN, db::kFileReplaced);
+    else
+      c.Fail(code, text);
     return false;
   };
   std::string why;
@@ -562,7 +571,8 @@ int SQLDatabase::CheckCopy(const std::string& scratch, const std::string& passwo
 bool SQLDatabase::OpenReplaced(const std::string& path) {
   db::Connection& c = *conn_;
   sqlite3* h = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+  const db::PlaceOf place(path);
+  int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, db::PlaceVfsName());
   if (rc == SQLITE_OK && !c.key.empty()) rc = sqlite3_key(h, c.key.data(), static_cast<int>(c.key.size()));
   if (rc != SQLITE_OK) {
     c.Fail(rc & 0xff, h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
@@ -576,14 +586,62 @@ bool SQLDatabase::OpenReplaced(const std::string& path) {
   return true;
 }
 
-// After a rewrite that put the new file in place but could not open it, every call tries again
-// first, so the lists follow the file on disk as soon as it opens.
+// Every call on the file begins here. A file another program put in place of the open one (its
+// copy of the program added or removed the password; the link in its path was made to lead
+// elsewhere) is never read: the engine's first lock on it is refused (PlaceVfs.h). Once a
+// statement met it, the old file is let go, and every call fails, saying so, until Connect opens
+// the file now in place. Inside a transaction the caller rolls back first. After a rewrite of ours
+// that put the new file in place but could not open it, every call tries again first, so the lists
+// follow the file on disk as soon as it opens.
 bool SQLDatabase::Ready() {
-  if (conn_->handle || reopen_.empty()) return true;
-  conn_->Ok();
+  db::Connection& c = *conn_;
+  if (c.handle) {
+    if (!c.replacedMet || c.InTransaction()) return true;
+    c.CloseHandle();
+    c.replaced = true;
+  }
+  if (c.replaced) {
+    c.Fail(SQLITE_CANTOPEN, db::kFileReplaced);
+    return false;
+  }
+  if (reopen_.empty()) return true;
+  c.Ok();
   if (!OpenReplaced(reopen_)) return false;
   reopen_.clear();
   return true;
+}
+
+bool SQLDatabase::Replaced() const {
+  const db::Connection& c = *conn_;
+  return c.replaced || (c.handle && !c.InTransaction() && (c.replacedMet || c.FileReplaced()));
+}
+
+// The file now at the path: with the key held when it opens it, else without one when it is plain
+// (the other copy removed the password). One that takes another password fails with code 26.
+bool SQLDatabase::OpenInPlace() {
+  db::Connection& c = *conn_;
+  c.Ok();
+  if (!Replaced()) return c.handle || Connect();
+  if (c.handle) c.CloseHandle();
+  c.replaced = true;
+  const std::string path = c.path;
+  if (Reopen(path)) {
+    c.replaced = false;
+    return true;
+  }
+  if (c.code != SQLITE_NOTADB || c.key.empty()) return false;
+  std::string held = std::move(c.key);
+  c.key.clear();
+  if (Reopen(path)) {
+    db::Wipe(held);
+    c.replaced = false;
+    return true;
+  }
+  const int code = c.code;
+  const std::string text = c.message;
+  c.key = std::move(held);
+  c.Fail(code, text);
+  return false;
 }
 
 bool SQLDatabase::Protected() const { return !conn_->key.empty(); }

@@ -556,14 +556,9 @@ TEST_F(DatabaseTest, AChangeToAFileAnotherProgramReplacedIsReportedNotLost) {
   auto second = Open();
   ASSERT_TRUE(first->Encrypt("pw")) << first->ErrorMessage();
 
-  // The engine refuses the write itself when it sees its file moved; a change it took would be
-  // refused at the commit. Either way the change is reported, never taken for saved.
   second->SQLExecute("insert into t values ('from the other copy')");
-  if (!second->Error()) {
-    second->Commit();
-    EXPECT_EQ(second->ErrorMessage(), "The database file was replaced by another program");
-  }
   EXPECT_TRUE(second->Error()) << "a change that went into the replaced file was taken for saved";
+  EXPECT_EQ(second->ErrorMessage(), "The data file was replaced by another program");
   second->Rollback();
 
   // The copy that replaced it works on.

@@ -1,0 +1,169 @@
+#include "framework/db/PlaceVfs.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace fw::db {
+
+namespace {
+
+// A file opened through this layer: the system layer's own file follows it in the same block.
+struct PlaceFile {
+  sqlite3_file base;
+  sqlite3_file* real;
+  char* path;  // where the file is checked (its own copy)
+  bool watched;      // a database file, whose place is checked
+  dev_t device;
+  ino_t inode;
+};
+
+thread_local const std::string* t_place = nullptr;
+
+sqlite3_vfs g_vfs;
+sqlite3_vfs* g_system = nullptr;
+sqlite3_io_methods g_methods;
+
+sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<PlaceFile*>(f)->real; }
+
+// The file at the path is the one opened: through a symbolic link, the file it leads to now.
+bool StillInPlace(const PlaceFile& f) {
+  struct stat st {};
+  return ::stat(f.path, &st) == 0 && st.st_dev == f.device && st.st_ino == f.inode;
+}
+
+int Close(sqlite3_file* f) {
+  sqlite3_file* real = Real(f);
+  const int rc = real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
+  f->pMethods = nullptr;
+  std::free(reinterpret_cast<PlaceFile*>(f)->path);
+  reinterpret_cast<PlaceFile*>(f)->path = nullptr;
+  return rc;
+}
+int Read(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
+  return Real(f)->pMethods->xRead(Real(f), buf, amount, offset);
+}
+int Write(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
+  return Real(f)->pMethods->xWrite(Real(f), buf, amount, offset);
+}
+int Truncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
+int Sync(sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); }
+int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
+
+// The first lock a read or write takes: granted only while the file is still in its place. Once
+// it is held, another copy of the program cannot replace the file (its rewrite waits for the
+// file's exclusive lock), so nothing later needs the check.
+int Lock(sqlite3_file* f, int level) {
+  auto* pf = reinterpret_cast<PlaceFile*>(f);
+  const int rc = pf->real->pMethods->xLock(pf->real, level);
+  if (rc != SQLITE_OK || level != SQLITE_LOCK_SHARED || !pf->watched || StillInPlace(*pf)) return rc;
+  pf->real->pMethods->xUnlock(pf->real, SQLITE_LOCK_NONE);
+  return SQLITE_IOERR_LOCK;
+}
+int Unlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
+int CheckReservedLock(sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); }
+int FileControl(sqlite3_file* f, int op, void* arg) {
+  // The engine's own view of "the file" (for its pointer and its name) is the system layer's.
+  return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+}
+int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
+int DeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
+int ShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+  return Real(f)->pMethods->xShmMap(Real(f), page, size, extend, out);
+}
+int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+}
+void ShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
+int ShmUnmap(sqlite3_file* f, int deleteFlag) { return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag); }
+int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+  return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
+}
+int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
+  return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
+}
+
+int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+  auto* pf = reinterpret_cast<PlaceFile*>(f);
+  pf->base.pMethods = nullptr;
+  pf->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(pf) + sizeof(PlaceFile));
+  pf->path = nullptr;
+  pf->watched = false;
+  const int rc = g_system->xOpen(g_system, name, pf->real, flags, outFlags);
+  if (rc != SQLITE_OK || !pf->real->pMethods) return rc;
+  pf->base.pMethods = &g_methods;
+  // Noted at once: the file just opened is the one at the path.
+  const char* place = t_place && (flags & SQLITE_OPEN_MAIN_DB) ? t_place->c_str() : name;
+  struct stat st {};
+  if ((flags & SQLITE_OPEN_MAIN_DB) && place && ::stat(place, &st) == 0 && (pf->path = strdup(place))) {
+    pf->watched = true;
+    pf->device = st.st_dev;
+    pf->inode = st.st_ino;
+  }
+  // The system layer's files all share one table of calls; ours mirrors as much of it as it has.
+  g_methods.iVersion = pf->real->pMethods->iVersion < 3 ? pf->real->pMethods->iVersion : 3;
+  return rc;
+}
+
+int Delete(sqlite3_vfs*, const char* name, int syncDir) { return g_system->xDelete(g_system, name, syncDir); }
+int Access(sqlite3_vfs*, const char* name, int flags, int* out) { return g_system->xAccess(g_system, name, flags, out); }
+int FullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+  return g_system->xFullPathname(g_system, name, n, out);
+}
+void* DlOpen(sqlite3_vfs*, const char* name) { return g_system->xDlOpen(g_system, name); }
+void DlError(sqlite3_vfs*, int n, char* out) { g_system->xDlError(g_system, n, out); }
+void (*DlSym(sqlite3_vfs*, void* lib, const char* symbol))(void) { return g_system->xDlSym(g_system, lib, symbol); }
+void DlClose(sqlite3_vfs*, void* lib) { g_system->xDlClose(g_system, lib); }
+int Randomness(sqlite3_vfs*, int n, char* out) { return g_system->xRandomness(g_system, n, out); }
+int Sleep(sqlite3_vfs*, int micro) { return g_system->xSleep(g_system, micro); }
+int CurrentTime(sqlite3_vfs*, double* out) { return g_system->xCurrentTime(g_system, out); }
+int GetLastError(sqlite3_vfs*, int n, char* out) {
+  return g_system->xGetLastError ? g_system->xGetLastError(g_system, n, out) : 0;
+}
+int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return g_system->xCurrentTimeInt64(g_system, out); }
+
+void Register() {
+  sqlite3_initialize();
+  g_system = sqlite3_vfs_find(nullptr);
+  if (!g_system) return;
+  g_methods = sqlite3_io_methods{3,        Close,     Read,      Write,     Truncate,          Sync,
+                                 FileSize, Lock,      Unlock,    CheckReservedLock, FileControl, SectorSize,
+                                 DeviceCharacteristics, ShmMap, ShmLock, ShmBarrier, ShmUnmap, Fetch, Unfetch};
+  g_vfs = sqlite3_vfs{};
+  g_vfs.iVersion = g_system->iVersion < 2 ? g_system->iVersion : 2;
+  g_vfs.szOsFile = static_cast<int>(sizeof(PlaceFile)) + g_system->szOsFile;
+  g_vfs.mxPathname = g_system->mxPathname;
+  g_vfs.zName = "orvanta-place";
+  g_vfs.xOpen = Open;
+  g_vfs.xDelete = Delete;
+  g_vfs.xAccess = Access;
+  g_vfs.xFullPathname = FullPathname;
+  g_vfs.xDlOpen = DlOpen;
+  g_vfs.xDlError = DlError;
+  g_vfs.xDlSym = DlSym;
+  g_vfs.xDlClose = DlClose;
+  g_vfs.xRandomness = Randomness;
+  g_vfs.xSleep = Sleep;
+  g_vfs.xCurrentTime = CurrentTime;
+  g_vfs.xGetLastError = GetLastError;
+  g_vfs.xCurrentTimeInt64 = g_system->iVersion >= 2 ? CurrentTimeInt64 : nullptr;
+  sqlite3_vfs_register(&g_vfs, 0);
+}
+
+}  // namespace
+
+PlaceOf::PlaceOf(const std::string& path) : outer_(t_place) { t_place = &path; }
+PlaceOf::~PlaceOf() { t_place = outer_; }
+
+const char* PlaceVfsName() {
+  static std::once_flag once;
+  std::call_once(once, Register);
+  return g_system ? g_vfs.zName : nullptr;
+}
+
+}  // namespace fw::db

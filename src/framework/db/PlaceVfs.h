@@ -1,0 +1,34 @@
+#pragma once
+// The engine's file layer as the database classes use it (private to this folder): the system's
+// own, but a database file is read only while it is still the file at its path.
+//
+// Another program can put a new file at the path of an open database (a second copy of the
+// program adds a password: it writes a new file and renames it over the old one; or the path, a
+// symbolic link, is made to lead elsewhere). The engine keeps reading and writing the old file
+// through its open descriptor, and it looks for the file's journal by name: it would take the new
+// file's journal, written by a program that is changing that file, for one an ended program left
+// beside its own file, play it into the old file and remove it. So each time the engine takes the
+// first lock on a database file (before it reads anything, journals included) it is refused when
+// the path now names another file than the one it opened.
+#include <string>
+
+namespace fw::db {
+
+// The name to open a database with (sqlite3_open_v2's last argument); registered on first use.
+const char* PlaceVfsName();
+
+// The path a database opened on this thread while one lives is checked at: the path the program
+// names it by. The engine resolves a symbolic link to the file it leads to, and would only ever
+// see that file; the link itself can be made to lead elsewhere. Without one, the engine's name.
+class PlaceOf {
+ public:
+  explicit PlaceOf(const std::string& path);
+  ~PlaceOf();
+  PlaceOf(const PlaceOf&) = delete;
+  PlaceOf& operator=(const PlaceOf&) = delete;
+
+ private:
+  const std::string* outer_;
+};
+
+}  // namespace fw::db

@@ -1,0 +1,51 @@
+// Following the data file when another program puts a new one in its place.
+#include <memory>
+
+#include "store/DBModule.h"
+#include "store/wLogin.h"
+
+namespace DBModule {
+
+namespace {
+// The data file's failures when it was last followed: a file replaced since is followed once a
+// command has met it, and once more after each command refused in the meantime.
+uint64_t g_failuresAtFollow = 0;
+bool g_following = false;
+}  // namespace
+
+bool ReplacedFileMet() {
+  return db && !g_following && db->FailureCount() != g_failuresAtFollow && db->Replaced();
+}
+
+bool FollowReplacedFile() {
+  if (!db || g_following) return false;
+  g_following = true;
+  bool open = db->OpenInPlace();
+  std::string why = db->ErrorMessage();
+  // A file that takes a password the program does not hold: asked for as the start asks for it.
+  const bool asked = !open && db->ErrorCode() == 26;
+  if (asked) {
+    auto login = std::make_shared<wLogin>();
+    login->ShowModal();
+    open = login->result;
+  }
+  DBEncrypted = db->Protected();
+  if (open) {
+    // Another data file (a link that now leads elsewhere) may lack the store's tables.
+    if (EnsureSystemTables())
+      db->Commit();
+    else
+      db->Rollback();
+  }
+  g_failuresAtFollow = db->FailureCount();
+  g_following = false;
+  if (!open) {
+    const std::string until = " Every command is refused until it can be opened.";
+    ShowError("The data file was replaced by another program.",
+              asked ? "It is protected by a password that was not given." + until
+                    : "It could not be opened: " + why + "." + until);
+  }
+  return open;
+}
+
+}  // namespace DBModule

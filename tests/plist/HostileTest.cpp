@@ -1148,6 +1148,25 @@ TEST_F(Plutil, ADateTheXmlFormCannotCarryIsRefusedAsADate) {
   }
 }
 
+// The same years bound the other direction: an XML date outside them is refused as a date and
+// never written as a binary file that XML readers (plistlib, this tool) cannot read back. Dates
+// inside them convert and come back as they were.
+TEST_F(Plutil, AnXmlDateOutsideTheYearsXmlCarriesIsNotConvertedToBinary) {
+  for (const char* date : {"0000-01-01T00:00:00Z", "0000-12-31T23:59:59Z", "10000-01-01T00:00:00Z",
+                           "99999-12-31T23:59:59Z"}) {
+    SCOPED_TRACE(date);
+    ExpectRefused(plisttest::Header() + "\t<key>d</key>\n\t<date>" + date + "</date>\n</dict>\n</plist>\n",
+                  "holds a date that the XML form cannot carry (whole seconds of the years 1 to 9999); left unchanged",
+                  {"binary1"});
+  }
+  const char* const dates[] = {"0001-01-01T00:00:00Z", "9999-12-31T23:59:59Z", "2012-03-07T09:05:00Z"};
+  std::string body;
+  for (const char* date : dates) body += "\t<key>" + std::string(date, 4) + "</key>\n\t<date>" + date + "</date>\n";
+  const std::string back = ExpectConverts(plisttest::Header() + body + "</dict>\n</plist>\n");
+  for (const char* date : dates)
+    EXPECT_NE(back.find("<date>" + std::string(date) + "</date>"), std::string::npos) << back;
+}
+
 // An XML declaration that is not well-formed is refused, as every XML reader (plistlib's among
 // them) refuses it: the library passes over any "<?...?>", so a declaration it cannot see would
 // have Latin-1 text read as UTF-8.

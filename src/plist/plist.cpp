@@ -31,6 +31,20 @@ bool ReplaceWithCopy(const fw::FolderItem& from, const fw::FolderItem& to) {
   return out.Write(bytes) && out.Commit();
 }
 
+// After the root's "</dict>", a file the reader read whole holds its "</plist>" and blank lines:
+// whatever else it holds would be lost by a save.
+bool OnlyTheEndFollows(fw::TextInputStream* in) {
+  bool ended = false;
+  while (!in->IsEOF()) {
+    fw::Yield();
+    const std::string line = fw::Trim(in->ReadLine());
+    if (line.empty()) continue;
+    if (ended || !TextEqual(line, "</plist>")) return false;
+    ended = true;
+  }
+  return true;
+}
+
 // Where a binary file's converted copy is read from and saved through: "<name> temp" beside it.
 fw::FolderItemPtr ReadableCopy(const fw::FolderItemPtr& file) {
   fw::FolderItemPtr folder = file ? file->Parent() : nullptr;
@@ -84,9 +98,9 @@ void plist::Load(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallbac
     LeaveUnread(file, source);
     return;
   }
-  // Lines without a root "<dict>" of its own may still be what the user had (valid XML on one
-  // line, or with its root indented): such a file is never saved over in this run.
-  if (!LoadFrom(in.get()) && source == file) savePath.reset();
+  // A file not read whole may still be what the user had (valid XML on one line, with its root
+  // indented, or with values the line reader cannot take): it is never saved over in this run.
+  if (!LoadFrom(in.get(), *source) && source == file) savePath.reset();
 }
 
 // A binary file is read through a converted copy beside it, which is removed again once read;
@@ -105,7 +119,7 @@ bool plist::LoadBinary(const fw::FolderItemPtr& source) {
     // A file plutil refuses is unreadable: what the copy still holds is no property list.
     in = sh.ErrorCode() == 0 ? fw::TextInputStream::Open(copy) : nullptr;
   }
-  const bool read = in != nullptr && LoadFrom(in.get());
+  const bool read = in != nullptr && LoadFrom(in.get(), *source);
   in.reset();
   // A copy cut short by a full disk goes as well as a whole one.
   copy->Delete();
@@ -119,6 +133,7 @@ bool plist::LoadBinary(const fw::FolderItemPtr& source) {
 void plist::StartEmpty(const std::string& why) {
   error = true;
   errorMessage = why;
+  headers.assign(1, std::string());
   for (const std::string& h : DefaultHeaders()) headers.push_back(h);
   root->Load(nullptr, "root", false, nullptr, this, false);
 }
@@ -135,8 +150,10 @@ void plist::LeaveUnread(const fw::FolderItemPtr& file, const fw::FolderItemPtr& 
 
 // Reads the header lines up to the root's "<dict>", then the tree; a stream that holds no root
 // dictionary (or none at all) leaves the document empty and marked as no property list. False when
-// such a stream held anything but blank lines: what it holds was not read, and is not to be lost.
-bool plist::LoadFrom(fw::TextInputStream* in) {
+// such a stream held anything but blank lines, or when the tree was not read whole (every value of
+// it, and nothing after the root but its "</plist>"): the document then starts with the defaults,
+// and what the stream holds is not to be lost.
+bool plist::LoadFrom(fw::TextInputStream* in, const fw::FolderItem& source) {
   bool found = false, blank = true;
   while (in && !in->IsEOF()) {
     fw::Yield();
@@ -154,8 +171,11 @@ bool plist::LoadFrom(fw::TextInputStream* in) {
     notPlist_ = true;
     return blank;
   }
-  root->Load(in, "root", false, nullptr, this, true);
-  return true;
+  const plistDict::Reading reading = root->Read(in, "root", false, nullptr, this, true);
+  if (reading == plistDict::Reading::Whole && OnlyTheEndFollows(in)) return true;
+  StartEmpty(reading == plistDict::Reading::TooDeep ? plistDict::TooDeepMessage()
+                                                    : source.AbsolutePath() + " could not be read whole");
+  return false;
 }
 
 void plist::Save(bool cleanup) {

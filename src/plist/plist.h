@@ -3,7 +3,8 @@
 // is XML; a binary file is converted to an XML copy beside it ("<name> temp") with plutil, read,
 // and the copy removed; a save writes the copy again and converts it back. A path that holds no
 // regular file is never read (a named pipe never blocks), and a file that exists but could not be
-// read is never saved over. Failures are recorded in `error` and `errorMessage`.
+// read whole (every value of it) is never saved over: the program runs with its defaults. Failures
+// are recorded in `error` and `errorMessage`.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,7 +57,7 @@ class plist {
   std::vector<std::string> headers{std::string()};
 
  private:
-  bool LoadFrom(fw::TextInputStream* in);
+  bool LoadFrom(fw::TextInputStream* in, const fw::FolderItem& source);
   bool LoadBinary(const fw::FolderItemPtr& source);
   void StartEmpty(const std::string& why);
   void LeaveUnread(const fw::FolderItemPtr& file, const fw::FolderItemPtr& source);

@@ -30,6 +30,41 @@ size_t FindText(const std::string& s, const std::string& what) {
 }
 bool IsNodeType(const std::string& t) { return TextEqual(t, "dict") || TextEqual(t, "array"); }
 
+// The references the reader decodes (CodeToBrackets).
+const struct {
+  const char* code;
+  char ch;
+} kCodes[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&#13;", '\r'}};
+
+bool Blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// A text the reader takes as it stands: no markup in it (an element, a comment, a CDATA section)
+// and no reference but those it decodes; an "&" that starts no reference is a character of its own.
+bool PlainText(std::string_view t) {
+  if (t.find('<') != std::string_view::npos) return false;
+  for (size_t at = t.find('&'); at != std::string_view::npos; at = t.find('&', at + 1)) {
+    size_t end = at + 1;
+    while (end < t.size() && (IsAsciiAlnum(t[end]) || t[end] == '#')) ++end;
+    if (end == at + 1 || end == t.size() || t[end] != ';') continue;
+    const std::string_view reference = t.substr(at, end + 1 - at);
+    bool known = false;
+    for (const auto& c : kCodes) known = known || reference == c.code;
+    if (!known) return false;
+  }
+  return true;
+}
+
+// An element name standing alone: no attribute after it, and not a comment, a CDATA section, a
+// processing instruction or a closing tag.
+bool IsElementName(std::string_view n) {
+  if (n.empty() || !(IsAsciiAlnum(n[0]) || n[0] == '_' || n[0] == ':') || (n[0] >= '0' && n[0] <= '9')) return false;
+  for (char c : n)
+    if (!(IsAsciiAlnum(c) || c == '_' || c == ':' || c == '-' || c == '.')) return false;
+  return true;
+}
+
 }  // namespace
 
 plistDict::plistDict() : children(1), childrenNames(1) {}
@@ -96,11 +131,6 @@ std::string plistDict::BracketsToCode(const std::string& text) {
 // One pass, so an escaped entity ("&amp;lt;") is decoded exactly once. A carriage return comes as a
 // reference from converted binary files, whose XML would otherwise read it as a line feed.
 std::string plistDict::CodeToBrackets(const std::string& text) {
-  static const struct {
-    const char* code;
-    char ch;
-  } kCodes[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''},
-                   {"&#13;", '\r'}};
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -142,22 +172,33 @@ void plistDict::DetachChild(size_t position) {
 
 void plistDict::Load(fw::TextInputStream* stream, const std::string& nodeName, bool array, plistDict* parentNode,
                      plist* document, bool read) {
+  Read(stream, nodeName, array, parentNode, document, read);
+}
+
+// A stream read only in part is refused whole: the node keeps nothing of it, so the program starts
+// with its defaults, and the document keeps the file as it is (it holds what was not read).
+plistDict::Reading plistDict::Read(fw::TextInputStream* stream, const std::string& nodeName, bool array,
+                                   plistDict* parentNode, plist* document, bool read) {
   const size_t had = children.size();
-  if (LoadNode(stream, nodeName, array, parentNode, document, read)) return;
-  // A file nested deeper than any real one is refused whole: the node keeps nothing of it, so the
-  // program starts with its defaults and the next save replaces the file.
+  const Reading reading = LoadNode(stream, nodeName, array, parentNode, document, read);
+  if (reading == Reading::Whole) return reading;
   values.Clear();
   types.Clear();
   searched.Clear();
   indexOf = -1;
   children.resize(had);
   childrenNames.resize(had);
-  SetError(true, TooDeepMessage());
+  SetError(true, reading == Reading::TooDeep ? TooDeepMessage() : "Not every value could be read");
+  return reading;
 }
 
-// The reader proper; false when the stream nests deeper than the limit, at which point it stops.
-bool plistDict::LoadNode(fw::TextInputStream* stream, const std::string& nodeName, bool array, plistDict* parentNode,
-                         plist* document, bool read) {
+// The reader proper. It reads the layouts of the XML form that it can take whole: every element
+// on a line of its own or several on one line, a value of several lines, a dict or array opened
+// at the end of its line. Anything else would lose a value or give it to the wrong key (markup in
+// a text, a container closed on the line of a value, keys that differ only in case, a reference
+// it does not decode, ...): reading stops there, and the stream counts as read in part.
+plistDict::Reading plistDict::LoadNode(fw::TextInputStream* stream, const std::string& nodeName, bool array,
+                                       plistDict* parentNode, plist* document, bool read) {
   values.Clear();
   types.Clear();
   name = nodeName;
@@ -166,99 +207,145 @@ bool plistDict::LoadNode(fw::TextInputStream* stream, const std::string& nodeNam
   isArray = array;
   indexOf = -1;
   depth_ = parentNode ? parentNode->depth_ + 1 : 1;
-  if (depth_ > kMaxDepth) return false;
+  if (depth_ > kMaxDepth) return Reading::TooDeep;
   const std::string closing = array ? "</array>" : "</dict>";
-  if (!read || !stream) return true;
+  if (!read || !stream) return Reading::Whole;
 
   std::string piece, key, type, lastTag, gathered;
   bool open = false, selfClosing = false;
-  // Members of an array are numbered per element, so two elements on a line or blank lines
-  // between them never share or skip a number.
-  auto nextMember = [&] {
-    if (!isArray) return;
-    ++indexOf;
-    key = fw::Str(indexOf);
+  bool keyed = false;  // a dict's key waits for its value
+  // A value or child begins an entry: in an array the next member (numbered per element, so two
+  // elements on a line or blank lines between them never share or skip a number), in a dict the
+  // key just read. False when a dict has no key waiting: the value would take another's place.
+  auto startEntry = [&] {
+    if (isArray) {
+      ++indexOf;
+      key = fw::Str(indexOf);
+      return true;
+    }
+    const bool had = keyed;
+    keyed = false;
+    return had;
   };
   while (!stream->IsEOF() && !TextEqual(piece, closing) && !TextEqual(piece, "<dict/>")) {
     fw::Yield();
-    std::string line = StripAll(stream->ReadLine());
+    const std::string raw = stream->ReadLine();
+    // The later lines of a text are the text's own from their first character; other lines, and
+    // those of data (base64), may be indented with tabs or spaces.
+    std::string line = raw;
+    if (!open || TextEqual(lastTag, "data")) {
+      size_t from = 0;
+      while (from < line.size() && static_cast<unsigned char>(line[from]) <= ' ') ++from;
+      line.erase(0, from);
+    }
     line = fw::ReplaceAll(line, "><", ">\r<");
     line = fw::ReplaceAll(line, ">\r</", "></");
-    for (const std::string& p : fw::Split(line, "\r")) {
+    const std::vector<std::string> pieces = fw::Split(line, "\r");
+    for (size_t at = 0; at < pieces.size(); ++at) {
+      const std::string& p = pieces[at];
+      const bool lastOnLine = at + 1 == pieces.size();
       piece = p;
+      // Blanks after a key or a closing tag stand between elements.
+      const std::string trimmed = p.substr(0, p.find_last_not_of(" \t") + 1);
       if (StartsWith(p, "<key>")) {
-        std::string k = p.substr(5);
-        if (EndsWith(k, "</key>")) k.resize(k.size() - 6);
+        if (open || isArray || keyed || !EndsWith(trimmed, "</key>")) return Reading::InPart;
+        std::string k = trimmed.substr(5, trimmed.size() - 11);
+        if (!PlainText(k)) return Reading::InPart;
         piece = k;
         key = CodeToBrackets(k);
+        // The node's keys ignore letter case: a second spelling would take the first one's place.
+        if (types.HasKey(key)) return Reading::InPart;
+        keyed = true;
         continue;
       }
-      if (TextEqual(p, closing)) continue;
+      // The node's closing tag ends its line: what follows it on the line would be read into this
+      // node instead of its parent.
+      if (TextEqual(trimmed, closing)) {
+        if (open || keyed || !lastOnLine) return Reading::InPart;
+        piece = trimmed;
+        continue;
+      }
       const std::string closeLast = "</" + lastTag + ">";
-      if (open && !TextEqual(p, closeLast)) {
-        size_t at = FindText(p, closeLast);
+      if (open && !TextEqual(trimmed, closeLast)) {
+        const size_t close = FindText(p, closeLast);
         std::string kept = p;
-        if (at != std::string::npos) {
-          kept = p.substr(0, at);
+        if (close != std::string::npos) {
+          if (!Blank(std::string_view(p).substr(close + closeLast.size()))) return Reading::InPart;
+          kept = p.substr(0, close);
           open = false;
         }
+        if (!PlainText(kept)) return Reading::InPart;
         piece = kept;
         gathered += CodeToBrackets(kept);
         if (!TextEqual(lastTag, "data")) gathered += '\r';
         if (!open) values.Value(key, gathered);
         continue;
       }
-      size_t gt = p.find('>');
-      if (gt == std::string::npos) continue;
-      lastTag = p.substr(0, gt);
-      if (!lastTag.empty() && lastTag[0] == '<') lastTag.erase(0, 1);
+      if (Blank(p)) continue;
+      const size_t gt = p.find('>');
+      if (p[0] != '<' || gt == std::string::npos) return Reading::InPart;
+      lastTag = p.substr(1, gt - 1);
+      const std::string rest = p.substr(gt + 1);
       if (TextEqual(lastTag, "false/") || TextEqual(lastTag, "true/")) {
-        nextMember();
+        if (!Blank(rest) || !startEntry()) return Reading::InPart;
         types.Value(key, "boolean");
         values.Value(key, TextEqual(lastTag, "true/") ? "true" : "false");
         type = "boolean";
         continue;
       }
       if (TextEqual(lastTag, "/" + type) || TextEqual(lastTag, "/key")) {
+        // Only the closing tag of a value of several lines stands alone.
+        if (!open || !Blank(rest)) return Reading::InPart;
         open = false;
         if (!IsNodeType(types.Lookup(key, ""))) values.Value(key, gathered);
         gathered.clear();
         continue;
       }
       // An opening tag.
-      nextMember();
-      type = lastTag;
-      selfClosing = !type.empty() && type.back() == '/';
-      if (selfClosing) type.pop_back();
+      std::string element = lastTag;
+      selfClosing = !element.empty() && element.back() == '/';
+      if (selfClosing) element.pop_back();
+      if (!IsElementName(element) || !startEntry()) return Reading::InPart;
+      type = element;
       types.Value(key, type);
-      std::string rest = p.substr(gt + 1);
+      const std::string closeType = "</" + type + ">";
+      const size_t close = FindText(rest, closeType);
+      const bool closedHere =
+          close != std::string::npos && Blank(std::string_view(rest).substr(close + closeType.size()));
       if (!IsNodeType(type)) {
         piece = rest;
-        size_t at = FindText(rest, "</" + type);
         if (selfClosing) {
           // An empty element written as one tag holds the empty text; nothing stays open.
+          if (!Blank(rest)) return Reading::InPart;
           gathered.clear();
           values.Value(key, "");
-        } else if (at != std::string::npos) {
-          gathered = CodeToBrackets(rest.substr(0, at));
+        } else if (closedHere) {
+          gathered = rest.substr(0, close);
+          if (!PlainText(gathered)) return Reading::InPart;
+          gathered = CodeToBrackets(gathered);
           values.Value(key, gathered);
         } else {
+          // A value of several lines opens with the rest of this one.
+          if (!PlainText(rest) || rest.find('>') != std::string::npos) return Reading::InPart;
           open = true;
-          gathered = rest.find('>') != std::string::npos ? std::string()
-                                                         : CodeToBrackets(rest) + (TextEqual(type, "data") ? "" : "\r");
+          gathered = CodeToBrackets(rest) + (TextEqual(type, "data") ? "" : "\r");
         }
         continue;
       }
-      // A dict or array closed on the same line is empty; it reads nothing further.
-      const bool empty = selfClosing || FindText(rest, "</" + type + ">") != std::string::npos;
+      // A dict or array closed on the same line is empty and reads nothing further; one left open
+      // reads from the next line on, so nothing may follow it on this one.
+      const bool empty = selfClosing || (close == 0 && closedHere);
+      if (selfClosing ? !Blank(rest) : !empty && (!Blank(rest) || !lastOnLine)) return Reading::InPart;
       plistDictPtr c = std::make_shared<plistDict>();
       children.push_back(c);
       childrenNames.push_back(key);
-      if (!c->LoadNode(stream, key, TextEqual(type, "array"), this, rootClass, !empty)) return false;
+      const Reading reading = c->LoadNode(stream, key, TextEqual(type, "array"), this, rootClass, !empty);
+      if (reading != Reading::Whole) return reading;
       if (empty && TextEqual(type, "dict")) piece.clear();
     }
   }
-  return true;
+  // A stream that ends inside a node keeps what it gave, but not a value or key it left open.
+  return open || keyed ? Reading::InPart : Reading::Whole;
 }
 
 void plistDict::Write(fw::TextOutputStream& stream, int32_t level) const {

@@ -176,8 +176,13 @@ class plistDict {
   friend class plist;
   plistDictPtr MakeChild(const std::string& key, bool array);
   bool CanNest() const;
-  bool LoadNode(fw::TextInputStream* stream, const std::string& nodeName, bool array, plistDict* parentNode,
-                plist* document, bool read);
+  // How far a stream was read: every value of it, or only in part (nested deeper than the limit, or
+  // written in a way the line reader cannot take whole), at which point reading stopped.
+  enum class Reading { Whole, TooDeep, InPart };
+  Reading Read(fw::TextInputStream* stream, const std::string& nodeName, bool array, plistDict* parentNode,
+               plist* document, bool read);
+  Reading LoadNode(fw::TextInputStream* stream, const std::string& nodeName, bool array, plistDict* parentNode,
+                   plist* document, bool read);
   void DetachChild(size_t position);
   int32_t Height() const;
   static std::string PlaceRefusal(const std::string& t, const plistDict& destination, const std::string& key,

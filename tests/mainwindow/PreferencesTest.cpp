@@ -137,16 +137,28 @@ TEST_F(MainWindowTest, APreferencesFileThatIsNoPropertyListIsIgnored) {
   EXPECT_TRUE(w->ToolbarVisible());
 }
 
-// Preferences in valid XML that the store's line reader cannot take (all on one line, or with the
-// root indented) may hold keys the user keeps for other reasons: the window starts with its design,
-// and neither a move nor closing the window replaces them.
+// Preferences in valid XML that the store's line reader cannot take whole (all on one line, with the
+// root indented, with containers nested on the line of their key, or nested deeper than the store
+// goes) may hold keys the user keeps for other reasons: the window starts with its design, and
+// neither a move nor closing the window replaces them.
 TEST_F(MainWindowTest, PreferencesTheStoreCannotReadAreNeverSavedOver) {
   const std::string entries = "<key>Left</key><integer>120</integer><key>Kept</key><string>yes</string>";
+  const std::string header =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n";
+  const std::string kept =
+      "\t<key>Width</key>\n\t<integer>700</integer>\n\t<key>Recent</key>\n\t<string>keep me</string>\n";
+  std::string deep = "\t<key>deep</key>\n";
+  for (int i = 0; i < 600; ++i) deep += "<dict>\n<key>d</key>\n";
+  deep += "<string>bottom</string>\n";
+  for (int i = 0; i < 600; ++i) deep += "</dict>\n";
   for (const std::string& content :
        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n  <dict>\n    " + entries +
-            "\n  </dict>\n</plist>\n"}) {
-    SCOPED_TRACE(content);
+            "\n  </dict>\n</plist>\n",
+        header + "\t<key>a</key><array><array><integer>1</integer></array></array>\n" + kept + "</dict>\n</plist>\n",
+        header + deep + kept + "</dict>\n</plist>\n"}) {
+    SCOPED_TRACE(content.substr(0, 400));
     orvtest::WriteFile(PrefsFile(), content);
     Open();
     EXPECT_EQ(w->Width(), 714);
@@ -154,9 +166,33 @@ TEST_F(MainWindowTest, PreferencesTheStoreCannotReadAreNeverSavedOver) {
     EXPECT_TRUE(MovedBy(*w, 20, 10));
     w->ToolbarVisible(false);
     CloseWindow();
-    EXPECT_EQ(orvtest::ReadFile(PrefsFile()), content);
+    EXPECT_TRUE(orvtest::ReadFile(PrefsFile()) == content) << orvtest::ReadFile(PrefsFile()).substr(0, 400);
     EXPECT_EQ(FilesIn(dir.File("Preferences")), 1);
   }
+}
+
+// Preferences the store reads whole (here with containers nested on lines of their own) keep every
+// key the window does not use through a move and the close.
+TEST_F(MainWindowTest, PreferencesTheStoreReadsWholeKeepTheirOtherKeys) {
+  orvtest::WriteFile(PrefsFile(),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n"
+                     "\t<key>a</key>\n\t<array>\n\t\t<array>\n\t\t\t<integer>1</integer>\n\t\t</array>\n\t</array>\n"
+                     "\t<key>Width</key>\n\t<integer>700</integer>\n\t<key>Recent</key>\n\t<string>keep me</string>\n"
+                     "</dict>\n</plist>\n");
+  Open();
+  EXPECT_EQ(w->Width(), 700);
+  ASSERT_TRUE(MovedBy(*w, 20, 10));
+  const int left = w->Left();
+  CloseWindow();
+  auto p = ReadPrefs(PrefsFile());
+  EXPECT_EQ(p->root->GetInteger("Left", 0), left);
+  EXPECT_FALSE(p->error) << p->errorMessage;
+  EXPECT_EQ(p->root->GetString("Recent", "?"), "keep me");
+  EXPECT_EQ(p->root->GetInteger("Width", 0), 700);
+  ASSERT_TRUE(p->root->child("a") && p->root->child("a")->index(0));
+  EXPECT_EQ(p->root->child("a")->index(0)->GetInteger("0", -1), 1);
 }
 
 // A named pipe at the preferences file's path: the window opens with its design at once (the pipe's

@@ -101,6 +101,113 @@ TEST(Document, NotAPlistIsNeverSavedOverUnlessItIsEmpty) {
   EXPECT_EQ(again.root->GetString("k"), "v");
 }
 
+// What Python's plistlib (an XML reader of its own) makes of a file, as Python prints it (keys in
+// order); "" when it refuses the file.
+std::string PlistlibReads(const std::string& path) {
+  fw::Shell sh;
+  sh.Execute("python3 -c " +
+             fw::ShellEscape("import plistlib, pprint, sys\nsys.setrecursionlimit(100000)\n"
+                             "print(pprint.pformat(plistlib.load(open(sys.argv[1], 'rb')), width=10**9))") + " " +
+             fw::ShellEscape(path) + " 2>/dev/null");
+  return sh.ErrorCode() == 0 ? fw::Trim(sh.Result()) : std::string();
+}
+
+// Valid XML property lists whose values the line reader would read only in part: a save would
+// put what it did read in the place of what the user had. Each is left as it is, byte for byte,
+// and the store starts with its defaults.
+TEST(Document, AFileTheReaderCannotReadWholeIsNeverSavedOver) {
+  orvtest::TempDir dir;
+  const std::string path = dir.File("p.plist");
+  const std::string kept =
+      "\t<key>Width</key>\n\t<integer>700</integer>\n\t<key>Recent</key>\n\t<string>keep me</string>\n";
+  std::string deep = "\t<key>deep</key>\n";
+  for (int i = 0; i < 600; ++i) deep += "<array>\n";
+  deep += "<string>bottom</string>\n";
+  for (int i = 0; i < 600; ++i) deep += "</array>\n";
+  const std::string end = "</dict>\n</plist>\n";
+  const struct {
+    const char* what;
+    std::string content;
+  } cases[] = {
+      {"containers nested on the line of their key",
+       Defaults() + "\t<key>a</key><array><array><integer>1</integer></array></array>\n" + kept + end},
+      {"nesting deeper than the store's limit", Defaults() + deep + kept + end},
+      {"an array closed on the line of its value",
+       Defaults() + "\t<key>a</key>\n\t<array>\n\t\t<integer>1</integer></array>\n" + kept + end},
+      {"a dict closed on the line of its last value",
+       Defaults() + "\t<key>d</key>\n\t<dict>\n\t\t<key>x</key>\n\t\t<integer>1</integer></dict>\n" + kept + end},
+      {"a dict opened before a key on one line",
+       Defaults() + "\t<key>d</key>\n\t<dict><key>x</key>\n\t\t<integer>1</integer>\n\t</dict>\n" + kept + end},
+      {"two entries on one line with a space between",
+       Defaults() + "\t<key>a</key> <string>x</string>\n" + kept + end},
+      {"a comment between entries", Defaults() + "\t<!-- set by hand -->\n" + kept + end},
+      {"a comment inside a value", Defaults() + "\t<key>s</key>\n\t<string>a<!-- c -->b</string>\n" + kept + end},
+      {"a CDATA section", Defaults() + "\t<key>s</key>\n\t<string><![CDATA[a<b]]></string>\n" + kept + end},
+      {"a processing instruction", Defaults() + "\t<?note x?>\n" + kept + end},
+      {"a character reference", Defaults() + "\t<key>s</key>\n\t<string>&#65;&#x42;</string>\n" + kept + end},
+      {"an attribute on an element",
+       Defaults() + "\t<key>s</key>\n\t<string xml:space=\"preserve\">x</string>\n" + kept + end},
+      {"a tag broken over two lines", Defaults() + "\t<key>n</key>\n\t<integer\n\t>5</integer>\n" + kept + end},
+      {"a key over two lines", Defaults() + "\t<key>two\nlines</key>\n\t<string>x</string>\n" + kept + end},
+      {"keys that differ only in case", Defaults() + kept + "\t<key>width</key>\n\t<integer>5</integer>\n" + end},
+      {"a value of several lines whose first holds a \">\"",
+       Defaults() + "\t<key>s</key>\n\t<string>a > b\nc</string>\n" + kept + end},
+      {"the root and the plist closed on one line", Defaults() + kept + "</dict></plist>\n"},
+      {"a comment after the plist", Defaults() + kept + end + "<!-- end -->\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    orvtest::WriteFile(path, c.content);
+    ASSERT_NE(PlistlibReads(path), "") << "plistlib reads every case as a property list";
+    {
+      plist doc(fw::GetFolderItem(path));
+      EXPECT_TRUE(doc.error);
+      EXPECT_EQ(doc.errorMessage,
+                c.content.find(deep) == std::string::npos ? path + " could not be read whole"
+                                                          : "Nested deeper than 512 levels");
+      EXPECT_EQ(doc.root->count(), 0) << Describe(*doc.root);
+      EXPECT_EQ(doc.root->GetInteger("Width", -1), -1);
+      doc.root->SetInteger("Left", 5);
+      doc.Save();
+      EXPECT_TRUE(doc.error);
+      doc.Save(true);
+    }
+    EXPECT_TRUE(orvtest::ReadFile(path) == c.content) << orvtest::ReadFile(path).substr(0, 400);
+    EXPECT_EQ(fw::GetFolderItem(dir.Path())->Count(), 1);
+  }
+}
+
+// A file the reader reads whole (here as plistlib writes one: nested containers on lines of their
+// own, data over several lines, every type) is saved with every other key as it was.
+TEST(Document, AFileReadWholeIsSavedWithEveryOtherKeyKept) {
+  orvtest::TempDir dir;
+  const std::string path = dir.File("p.plist");
+  const std::string value =
+      "{'a': [[1]], 'nested': {'x': {'y': [1, 2.5, True, False, 'z', {}, []]}}, 'Width': 700, "
+      "'Recent': 'keep me', 'empty': '', 'emptyDict': {}, 'emptyList': [], 'data': bytes(range(120)), "
+      "'when': datetime.datetime(2012, 3, 7, 9, 5), 'escaped': 'a<b>&c \"q\"', 'unicode': 'Caf\\u00e9 \\u2713', "
+      "'real': -2.5e-300, 'big': 2**63 - 1, 'negative': -5}";
+  fw::Shell sh;
+  sh.Execute("python3 -c " +
+             fw::ShellEscape("import plistlib, pprint, sys, datetime\nv = " + value +
+                             "\nopen(sys.argv[1], 'wb').write(plistlib.dumps(v))\n"
+                             "v['Width'] = 714\nprint(pprint.pformat(v, width=10**9))") +
+             " " + fw::ShellEscape(path));
+  ASSERT_EQ(sh.ErrorCode(), 0) << sh.Result();
+  const std::string expected = fw::Trim(sh.Result());
+  {
+    plist doc(fw::GetFolderItem(path));
+    ASSERT_FALSE(doc.error) << doc.errorMessage;
+    EXPECT_EQ(doc.root->GetInteger("Width", -1), 700);
+    doc.root->SetInteger("Width", 714);
+    doc.Save();
+    EXPECT_FALSE(doc.error) << doc.errorMessage;
+  }
+  EXPECT_EQ(PlistlibReads(path), expected) << orvtest::ReadFile(path);
+  plist again(fw::GetFolderItem(path));
+  EXPECT_FALSE(again.error) << again.errorMessage;
+}
+
 TEST(Document, AFailedSaveLeavesTheOldFile) {
   orvtest::TempDir dir;
   auto file = fw::GetFolderItem(dir.File("prefs.plist"));
@@ -287,6 +394,16 @@ TEST_F(Binary, AFileThatCouldNotBeReadIsNeverSavedOver) {
          orvtest::WriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
                                   "\t<string>kept</string>\n</array>\n</plist>\n");
          RunShell("plutil -convert binary1 " + fw::ShellEscape(path));
+         EXPECT_TRUE(IsBinary(path));
+       },
+       0, false},
+      {"a binary file whose keys differ only in case, which the store cannot tell apart",
+       [&] {
+         orvtest::WriteFile(dir.File("in.xml"), Defaults() + "\t<key>Left</key>\n\t<integer>1</integer>\n"
+                                                "\t<key>left</key>\n\t<integer>2</integer>\n" + entries +
+                                                "</dict>\n</plist>\n");
+         RunShell("plistutil -i " + fw::ShellEscape(dir.File("in.xml")) + " -o " + fw::ShellEscape(path) + " -f bin");
+         std::remove(dir.File("in.xml").c_str());
          EXPECT_TRUE(IsBinary(path));
        },
        0, false},

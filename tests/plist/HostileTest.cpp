@@ -61,7 +61,8 @@ int FilesIn(const std::string& folder) {
 
 // ---- nesting ----
 
-TEST(Nesting, TwelveThousandLevelsAreRefusedAndTheNextSaveRepairsTheFile) {
+// The store starts with its defaults; the file, which it did not read, keeps its bytes.
+TEST(Nesting, TwelveThousandLevelsAreRefusedAndTheFileIsKept) {
   orvtest::TempDir dir;
   const std::string path = dir.File("deep.plist");
   orvtest::WriteFile(path, Nested(12000));
@@ -77,9 +78,8 @@ TEST(Nesting, TwelveThousandLevelsAreRefusedAndTheNextSaveRepairsTheFile) {
     doc.root->SetInteger("Left", 40);
     doc.Save();
   }
-  plist again(fw::GetFolderItem(path));
-  EXPECT_FALSE(again.error) << again.errorMessage;
-  EXPECT_EQ(Describe(*again.root), "{Left:integer=40}");
+  EXPECT_TRUE(orvtest::ReadFile(path) == Nested(12000));
+  EXPECT_EQ(FilesIn(dir.Path()), 1);
 }
 
 TEST(Nesting, TheLimitCountsTheRoot) {
@@ -217,17 +217,16 @@ TEST(Move, CarriesEveryStoredValueExactly) {
 }
 
 // A move or copy refused anywhere inside a dict changes nothing at all: not the source, and not
-// the destination, also for the entries that came before the refused one or lie deeper. The
-// document is read from `file` (a body) before the case fills it, so an entry can be one the
-// reader left without a type ("<>").
+// the destination, also for the entries that came before the refused one or lie deeper, and an
+// entry without a type (a key whose type was never set) among them.
 TEST(Move, ARefusedEntryInsideADictChangesNothing) {
-  const std::string untypedB = "\t<key>dest</key>\n\t<dict>\n\t\t<key>src</key>\n\t\t<dict>\n"
-                               "\t\t\t<key>b</key>\n\t\t\t<>\n\t\t</dict>\n\t</dict>\n";
+  // The dicts, from the root, that hold an entry "b" without a type.
+  const std::vector<std::string> untypedB = {"dest", "src"};
   const struct {
     const char* what;
     std::function<void(plistDict& src, plistDict& dest)> fill;
     std::string why;
-    std::string file;
+    std::vector<std::string> untypedIn;
   } cases[] = {
       {"the refused entry first",
        [](plistDict& src, plistDict& dest) {
@@ -285,16 +284,19 @@ TEST(Move, ARefusedEntryInsideADictChangesNothing) {
          src.child("d")->SetInteger("e", 5);
          src.child("d")->child("b")->SetInteger("c", 2);
        },
-       "Child exists: b already exists",
-       "\t<key>dest</key>\n\t<dict>\n\t\t<key>src</key>\n\t\t<dict>\n\t\t\t<key>d</key>\n\t\t\t<dict>\n"
-       "\t\t\t\t<key>b</key>\n\t\t\t\t<>\n\t\t\t</dict>\n\t\t</dict>\n\t</dict>\n"},
+       "Child exists: b already exists", {"dest", "src", "d"}},
   };
   for (const auto& c : cases) {
     for (bool remove : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (remove ? ", moved" : ", copied"));
       orvtest::TempDir dir;
-      const auto doc = plisttest::Read(dir, c.file);
+      const auto doc = plisttest::Read(dir, "");
       plistDict& r = *doc->root;
+      if (!c.untypedIn.empty()) {
+        plistDictPtr holder = doc->root;
+        for (const std::string& k : c.untypedIn) holder = holder->child(k);
+        holder->types.Value("b", "");
+      }
       c.fill(*r.child("src"), *r.child("dest"));
       const std::string before = Describe(r);
       r.Move("src", r.child("dest").get(), remove, "");
@@ -303,9 +305,6 @@ TEST(Move, ARefusedEntryInsideADictChangesNothing) {
       EXPECT_EQ(Describe(r), before);
     }
   }
-  // The reader's entry without a type is what the untyped cases above stand on.
-  orvtest::TempDir dir;
-  EXPECT_EQ(Describe(*plisttest::Read(dir, untypedB)->root), "{dest:dict{src:dict{b:!}}}");
 }
 
 // A dict that takes the entry's entries but holds the entry itself, and a key that names two
@@ -1146,6 +1145,25 @@ TEST_F(Plutil, ADateTheXmlFormCannotCarryIsRefusedAsADate) {
     std::string out;
     EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(dir.File("p.plist")), &out), 0) << out;
   }
+}
+
+// The same years bound the other direction: an XML date outside them is refused as a date and
+// never written as a binary file that XML readers (plistlib, this tool) cannot read back. Dates
+// inside them convert and come back as they were.
+TEST_F(Plutil, AnXmlDateOutsideTheYearsXmlCarriesIsNotConvertedToBinary) {
+  for (const char* date : {"0000-01-01T00:00:00Z", "0000-12-31T23:59:59Z", "10000-01-01T00:00:00Z",
+                           "99999-12-31T23:59:59Z"}) {
+    SCOPED_TRACE(date);
+    ExpectRefused(plisttest::Header() + "\t<key>d</key>\n\t<date>" + date + "</date>\n</dict>\n</plist>\n",
+                  "holds a date that the XML form cannot carry (whole seconds of the years 1 to 9999); left unchanged",
+                  {"binary1"});
+  }
+  const char* const dates[] = {"0001-01-01T00:00:00Z", "9999-12-31T23:59:59Z", "2012-03-07T09:05:00Z"};
+  std::string body;
+  for (const char* date : dates) body += "\t<key>" + std::string(date, 4) + "</key>\n\t<date>" + date + "</date>\n";
+  const std::string back = ExpectConverts(plisttest::Header() + body + "</dict>\n</plist>\n");
+  for (const char* date : dates)
+    EXPECT_NE(back.find("<date>" + std::string(date) + "</date>"), std::string::npos) << back;
 }
 
 // An XML declaration that is not well-formed is refused, as every XML reader (plistlib's among

@@ -38,6 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "{s:string=first\rsecond\r}"},
         ReaderCase{"MultiLineStringClosedAlone", "\t<key>s</key>\n\t<string>first\nsecond\n</string>\n",
                    "{s:string=first\rsecond\r}"},
+        ReaderCase{"MultiLineStringClosedAloneBeforeBlanks", "\t<key>s</key>\n\t<string>first\nsecond\n</string>  \n",
+                   "{s:string=first\rsecond\r}"},
         ReaderCase{"Data", "\t<key>d</key>\n\t<data>\n\tAAEC\n\tAwQF\n\t</data>\n", "{d:data=AAECAwQF}"},
         ReaderCase{"EmptyDictThenKey", "\t<key>d</key>\n\t<dict/>\n\t<key>n</key>\n\t<integer>2</integer>\n",
                    "{d:dict{}; n:integer=2}"},
@@ -63,11 +65,59 @@ INSTANTIATE_TEST_SUITE_P(
                    "{a&b:string=<b> & &lt;}"},
         ReaderCase{"UnknownElement", "\t<key>u</key>\n\t<thing>1</thing>\n", "{u:thing=1}"},
         ReaderCase{"TabsOnlyLine", "\t<key>a</key>\n\t\t\t\n\t<string>x</string>\n", "{a:string=x}"},
-        ReaderCase{"OpenValueEndsAtNodeClose", "\t<key>s</key>\n\t<string>never closed\n", "{s:string!}"},
+        // Blanks before and after tags stand between elements.
+        ReaderCase{"IndentedWithSpacesAndBlanksAfterTags",
+                   "  <key>a</key>  \n  <dict>  \n \t <key>b</key>\n    <string>x</string>  \n  </dict>  \n"
+                   "\t <key>c</key>\n\t <data>\n \t AAEC\n  </data>\n",
+                   "{a:dict{b:string=x}; c:data=AAEC}"},
+        // The later lines of a value are its text from their first character.
+        ReaderCase{"ValueLinesStartingWithTabs", "\t<key>s</key>\n\t<string>a\n\tb\n\t\n</string>\n",
+                   "{s:string=a\r\tb\r\t\r}"},
         ReaderCase{"DictOpenedAndClosedOnOneLine",
                    "\t<key>d</key>\n\t<dict></dict>\n\t<key>n</key>\n\t<integer>3</integer>\n",
                    "{d:dict{}; n:integer=3}"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file whose values or keys the reader cannot close (none of them valid XML) holds text it would
+// lose: the store starts with its defaults and keeps the file as it is.
+TEST(Reader, AValueOrKeyItCannotCloseLeavesTheFileUnread) {
+  orvtest::TempDir dir;
+  const std::string path = dir.File("p.plist");
+  const struct {
+    const char* what;
+    std::string content;
+  } cases[] = {
+      {"a value open at the node's close",
+       plisttest::Header() + "\t<key>s</key>\n\t<string>never closed\n</dict>\n</plist>\n"},
+      {"a value open at the end of the file", plisttest::Header() + "\t<key>s</key>\n\t<string>cut\n"},
+      {"a key without its value at the end of the file", plisttest::Header() + "\t<key>s</key>\n"},
+      {"a key without a value before the next key",
+       plisttest::Header() + "\t<key>s</key>\n\t<key>t</key>\n\t<string>x</string>\n</dict>\n</plist>\n"},
+      {"a key without a value before the node's close",
+       plisttest::Header() + "\t<key>t</key>\n\t<string>x</string>\n\t<key>s</key>\n</dict>\n</plist>\n"},
+      {"a value without a key",
+       plisttest::Header() + "\t<key>t</key>\n\t<string>x</string>\n\t<string>y</string>\n</dict>\n</plist>\n"},
+      {"a closing tag nothing opened",
+       plisttest::Header() + "\t<key>t</key>\n\t<string>x</string>\n\t</string>\n</dict>\n</plist>\n"},
+      {"text outside any element", plisttest::Header() + "\tstray words\n</dict>\n</plist>\n"},
+      {"a key in an array",
+       plisttest::Header() + "\t<key>a</key>\n\t<array>\n\t\t<key>k</key>\n\t\t<string>x</string>\n\t</array>\n"
+                             "</dict>\n</plist>\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    orvtest::WriteFile(path, c.content);
+    {
+      plist doc(fw::GetFolderItem(path));
+      EXPECT_TRUE(doc.error);
+      EXPECT_EQ(doc.errorMessage, path + " could not be read whole");
+      EXPECT_EQ(Describe(*doc.root), "{}");
+      doc.root->SetString("k", "v");
+      doc.Save(true);
+    }
+    EXPECT_EQ(orvtest::ReadFile(path), c.content);
+  }
+}
 
 TEST(Reader, EndOfFileInsideANestedDictKeepsWhatWasRead) {
   orvtest::TempDir dir;
@@ -119,9 +169,9 @@ TEST(Writer, ElementForms) {
 }
 
 TEST(Writer, ValueWithoutTextStillWrites) {
-  orvtest::TempDir dir;
-  auto doc = plisttest::Read(dir, "\t<key>s</key>\n\t<string>never closed\n");
-  EXPECT_EQ(Written(*doc->root, 1), "\t<key>s</key>\n\t<string></string>\n");
+  plistDict n;
+  n.types.Value("s", "string");
+  EXPECT_EQ(Written(n, 1), "\t<key>s</key>\n\t<string></string>\n");
 }
 
 TEST(RoundTrip, AnyTextSurvivesSaveAndLoad) {

@@ -8,8 +8,10 @@
 // that is not what XML means (another encoding declared, a declaration or reference that is not
 // well-formed, a character XML cannot hold, more than one top-level value, a dict that is not
 // pairs of a key and a value) is refused unchanged. XML is written with four-digit years and carriage
-// returns as character references, and only when its every date and text is one that XML can carry. Through a symbolic link, the file it points to is rewritten and the link stays. Every failure
-// is one line on standard error and exit status 1.
+// returns as character references, and only when its every date and text is one that XML can carry;
+// a date outside the years XML carries is refused from XML to binary as well. Through a symbolic
+// link, the file it points to is rewritten and the link stays. Every failure is one line on
+// standard error and exit status 1.
 #include <fcntl.h>
 #include <plist/plist.h>
 #include <signal.h>
@@ -646,6 +648,17 @@ constexpr double kFirstXmlDate = -63113904000.0, kLastXmlDate = 252423993599.0;
 const std::string kDateOutOfReach =
     "holds a date that the XML form cannot carry (whole seconds of the years 1 to 9999); left unchanged";
 
+// The years an XML file's dates are written with: each from 1 to 9999. The library reads a year it
+// cannot hold as another date, so the years are read from the text.
+bool XmlDatesInReach(const std::string& inputXml) {
+  for (const std::string& text : ElementTexts(inputXml, "date")) {
+    const std::string fields = NumberFields(text, "-T:Z");
+    const std::string year = fields.substr(0, fields.find(' '));
+    if (!fields.empty() && (year == "0" || year[0] == '-' || year.size() > 4)) return false;
+  }
+  return true;
+}
+
 bool XmlCarriesDates(plist_t root) {
   for (plist_t date : NodesInOrder(root, PLIST_DATE)) {
     const double s = DateSeconds(date);
@@ -740,6 +753,11 @@ int Convert(const std::string& format, const std::string& path) {
   if (!input.empty()) plist_from_memory(input.data(), static_cast<uint32_t>(input.size()), &root.p);
   if (!root.p) return Fail(path, "not a property list");
   if (Depth(root.p) > kMaxDepth) return Fail(path, kTooDeep);
+  // A date outside the years XML writes is refused as a date either way: written as XML it would
+  // be no XML date, and read from XML into a binary file it would give a file that XML readers
+  // (this tool among them) cannot convert back. From binary to binary it may stay.
+  if ((xml && !XmlDatesInReach(input)) || ((xml || format == "xml1") && !XmlCarriesDates(root.p)))
+    return Fail(path, kDateOutOfReach);
   if (xml && !SameNumbersAndDates(input, root.p))
     return Fail(path, "holds an integer, real, date or data that cannot be converted exactly; left unchanged");
 
@@ -747,7 +765,6 @@ int Convert(const std::string& format, const std::string& path) {
   uint32_t length = 0;
   std::string text;
   if (format == "xml1") {
-    if (!XmlCarriesDates(root.p)) return Fail(path, kDateOutOfReach);
     if (plist_get_node_type(root.p) == PLIST_DICT && plist_dict_get_size(root.p) == 0) {
       text = EmptyRootXml();
     } else {

@@ -248,7 +248,7 @@ TEST_F(StoreTest, AFailedStartKeepsTheDataFileAnotherStartPutInPlaceWhileItCopie
   ASSERT_TRUE(fw::FolderItem::FromPath(documents)->CreateAsFolder());
   orvtest::ActBeforeOpen other(documents, ".OvData.db.seed-",
                                [&] { return ::rename(theirs.c_str(), DataPath().c_str()) == 0; });
-  if (!other.Permitted()) GTEST_SKIP() << "only a privileged user may hold another program's openings";
+  if (!other.Permitted()) GTEST_SKIP() << "this system does not let a test hold another program's openings";
   ASSERT_TRUE(other.Watching());
 
   std::vector<bool> errorShown;

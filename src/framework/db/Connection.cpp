@@ -1,10 +1,10 @@
 #include "framework/db/Connection.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <iterator>
 #include <vector>
+
+#include "framework/db/PlaceVfs.h"
 
 namespace fw::db {
 
@@ -283,18 +283,7 @@ std::string Connection::RowIdTerm(const std::string& schema, const std::string& 
   return "";
 }
 
-void Connection::NoteFile() {
-  struct stat st {};
-  const bool known = ::stat(path.c_str(), &st) == 0;
-  device = known ? st.st_dev : 0;
-  inode = known ? st.st_ino : 0;
-}
-
-bool Connection::FileReplaced() const {
-  if (inode == 0) return false;
-  struct stat st {};
-  return ::stat(path.c_str(), &st) != 0 || st.st_dev != device || st.st_ino != inode;
-}
+bool Connection::FileReplaced() const { return handle && !InPlace(handle); }
 
 bool Connection::Commit() {
   Ok();

@@ -25,9 +25,6 @@ inline constexpr const char* kFileReplaced = "The data file was replaced by anot
 struct Connection {
   sqlite3* handle = nullptr;
   std::string path;  // the file the handle has open
-  // The file's identity when it was opened (0 when unknown). Another program may put a new file in
-  // its place (adding a password rewrites it); the handle then still writes to the old one.
-  unsigned long long device = 0, inode = 0;
   // A statement met another file in place of the one the handle has open (the engine's first lock
   // on the file is refused then, see PlaceVfs.h); the handle is let go before the next call.
   mutable bool replacedMet = false;
@@ -105,9 +102,9 @@ struct Connection {
   std::string RowIdTerm(const std::string& schema, const std::string& table);
   // Runs an internal statement without parameters, keeping it out of the caller-visible cache.
   bool ExecuteInternal(const char* sql);
-  // Notes the identity of the file at `path` as the one the handle has open.
-  void NoteFile();
-  // True when another file now stands at `path` than the one the handle has open (or none does).
+  // True when another file now stands at `path` than the one the handle has open (or none does):
+  // another program may put a new file in its place (adding a password rewrites it), and the
+  // handle would still write to the old one.
   bool FileReplaced() const;
 
   bool Commit();

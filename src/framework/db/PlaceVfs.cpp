@@ -18,9 +18,8 @@ struct PlaceFile {
   sqlite3_file base;
   sqlite3_file* real;
   char* path;  // where the file is checked (its own copy)
-  bool watched;      // a database file, whose place is checked
-  dev_t device;
-  ino_t inode;
+  char* name;  // the engine's name for it: through a link, the file the link led to (its own copy)
+  bool watched;  // a database file, whose place is checked
 };
 
 thread_local const std::string* t_place = nullptr;
@@ -31,18 +30,27 @@ sqlite3_io_methods g_methods;
 
 sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<PlaceFile*>(f)->real; }
 
-// The file at the path is the one opened: through a symbolic link, the file it leads to now.
+// The file at the path is the one opened: through a symbolic link, the file it leads to now. The
+// file opened is the one the system layer holds a descriptor of, which it alone can compare with
+// the file at its name; a look at the path when the file was opened could already see a file put
+// there after the kernel had handed over the old one.
 bool StillInPlace(const PlaceFile& f) {
-  struct stat st {};
-  return ::stat(f.path, &st) == 0 && st.st_dev == f.device && st.st_ino == f.inode;
+  int moved = 1;
+  if (f.real->pMethods->xFileControl(f.real, SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved) return false;
+  if (std::strcmp(f.path, f.name) == 0) return true;
+  struct stat atPath {}, atName {};
+  return ::stat(f.path, &atPath) == 0 && ::stat(f.name, &atName) == 0 && atPath.st_dev == atName.st_dev &&
+         atPath.st_ino == atName.st_ino;
 }
 
 int Close(sqlite3_file* f) {
   sqlite3_file* real = Real(f);
   const int rc = real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
   f->pMethods = nullptr;
-  std::free(reinterpret_cast<PlaceFile*>(f)->path);
-  reinterpret_cast<PlaceFile*>(f)->path = nullptr;
+  auto* pf = reinterpret_cast<PlaceFile*>(f);
+  std::free(pf->path);
+  std::free(pf->name);
+  pf->path = pf->name = nullptr;
   return rc;
 }
 int Read(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
@@ -92,18 +100,16 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFla
   auto* pf = reinterpret_cast<PlaceFile*>(f);
   pf->base.pMethods = nullptr;
   pf->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(pf) + sizeof(PlaceFile));
-  pf->path = nullptr;
+  pf->path = pf->name = nullptr;
   pf->watched = false;
   const int rc = g_system->xOpen(g_system, name, pf->real, flags, outFlags);
   if (rc != SQLITE_OK || !pf->real->pMethods) return rc;
   pf->base.pMethods = &g_methods;
-  // Noted at once: the file just opened is the one at the path.
   const char* place = t_place && (flags & SQLITE_OPEN_MAIN_DB) ? t_place->c_str() : name;
-  struct stat st {};
-  if ((flags & SQLITE_OPEN_MAIN_DB) && place && ::stat(place, &st) == 0 && (pf->path = strdup(place))) {
-    pf->watched = true;
-    pf->device = st.st_dev;
-    pf->inode = st.st_ino;
+  if ((flags & SQLITE_OPEN_MAIN_DB) && place && name) {
+    pf->path = strdup(place);
+    pf->name = strdup(name);
+    pf->watched = pf->path && pf->name;
   }
   // The system layer's files all share one table of calls; ours mirrors as much of it as it has.
   g_methods.iVersion = pf->real->pMethods->iVersion < 3 ? pf->real->pMethods->iVersion : 3;
@@ -159,6 +165,15 @@ void Register() {
 
 PlaceOf::PlaceOf(const std::string& path) : outer_(t_place) { t_place = &path; }
 PlaceOf::~PlaceOf() { t_place = outer_; }
+
+bool InPlace(sqlite3* handle) {
+  sqlite3_file* f = nullptr;
+  if (!handle || sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f ||
+      f->pMethods != &g_methods)
+    return true;
+  const auto* pf = reinterpret_cast<const PlaceFile*>(f);
+  return !pf->watched || StillInPlace(*pf);
+}
 
 const char* PlaceVfsName() {
   static std::once_flag once;

@@ -12,10 +12,16 @@
 // the path now names another file than the one it opened.
 #include <string>
 
+struct sqlite3;
+
 namespace fw::db {
 
 // The name to open a database with (sqlite3_open_v2's last argument); registered on first use.
 const char* PlaceVfsName();
+
+// False when the main database of `handle` was opened through this layer and the path the program
+// names it by no longer leads to the file it has open (another file is there, or none is).
+bool InPlace(sqlite3* handle);
 
 // The path a database opened on this thread while one lives is checked at: the path the program
 // names it by. The engine resolves a symbolic link to the file it leads to, and would only ever

@@ -118,26 +118,38 @@ void RemoveScratch(const std::string& path) {
 
 // Opens a file on its own handle with an optional key and reads its schema: the engine's proof that
 // the key (or no key) opens it. Returns the engine's code. The handle waits for another program's
-// lock as `waits` does (when given).
+// lock as `waits` does (when given). Another program may put a new file at the path while this one
+// is opening it (or waiting for its lock): the file the path now leads to is opened instead, and
+// the old one never read.
 int Probe(const std::string& path, const std::string& key, int flags, sqlite3** out, std::string* message,
           db::Connection* waits = nullptr) {
+  constexpr int kOpenings = 3;
   sqlite3* h = nullptr;
-  const db::PlaceOf place(path);
-  int rc = sqlite3_open_v2(path.c_str(), &h, flags, db::PlaceVfsName());
-  if (rc == SQLITE_OK) {
-    if (waits)
-      waits->WaitForLocks(h, BusyTimeoutSetting());
-    else
-      sqlite3_busy_timeout(h, BusyTimeoutSetting());
-  }
-  if (rc == SQLITE_OK && !key.empty()) rc = sqlite3_key(h, key.data(), static_cast<int>(key.size()));
-  if (rc == SQLITE_OK) rc = sqlite3_exec(h, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    if (message) *message = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
-    rc = h ? (sqlite3_errcode(h) & 0xff) : rc;
+  int rc = SQLITE_OK;
+  for (int opening = 1;; ++opening) {
+    const db::PlaceOf place(path);
+    rc = sqlite3_open_v2(path.c_str(), &h, flags, db::PlaceVfsName());
+    if (rc == SQLITE_OK) {
+      if (waits)
+        waits->WaitForLocks(h, BusyTimeoutSetting());
+      else
+        sqlite3_busy_timeout(h, BusyTimeoutSetting());
+    }
+    if (rc == SQLITE_OK && !key.empty()) rc = sqlite3_key(h, key.data(), static_cast<int>(key.size()));
+    if (rc == SQLITE_OK) rc = sqlite3_exec(h, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) break;
+    const bool moved = h && !db::InPlace(h);
+    if (moved && opening < kOpenings) {
+      sqlite3_close_v2(h);
+      h = nullptr;
+      continue;
+    }
+    if (message) *message = moved ? db::kFileReplaced : h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+    rc = moved ? SQLITE_CANTOPEN : h ? (sqlite3_errcode(h) & 0xff) : rc;
     if (rc == SQLITE_OK) rc = SQLITE_ERROR;
     sqlite3_close_v2(h);
     h = nullptr;
+    break;
   }
   if (out) {
     *out = h;
@@ -225,7 +237,6 @@ bool SQLDatabase::Reopen(const std::string& path, bool create) {
   }
   conn_->handle = h;
   conn_->path = path;
-  conn_->NoteFile();
   return true;
 }
 
@@ -582,7 +593,6 @@ bool SQLDatabase::OpenReplaced(const std::string& path) {
   c.WaitForLocks(h, BusyTimeoutSetting());
   c.handle = h;
   c.path = path;
-  c.NoteFile();
   return true;
 }
 

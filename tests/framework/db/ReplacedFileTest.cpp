@@ -230,6 +230,54 @@ TEST_F(ReplacedFileTest, ALinkMadeToLeadToAnotherFileKeepsThatFilesRows) {
   EXPECT_EQ(rs->IdxField(1)->StringValue(), "2");
 }
 
+// Another program puts a new file in place while this one is opening the data file: the kernel
+// has handed it the old file, whose path now leads to the new one. Noted as the file at the path,
+// the old file would take every later write, acknowledged and lost. Whichever way the path is
+// changed (a file renamed over it, or the link it is made to lead elsewhere), what the connection
+// acknowledges is in the file the path leads to, and nothing of the old file is read.
+TEST_F(ReplacedFileTest, AFileReplacedWhileTheConnectionOpensItIsNeverTheOneItWrites) {
+  struct Case {
+    const char* how;
+    bool link;
+  };
+  for (const Case& c : {Case{"renamed over the path", false}, Case{"the link made to lead elsewhere", true}}) {
+    SCOPED_TRACE(c.how);
+    orvtest::TempDir here;
+    ASSERT_EQ(::mkdir(here.File("spare").c_str(), 0700), 0);
+    const std::string data = here.File("OvData.db"), spare = here.File("spare/new.db");
+    const std::string old = c.link ? here.File("old.db") : data;
+    MakeFile(old, {"old"});
+    MakeFile(spare, {"new"});
+    if (c.link) {
+      ASSERT_EQ(::symlink(old.c_str(), data.c_str()), 0);
+    }
+    // The engine opens the file itself (through a link, the file it leads to).
+    const std::string opened = old.substr(old.rfind('/') + 1);
+    const std::string swap = here.File("swap");
+    orvtest::ActBeforeOpen other(here.Path(), opened, [&] {
+      if (!c.link) return ::rename(spare.c_str(), data.c_str()) == 0;
+      return ::symlink(spare.c_str(), swap.c_str()) == 0 && ::rename(swap.c_str(), data.c_str()) == 0;
+    });
+    if (!other.Permitted()) GTEST_SKIP() << "this system does not let a test hold another program's openings";
+    ASSERT_TRUE(other.Watching());
+
+    SQLDatabase db;
+    db.DatabaseFile(fw::GetFolderItem(data));
+    const bool connected = db.Connect();
+    EXPECT_TRUE(other.Acted()) << "the new file was not put in place while the connection opened the old one";
+    other.Stop();
+    ASSERT_TRUE(connected) << db.ErrorMessage();
+    fw::RecordSetPtr rs = db.SQLSelect("select a from t");
+    ASSERT_TRUE(rs) << db.ErrorMessage();
+    EXPECT_EQ(rs->IdxField(1)->StringValue(), "new");
+    db.SQLExecute("insert into t values ('mine')");
+    db.Commit();
+    EXPECT_FALSE(db.Error()) << db.ErrorMessage();
+    EXPECT_EQ(Rows(data), (Strings{"new", "mine"}));
+    EXPECT_EQ(Rows(old), c.link ? Strings{"old"} : (Strings{"new", "mine"}));
+  }
+}
+
 // A removes the password B's connection opened the file with: the file now in place is plain, and
 // B opens it without a key, as the start would.
 TEST_F(ReplacedFileTest, AFileNowPlainOpensInPlaceWithoutTheKeyHeld) {

@@ -68,8 +68,10 @@ void Window1::Event_Open() {
 
 void Window1::FollowDataFile() {
   if (!DBModule::ReplacedFileMet()) return;
-  if (DBModule::FollowReplacedFile()) ReadDataFileAgain();
-  chkbuttons();
+  DBModule::FollowReplacedFile([this](bool open) {
+    if (open) ReadDataFileAgain();
+    chkbuttons();
+  });
 }
 
 // The lists of the file now in place, and the chosen list again when that file has it, with its

@@ -1,6 +1,7 @@
 #pragma once
 // The table store: the one database file, its lists (tables), their columns and column
 // properties, the records grid load and the store's messages.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,10 +35,11 @@ bool OpenDatabase();
 bool ReplacedFileMet();
 // Opens the data file now in place: with the password held when it opens it, without one when it
 // is plain, or else with the one the user gives, asked as the start asks for it. True when it is
-// open; the caller then reads what it shows again. False once the user has been told that the data
-// file was replaced and could not be opened: every command is refused (each says why) until a
-// later try opens it.
-bool FollowReplacedFile();
+// open. `refresh` then shows what the window can of the file (when it is open, what it shows read
+// again), before the user is told anything. False once the user has been told that the data file
+// was replaced and could not be opened: every command is refused (each says why) until a later
+// try opens it.
+bool FollowReplacedFile(const std::function<void(bool open)>& refresh = {});
 // Creates the system tables the open database lacks (and the look-up index of the column
 // properties), reporting failures as the opening does. Does not commit. False when a table the
 // store cannot work without could not be made.

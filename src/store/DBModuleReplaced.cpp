@@ -1,4 +1,5 @@
 // Following the data file when another program puts a new one in its place.
+#include <functional>
 #include <memory>
 
 #include "store/DBModule.h"
@@ -7,17 +8,19 @@
 namespace DBModule {
 
 namespace {
-// The data file's failures when it was last followed: a file replaced since is followed once a
-// command has met it, and once more after each command refused in the meantime.
+// The failures of the user's commands on the data file when it was last followed: a file replaced
+// since is followed once a command has met it, and once more after each command refused in the
+// meantime. What the window's repaints and its own refresh after a follow meet is no command's:
+// counted, it would have the password asked again at the next key or click, and again after that.
 uint64_t g_failuresAtFollow = 0;
 bool g_following = false;
 }  // namespace
 
 bool ReplacedFileMet() {
-  return db && !g_following && db->FailureCount() != g_failuresAtFollow && db->Replaced();
+  return db && !g_following && db->CommandFailureCount() != g_failuresAtFollow && db->Replaced();
 }
 
-bool FollowReplacedFile() {
+bool FollowReplacedFile(const std::function<void(bool open)>& refresh) {
   if (!db || g_following) return false;
   g_following = true;
   bool open = db->OpenInPlace();
@@ -37,7 +40,8 @@ bool FollowReplacedFile() {
     else
       db->Rollback();
   }
-  g_failuresAtFollow = db->FailureCount();
+  if (refresh) refresh(open);
+  g_failuresAtFollow = db->CommandFailureCount();
   g_following = false;
   if (!open) {
     const std::string until = " Every command is refused until it can be opened.";

@@ -144,6 +144,49 @@ TEST_F(ReplacedDataFileTest, WithoutThePasswordEveryCommandIsRefusedAndAddPasswo
   EXPECT_TRUE(DBModule::DBEncrypted);
 }
 
+// Once the password was not given, the window shows what it can (the list shown stays, and the
+// commands it offers are worked out again, their look-ups refused), keeps repainting (its look-ups
+// of the columns' formats are refused too, quietly) and the user presses keys that run no command,
+// the first being the release of the key that dismissed the message. None of that asks for the
+// password again: a command refused does, once.
+TEST_F(ReplacedDataFileTest, OnlyACommandRefusedAfterThePasswordWasNotGivenAsksForItAgain) {
+  AnotherCopyAddsPasswordAndBooks();
+  // The log-in cancelled and the message; then answers for the password asked again (each time
+  // the log-in, then the message), which must stay unused.
+  constexpr int kSpare = 16;
+  std::string replaced;
+  AnswerLogin("");
+  AnswerMessage("OK", &replaced);
+  for (int i = 0; i < kSpare / 2; ++i) {
+    AnswerLogin("");
+    AnswerMessage("OK");
+  }
+  // A row chosen: the commands offered for it are looked up, which meets the file replaced.
+  int x = 0, y = 0, width = 0, height = 0;
+  w->lbItems->CellBounds(0, 0, x, y, width, height);
+  fw::testing::Click(*w->lbItems, x + width / 3, y + height / 2);
+  EXPECT_EQ(replaced, std::string(kReplaced) +
+                          ".|It is protected by a password that was not given. Every command is refused until it can "
+                          "be opened.");
+  EXPECT_EQ(fw::testing::PendingModalHooks(), kSpare) << "the password was asked again within one click";
+  EXPECT_EQ(Column(0), Strings{"Dune"});
+
+  ASSERT_TRUE(fw::testing::Snapshot(*w));
+  fw::testing::SendKey(*w, "\t");
+  fw::testing::SendKey(*w, std::string(1, '\x1b'));
+  EXPECT_EQ(fw::testing::PendingModalHooks(), kSpare) << "the password was asked again though no command ran";
+  fw::testing::ClearModalHooks();
+
+  std::string readError, again;
+  AnswerMessage("OK", &readError);
+  AnswerLogin("");
+  AnswerMessage("OK", &again);
+  ClickSource("Books");
+  EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
+  EXPECT_EQ(readError, std::string("Error reading list: ") + kReplaced + "|No record could be read.");
+  EXPECT_EQ(again, replaced);
+}
+
 // Documents/OvData.db is a link, and another program makes it lead to another data file. The next
 // command says why it failed; the file the link now leads to is plain, so it opens at once and its
 // lists are shown. Nothing of the old file is written into it.

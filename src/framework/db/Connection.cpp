@@ -66,6 +66,7 @@ Connection::~Connection() {
 
 void Connection::Fail(int errorCode, std::string text) {
   ++failures;
+  if (noLockWait == 0) ++commandFailures;
   error = true;
   code = errorCode;
   message = std::move(text);

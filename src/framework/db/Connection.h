@@ -35,7 +35,8 @@ struct Connection {
   bool error = false;
   int code = 0;
   std::string message;
-  uint64_t failures = 0;  // every Fail so far
+  uint64_t failures = 0;         // every Fail so far
+  uint64_t commandFailures = 0;  // those outside NoLockWait
 
   // Idle prepared statements by SQL text; a record set takes its statement out while it uses it.
   std::unordered_map<std::string, sqlite3_stmt*> cache;

@@ -263,6 +263,9 @@ class SQLDatabase {
   // How many calls on this object, and walks of its record sets, have failed so far: two counts
   // that differ tell a caller that something failed in between.
   uint64_t FailureCount() const;
+  // The same, without the failures of look-ups that only decorate what is shown (under
+  // NoLockWait): a count that moved tells that a command of the user's failed in between.
+  uint64_t CommandFailureCount() const;
 
   static std::string QuoteIdentifier(const std::string& name) { return db::QuoteIdentifier(name); }
   static std::string QuoteLiteral(const std::string& text) { return db::QuoteLiteral(text); }

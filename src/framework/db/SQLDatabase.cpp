@@ -678,6 +678,8 @@ int SQLDatabase::ErrorCode() const { return conn_->code; }
 
 uint64_t SQLDatabase::FailureCount() const { return conn_->failures; }
 
+uint64_t SQLDatabase::CommandFailureCount() const { return conn_->commandFailures; }
+
 std::string SQLDatabase::ErrorMessage() const { return conn_->message; }
 
 }  // namespace fw

@@ -584,3 +584,100 @@ TEST_F(StoreTest, TheStartRemovesOnlyThisUsersSuperJournalsThatNoJournalNames) {
   EXPECT_EQ(orvtest::ReadFile(elsewhere + "target"), "kept");
   EXPECT_EQ(orvtest::ReadFile(docs + kept[1]), elsewhere + "x.db-journal" + '\0');
 }
+
+namespace {
+
+// Removes the password of the data file in a process of its own, which starts once the test writes
+// a byte and ends with status 0 when the password was removed.
+pid_t RewriteInAnotherProcess(const std::string& path, int* go) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[1]);
+    char c = 0;
+    if (read(fds[0], &c, 1) != 1) _exit(3);
+    fw::SQLDatabase d;
+    d.DatabaseFile(fw::FolderItem::FromPath(path));
+    d.EncryptionKey("s3cret pw");
+    _exit(d.Connect() && d.Decrypt() ? 0 : 1);
+  }
+  close(fds[0]);
+  *go = fds[1];
+  return child;
+}
+
+// What a start of another copy of the program removes before it opens the data file.
+void AnotherStartsCleanUp(const std::string& path) {
+  fw::SQLDatabase start;
+  start.DatabaseFile(fw::FolderItem::FromPath(path));
+  start.RemoveScratchFiles();
+}
+
+}  // namespace
+
+// Another copy of the program starts while this one removes the password: the copy being written,
+// its journal and the super-journal of its commit belong to a rewrite that runs. The start leaves
+// them, and the rewrite ends as it would alone, with every row in the plain file.
+TEST_F(StoreTest, AStartWhileAnotherCopyRewritesTheFileLeavesTheRewritesFiles) {
+  const std::string docs = home.Path() + "/Documents";
+  struct Moment {
+    const char* what;
+    const char* opened;  // the file whose making the rewrite is stopped at
+  };
+  for (const Moment& m : {Moment{"while the copy is written", "OvData.db.rewrite-journal"},
+                          Moment{"while its commit makes its super-journal", "OvData.db-mj"}}) {
+    SCOPED_TRACE(m.what);
+    std::filesystem::remove_all(docs);
+    MakeFileOfRows(DataPath(), 30000, true);
+    int go = -1;
+    const pid_t rewrite = RewriteInAnotherProcess(DataPath(), &go);
+    ASSERT_GT(rewrite, 0);
+    // The kernel keeps the rewrite waiting on its opening of that file, meanwhile it is told to stop;
+    // it stops as the opening returns, and goes on once the start has run.
+    orvtest::ActBeforeOpen held(docs, m.opened, [rewrite] { return kill(rewrite, SIGSTOP) == 0; });
+    if (!held.Permitted()) {
+      kill(rewrite, SIGKILL);
+      waitpid(rewrite, nullptr, 0);
+      close(go);
+      GTEST_SKIP() << "this system does not let a test hold another program's openings";
+    }
+    ASSERT_TRUE(held.Watching());
+    ASSERT_EQ(write(go, "g", 1), 1);
+    close(go);
+    int status = 0;
+    ASSERT_EQ(waitpid(rewrite, &status, WUNTRACED), rewrite);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the rewrite ended before it was caught " << m.what;
+    EXPECT_TRUE(held.Acted());
+    held.Stop();
+    const std::vector<std::string> before = FilesIn(docs);
+    AnotherStartsCleanUp(DataPath());
+    EXPECT_EQ(FilesIn(docs), before);
+    kill(rewrite, SIGCONT);
+    ASSERT_EQ(waitpid(rewrite, &status, 0), rewrite);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the password removal failed";
+
+    fw::SQLDatabase d;
+    d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+    ASSERT_TRUE(d.Connect()) << d.ErrorMessage();
+    fw::RecordSetPtr rs = d.SQLSelect("select count(*) from Notes");
+    ASSERT_TRUE(rs) << d.ErrorMessage();
+    EXPECT_EQ(rs->IdxField(1)->StringValue(), "30001");
+    d.Close();
+    EXPECT_EQ(FilesIn(docs), std::vector<std::string>{"OvData.db"});
+  }
+}
+
+// A copy named as a rewrite's that is another user's file (the folder may be shared, and that
+// user's rewrite may run) is not this start's to remove; this user's own copy goes.
+TEST_F(StoreTest, TheStartLeavesARewritesCopyOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user";
+  MakeProtectedFile(DataPath(), "s3cret pw");
+  const std::string theirs = DataPath() + ".rewrite", ours = DataPath() + ".rewrite-journal";
+  orvtest::WriteFile(theirs, "another user's copy");
+  ASSERT_EQ(lchown(theirs.c_str(), 65534, 65534), 0);
+  orvtest::WriteFile(ours, "a journal left by a kill");
+  AnotherStartsCleanUp(DataPath());
+  EXPECT_EQ(orvtest::ReadFile(theirs), "another user's copy");
+  EXPECT_FALSE(std::filesystem::exists(ours));
+}

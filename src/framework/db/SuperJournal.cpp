@@ -122,6 +122,8 @@ void RemoveOrphanSuperJournals(const std::vector<std::string>& files) {
     const std::string folder = FolderOf(file);
     RemoveOwnLeftovers(folder, [&](const std::string& name, const struct stat& st) {
       if (!IsSuperJournalName(name, file.substr(file.rfind('/') + 1))) return false;
+      // A commit that runs has its super-journal open from its making until its journals name it.
+      if (OpenInAProcess(st)) return false;
       auto names = [&](const std::string& super) { return SameFile(super, st); };
       if (std::any_of(named.begin(), named.end(), names)) return false;
       // The engine's own test before it lets one go: none of the journals it lists names it.

@@ -14,7 +14,8 @@ namespace fw::db {
 std::string SuperJournalNamed(const std::string& journal);
 
 // Removes the super-journals of the database files at `files` (each a path as the engine opens it)
-// that no journal names: neither a journal in their folders nor one the super-journal lists. Only
+// that no journal names: neither a journal in their folders nor one the super-journal lists. One a
+// process has open belongs to a commit that runs (it is made before its journals name it). Only
 // regular files of this user go, as with other leftovers.
 void RemoveOrphanSuperJournals(const std::vector<std::string>& files);
 

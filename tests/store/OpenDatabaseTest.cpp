@@ -515,9 +515,13 @@ TEST_F(StoreTest, ASuperJournalThatAJournalNamesIsKeptAndTheKilledCommitRollsBac
   ASSERT_TRUE(rs);
   EXPECT_EQ(rs->IdxField(1)->StringValue(), "kept");
   // With both files rolled back the engine let the super-journal go itself. A journal of the
-  // second file that was never synced (it never took its part) is no hot journal: it may stay.
+  // second file that was never synced (it never took its part) is no hot journal: it may stay, and
+  // when it names the super-journal, so does that, until the next start removes it.
   second.Close();
   DBModule::db->Close();
+  fw::SQLDatabase next;
+  next.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+  next.RemoveScratchFiles();
   left = FilesIn(docs);
   left.erase(std::remove(left.begin(), left.end(), "other.db-journal"), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"OvData.db", "other.db"}));
@@ -527,33 +531,39 @@ namespace {
 
 // A journal of a commit over several files, as the engine ends it: the super-journal's path, its
 // length and checksum (the sum of its bytes as signed chars), big-endian, and the journal's magic.
-std::string JournalNaming(const std::string& super) {
-  std::string bytes(512, '\0');
+// Its header begins with the magic as well once the engine synced it; before, it is zero.
+std::string JournalNaming(const std::string& super, bool synced = true) {
+  const std::string magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+  std::string bytes = (synced ? magic : std::string(8, '\0')) + std::string(504, '\0');
   bytes += super;
   uint32_t sum = 0;
   for (char c : super) sum += static_cast<uint32_t>(static_cast<signed char>(c));
   for (uint32_t n : {static_cast<uint32_t>(super.size()), sum})
     for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(n >> shift & 0xff);
-  return bytes + std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+  return bytes + magic;
 }
 
 }  // namespace
 
 // Super-journals beside the data file, as killed commits leave them: the start removes those of
 // this user that no journal names (one killed as it was made, one whose journals are gone, one
-// only a journal of another commit stands beside). It keeps one a journal beside it names, one
-// that a journal elsewhere it lists names, a link, a folder, another user's file, and every file
-// of another name.
+// only a journal of another commit stands beside, one only a journal the engine never plays back
+// names: a commit killed after it named the super-journal there, before it synced that journal).
+// It keeps one a journal beside it names, one that a journal elsewhere it lists names, a link, a
+// folder, another user's file, and every file of another name.
 TEST_F(StoreTest, TheStartRemovesOnlyThisUsersSuperJournalsThatNoJournalNames) {
   const std::string docs = home.Path() + "/Documents/", elsewhere = home.Path() + "/elsewhere/";
   OpenFresh();
   DBModule::db->Close();
-  const std::vector<std::string> removed = {"OvData.db-mj0A1B2C9D3", "OvData.db-mj4E5F609A7", "OvData.db-mj12345698A"};
+  const std::vector<std::string> removed = {"OvData.db-mj0A1B2C9D3", "OvData.db-mj4E5F609A7", "OvData.db-mj12345698A",
+                                            "OvData.db-mj5A5A5A95A"};
   orvtest::WriteFile(docs + removed[0], "");
   // A super-journal lists its journals, each path ended by a zero byte.
   orvtest::WriteFile(docs + removed[1], docs + "OvData.db-journal" + '\0' + docs + "OvData.db.rewrite-journal" + '\0');
   orvtest::WriteFile(docs + removed[2], "");
   orvtest::WriteFile(docs + "third.db-journal", JournalNaming(docs + "OvData.db-mjFFFFFF9FF"));
+  orvtest::WriteFile(docs + removed[3], docs + "fourth.db-journal" + '\0');
+  orvtest::WriteFile(docs + "fourth.db-journal", JournalNaming(docs + removed[3], false));
 
   std::vector<std::string> kept = {"OvData.db-mjAAAAAA9AA", "OvData.db-mjBBBBBB9BB", "OvData.db-mjCCCCCC9CC",
                                    "OvData.db-mj123456",    "OvData.db-mj0123456789", "OvData.db-mjGGGGGG9GG",

@@ -1,5 +1,6 @@
 #include "framework/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -152,6 +153,30 @@ void RemoveLeftovers(const std::string& folder, const std::string& prefix, pid_t
 }
 
 }  // namespace
+
+bool OpenInAProcess(const struct stat& st) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec)) {
+    const std::string pid = it->path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string fds = "/proc/" + pid + "/fd/";
+    DIR* dir = ::opendir(fds.c_str());
+    if (!dir) continue;
+    bool open = false;
+    while (const dirent* entry = ::readdir(dir)) {
+      struct stat other {};
+      if (entry->d_name[0] != '.' && ::stat((fds + entry->d_name).c_str(), &other) == 0 &&
+          other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+        open = true;
+        break;
+      }
+    }
+    ::closedir(dir);
+    if (open) return true;
+  }
+  return false;
+}
 
 void RemoveOwnLeftovers(const std::string& folder,
                         const std::function<bool(const std::string& name, const struct stat& st)>& abandoned) {

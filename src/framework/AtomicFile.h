@@ -34,6 +34,10 @@ void RemoveAbandonedCopies(const std::string& folder, const std::string& prefix)
 void RemoveOwnLeftovers(const std::string& folder,
                         const std::function<bool(const std::string& name, const struct stat& st)>& abandoned);
 
+// Whether a process has the file `st` describes open (any process whose descriptors this user may
+// see: its own, and every one for root). A leftover some process still writes is in use, not left.
+bool OpenInAProcess(const struct stat& st);
+
 class AtomicFile {
  public:
   // Opens the temporary file; IsOpen is false when the folder cannot take it, an existing target

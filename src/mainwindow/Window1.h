@@ -200,6 +200,9 @@ class Window1 : public fw::Window {
   void ChooseTable(const std::string& name);
   void ReadChosenListAgain();
   void FillSearchMenu(const std::vector<std::string>& names, const std::optional<std::string>& chosen);
+  // The search menu offers the list's columns as they are now, with the column the search looks in
+  // kept while the list has it; columns that cannot be read leave the menu as it is.
+  void KeepSearchMenu();
   // The where-text of a search for `text` in the chosen column or, with none chosen, in `columns`.
   std::string SearchCondition(const std::string& text, const std::vector<std::string>& columns) const;
   void ClearGrid();

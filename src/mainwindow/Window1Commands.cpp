@@ -86,7 +86,8 @@ void Window1::AddColumn() {
       }
     }
   }
-  SetUpSearchMenu();
+  // Added, refused or cancelled, no column went: the search goes on looking where it did.
+  KeepSearchMenu();
   chkbuttons();
   dialog->Close();
 }
@@ -105,8 +106,11 @@ void Window1::DeleteColumn() {
   if (dialog->result) {
     ResetSearchAndSort();
     DBModule::LoadTable(DBModule::CurrentTable, *lbItems, "", "");
+    SetUpSearchMenu();
+  } else {
+    // Refused or cancelled, the columns are as they were, and so is the search.
+    KeepSearchMenu();
   }
   dialog->Close();
-  SetUpSearchMenu();
   chkbuttons();
 }

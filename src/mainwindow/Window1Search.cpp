@@ -13,6 +13,11 @@ void Window1::SetUpSearchMenu() {
   FillSearchMenu(names, std::nullopt);
 }
 
+void Window1::KeepSearchMenu() {
+  std::vector<std::string> names;
+  if (DBModule::FieldList(stTable->Text(), names, false)) FillSearchMenu(names, SearchColumn);
+}
+
 // The search menu offers the list's columns, then "All"; the column chosen is checked and named in
 // the field. A column the list no longer has is not kept: the search then looks in every column.
 void Window1::FillSearchMenu(const std::vector<std::string>& names, const std::optional<std::string>& chosen) {

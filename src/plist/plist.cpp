@@ -154,16 +154,21 @@ void plist::LeaveUnread(const fw::FolderItemPtr& file, const fw::FolderItemPtr& 
 // it, and nothing after the root but its "</plist>"): the document then starts with the defaults,
 // and what the stream holds is not to be lost.
 bool plist::LoadFrom(fw::TextInputStream* in, const fw::FolderItem& source) {
-  bool found = false, blank = true;
+  bool found = false, blank = true, empty = false;
   while (in && !in->IsEOF()) {
     fw::Yield();
     std::string line = in->ReadLine();
     headers.push_back(line);
-    if (TextEqual(line, "<dict>")) {
+    // The root's tag may stand between blanks (as a formatter indents it), and an empty root may be
+    // one tag, which a save writes as the opening tag its entries follow.
+    const std::string tag = fw::Trim(line);
+    if (TextEqual(tag, "<dict>") || TextEqual(tag, "<dict/>")) {
       found = true;
+      empty = TextEqual(tag, "<dict/>");
+      if (empty) headers.back() = line.substr(0, line.find('<')) + "<dict>";
       break;
     }
-    blank = blank && fw::Trim(line).empty();
+    blank = blank && tag.empty();
   }
   if (!found) {
     error = true;
@@ -171,7 +176,7 @@ bool plist::LoadFrom(fw::TextInputStream* in, const fw::FolderItem& source) {
     notPlist_ = true;
     return blank;
   }
-  const plistDict::Reading reading = root->Read(in, "root", false, nullptr, this, true);
+  const plistDict::Reading reading = root->Read(in, "root", false, nullptr, this, !empty);
   if (reading == plistDict::Reading::Whole && OnlyTheEndFollows(in)) return true;
   StartEmpty(reading == plistDict::Reading::TooDeep ? plistDict::TooDeepMessage()
                                                     : source.AbsolutePath() + " could not be read whole");

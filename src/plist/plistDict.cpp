@@ -113,7 +113,8 @@ std::string plistDict::StripAll(const std::string& text) {
   return text.substr(i);
 }
 
-// The writer escapes "&" too, so any text (an "&lt;" typed by someone included) comes back as it was.
+// The writer escapes "&" too, so any text (an "&lt;" typed by someone included) comes back as it was,
+// and a carriage return, which every XML reader would read as a line break.
 std::string plistDict::BracketsToCode(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -122,6 +123,7 @@ std::string plistDict::BracketsToCode(const std::string& text) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
+      case '\r': out += "&#13;"; break;
       default: out += c;
     }
   }
@@ -277,7 +279,8 @@ plistDict::Reading plistDict::LoadNode(fw::TextInputStream* stream, const std::s
         if (!PlainText(kept)) return Reading::InPart;
         piece = kept;
         gathered += CodeToBrackets(kept);
-        if (!TextEqual(lastTag, "data")) gathered += '\r';
+        // A line break stands between the lines of a text, not after its last one.
+        if (open && !TextEqual(lastTag, "data")) gathered += '\n';
         if (!open) values.Value(key, gathered);
         continue;
       }
@@ -328,7 +331,7 @@ plistDict::Reading plistDict::LoadNode(fw::TextInputStream* stream, const std::s
           // A value of several lines opens with the rest of this one.
           if (!PlainText(rest) || rest.find('>') != std::string::npos) return Reading::InPart;
           open = true;
-          gathered = CodeToBrackets(rest) + (TextEqual(type, "data") ? "" : "\r");
+          gathered = CodeToBrackets(rest) + (TextEqual(type, "data") ? "" : "\n");
         }
         continue;
       }

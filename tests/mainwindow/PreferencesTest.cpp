@@ -137,10 +137,10 @@ TEST_F(MainWindowTest, APreferencesFileThatIsNoPropertyListIsIgnored) {
   EXPECT_TRUE(w->ToolbarVisible());
 }
 
-// Preferences in valid XML that the store's line reader cannot take whole (all on one line, with the
-// root indented, with containers nested on the line of their key, or nested deeper than the store
-// goes) may hold keys the user keeps for other reasons: the window starts with its design, and
-// neither a move nor closing the window replaces them.
+// Preferences in valid XML that the store's line reader cannot take whole (all on one line, with
+// containers nested on the line of their key, or nested deeper than the store goes) may hold keys
+// the user keeps for other reasons: the window starts with its design, and neither a move nor
+// closing the window replaces them.
 TEST_F(MainWindowTest, PreferencesTheStoreCannotReadAreNeverSavedOver) {
   const std::string entries = "<key>Left</key><integer>120</integer><key>Kept</key><string>yes</string>";
   const std::string header =
@@ -154,8 +154,6 @@ TEST_F(MainWindowTest, PreferencesTheStoreCannotReadAreNeverSavedOver) {
   for (int i = 0; i < 600; ++i) deep += "</dict>\n";
   for (const std::string& content :
        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n  <dict>\n    " + entries +
-            "\n  </dict>\n</plist>\n",
         header + "\t<key>a</key><array><array><integer>1</integer></array></array>\n" + kept + "</dict>\n</plist>\n",
         header + deep + kept + "</dict>\n</plist>\n"}) {
     SCOPED_TRACE(content.substr(0, 400));
@@ -193,6 +191,47 @@ TEST_F(MainWindowTest, PreferencesTheStoreReadsWholeKeepTheirOtherKeys) {
   EXPECT_EQ(p->root->GetInteger("Width", 0), 700);
   ASSERT_TRUE(p->root->child("a") && p->root->child("a")->index(0));
   EXPECT_EQ(p->root->child("a")->index(0)->GetInteger("0", -1), 1);
+}
+
+// Preferences as other tools write them (the root indented by a formatter, an empty root in one
+// tag, Windows line ends, a text of several lines): the window starts with what they hold, and a
+// move stores its bounds there, with every other value as it was.
+TEST_F(MainWindowTest, PreferencesAsOtherToolsWriteThemTakeTheWindowsBounds) {
+  const std::string header =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n";
+  const struct {
+    const char* what;
+    std::string content;
+    int width;  // the stored width the window starts with (-1: its design)
+    const char* kept;  // a text the file holds besides the bounds, "" for none
+  } cases[] = {
+      {"the root indented", header + "  <dict>\n    <key>Width</key><integer>700</integer><key>Kept</key>"
+                                     "<string>yes</string>\n  </dict>\n</plist>\n", 700, "yes"},
+      {"an empty root in one tag", header + "<dict/>\n</plist>\n", -1, ""},
+      {"Windows line ends", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<plist version=\"1.0\">\r\n<dict>\r\n"
+                            "\t<key>Width</key>\r\n\t<integer>700</integer>\r\n\t<key>Kept</key>\r\n"
+                            "\t<string>yes</string>\r\n</dict>\r\n</plist>\r\n", 700, "yes"},
+      {"a text of several lines", header + "<dict>\n\t<key>Kept</key>\n\t<string>first line\n\tsecond line</string>\n"
+                                           "\t<key>Width</key>\n\t<integer>700</integer>\n</dict>\n</plist>\n",
+       700, "first line\n\tsecond line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    orvtest::WriteFile(PrefsFile(), c.content);
+    Open();
+    if (c.width != -1) EXPECT_EQ(w->Width(), c.width);
+    ASSERT_TRUE(MovedBy(*w, 20, 10));
+    const int left = w->Left();
+    CloseWindow();
+    auto p = ReadPrefs(PrefsFile());
+    EXPECT_FALSE(p->error) << p->errorMessage;
+    EXPECT_EQ(p->root->GetInteger("Left", 0), left);
+    EXPECT_EQ(p->root->GetString("ShowToolBar", "?"), "Y");
+    if (c.width != -1) EXPECT_EQ(p->root->GetInteger("Width", 0), c.width);
+    if (*c.kept) EXPECT_EQ(p->root->GetString("Kept", "?"), c.kept);
+    EXPECT_EQ(FilesIn(dir.File("Preferences")), 1);
+  }
 }
 
 // A named pipe at the preferences file's path: the window opens with its design at once (the pipe's

@@ -1,13 +1,18 @@
 // Adding, editing and deleting rows from the main window, through the real record editor.
 #include <memory>
+#include <optional>
 
+#include "app/FileTypes1.h"
 #include "carbon/CarbonTesting.h"
 #include "editing/RecordEditor.h"
 #include "framework/Listbox.h"
 #include "framework/MessageDialog.h"
 #include "framework/PushButton.h"
 #include "mainwindow/MainWindowFixture.h"
+#include "mainwindow/NewColumn.h"
+#include "mainwindow/wFieldList.h"
 #include "support/SecondProcess.h"
+#include "transfer/wImport.h"
 
 #include <QMainWindow>
 #include <QWindow>
@@ -820,3 +825,108 @@ TEST_F(RowCommandsTest, OddNamesAreQuotedAndValuesBound) {
 }
 
 }  // namespace
+
+// A column command the user cancels, or that another program's lock refuses, changes no column:
+// the search keeps looking in the column the user chose for it, through the command and through
+// the reading again that a click on the chosen list makes after a refusal. So does a column added.
+// Another program's row holds the text only in its title, which a search of every column would show.
+TEST_F(RowCommandsTest, AColumnCommandThatChangesNoColumnKeepsTheColumnTheSearchLooksIn) {
+  const BusyTimeoutFor timeout(300);
+  FileTypes1::_Initialize();
+  const std::string file = dir.File("import.csv");
+  orvtest::WriteFile(file, "Kim,Kipling\n");
+  using Hold = orvtest::LockHolder::Hold;
+  std::string seen;
+  auto answer = [](const std::string& caption, std::function<void(fw::Window&)> before = nullptr) {
+    fw::testing::OnNextModal([=](fw::Window& win) {
+      if (before) before(win);
+      ClickButton(win, caption);
+    });
+  };
+  struct Case {
+    const char* what;
+    std::optional<Hold> hold;  // another program's lock while the command runs
+    std::function<void()> command;
+    const char* told;
+    std::vector<std::string> menu;
+  };
+  const std::vector<std::string> kept = {"Title", "Author*", "-", "All"};
+  const Case cases[] = {
+      {"Add Column cancelled", std::nullopt,
+       [&] {
+         answer("Cancel");
+         w->Toolbar11->tiAddColumn->Push();
+       },
+       "", kept},
+      {"Add Column refused", Hold::Exclusive,
+       [&] {
+         answer("Create", [](fw::Window& win) { dynamic_cast<NewColumn&>(win).txtColumnName->Text("Year"); });
+         ClickInMessage("OK", &seen);
+         w->Toolbar11->tiAddColumn->Push();
+       },
+       "Error altering table: database is locked|\n", kept},
+      {"Delete Column cancelled", std::nullopt,
+       [&] {
+         answer("Cancel");
+         w->Toolbar11->tiDeleteColumn->Push();
+       },
+       "", kept},
+      {"Delete Column refused", Hold::Writing,
+       [&] {
+         answer("Delete", [](fw::Window& win) { dynamic_cast<wFieldList&>(win).lbFields->ListIndex(0); });
+         ClickInMessage("Delete", &seen);
+         ClickInMessage("OK", &seen);
+         w->Toolbar11->tiDeleteColumn->Push();
+       },
+       "Are you sure you want to delete Title|All data in this column will be lost\n"
+       "Error creating temp table: database is locked|\n",
+       kept},
+      {"Import refused", Hold::Writing,
+       [&] {
+         fw::testing::OnNextFileDialog(file);
+         answer("Import");
+         ClickInMessage("OK", &seen);
+         EXPECT_TRUE(ChooseMenu(w->FileImport()));
+       },
+       "Error importing file|database is locked\n", kept},
+      {"Add Column", std::nullopt,
+       [&] {
+         answer("Create", [](fw::Window& win) { dynamic_cast<NewColumn&>(win).txtColumnName->Text("Year"); });
+         w->Toolbar11->tiAddColumn->Push();
+       },
+       "", {"Title", "Author*", "Year", "-", "All"}},
+  };
+  MakeDatabase(kLibrary);
+  Open();
+  ClickSource("Books");
+  const int32_t field = w->SearchField->Handle();
+  carbon::testing::OnNextPopUp([](carbon::MenuRef) { return carbon::testing::PopUpChoice{0, 2}; });  // Author
+  carbon::testing::ClickSearchIcon(field);
+  carbon::testing::TypeText(field, "Wells");
+  ASSERT_EQ(Column(0), (std::vector<std::string>{"The Time Machine"}));
+  OtherProgramRuns(DataFile(), {"insert into Books (Title, Author) values ('Wells of Time', 'Proust')"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seen.clear();
+    {
+      std::unique_ptr<orvtest::LockHolder> other;
+      if (c.hold) {
+        other = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1, *c.hold);
+        ASSERT_TRUE(other->Holding());
+      }
+      w->lbItems->ListIndex(0);
+      c.command();
+      fw::testing::ClearModalHooks();
+    }
+    EXPECT_EQ(seen, c.told);
+    if (c.hold) ClickSource("Books");
+    EXPECT_EQ(carbon::testing::ShownText(field), "Wells");
+    EXPECT_EQ(carbon::testing::ShownPlaceholder(field), "Author");
+    EXPECT_EQ(SearchMenu(), c.menu);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"The Time Machine"}));
+    // A search typed again looks where the field says.
+    carbon::testing::PressKey(field, 8);
+    carbon::testing::TypeText(field, "s");
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"The Time Machine"}));
+  }
+}

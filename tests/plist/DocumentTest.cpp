@@ -61,30 +61,38 @@ TEST(Document, HeadersAreKeptExactly) {
   EXPECT_TRUE(q.root->GetBoolean("a", false));
 }
 
-// A file whose root "<dict>" is not a line of its own is no property list to the store, though it
-// may be one (valid XML on one line, or with its root indented): it holds what the user had, so it
-// keeps its bytes through every save of the run. An empty file holds nothing, and its first save
-// writes a fresh document there.
+// A file whose root "<dict>" is not a line of its own (blanks aside) is no property list to the
+// store, though it may be one (valid XML on one line): it holds what the user had, so it keeps its
+// bytes through every save of the run, as does one whose root stands alone but is followed by what
+// the store cannot read. An empty file holds nothing, and its first save writes a fresh document
+// there.
 TEST(Document, NotAPlistIsNeverSavedOverUnlessItIsEmpty) {
   orvtest::TempDir dir;
   const std::string path = dir.File("bad.plist");
   const std::string entries = "<key>Left</key><integer>5</integer><key>Name</key><string>x</string>";
-  for (const std::string& content :
-       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n  <dict>\n    " + entries +
-            "\n  </dict>\n</plist>\n",
-        std::string("<plist><dict>\n<key>a</key>\n"), std::string("  <dict>\nhello\n"),
-        std::string("this is not a property list")}) {
-    SCOPED_TRACE(content);
-    orvtest::WriteFile(path, content);
+  const struct {
+    std::string content;
+    std::string why;
+  } cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n",
+       "Not a plist file"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict/></plist>\n", "Not a plist file"},
+      {"<plist><dict>\n<key>a</key>\n", "Not a plist file"},
+      {"this is not a property list", "Not a plist file"},
+      {"  <dict>\nhello\n", path + " could not be read whole"},
+      {"<dict/>\n<key>a</key>\n", path + " could not be read whole"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    orvtest::WriteFile(path, c.content);
     plist doc(fw::GetFolderItem(path));
     EXPECT_TRUE(doc.error);
-    EXPECT_EQ(doc.errorMessage, "Not a plist file");
+    EXPECT_EQ(doc.errorMessage, c.why);
     doc.root->SetString("k", "v");
     doc.Save();
     EXPECT_TRUE(doc.error);
     doc.Save(true);
-    EXPECT_EQ(orvtest::ReadFile(path), content);
+    EXPECT_EQ(orvtest::ReadFile(path), c.content);
     EXPECT_EQ(fw::GetFolderItem(dir.Path())->Count(), 1);
   }
 
@@ -177,8 +185,11 @@ TEST(Document, AFileTheReaderCannotReadWholeIsNeverSavedOver) {
   }
 }
 
-// A file the reader reads whole (here as plistlib writes one: nested containers on lines of their
-// own, data over several lines, every type) is saved with every other key as it was.
+// A file the reader reads whole is saved with every other key as it was. Here, as plistlib writes
+// one (nested containers on lines of their own, data over several lines, texts of several lines,
+// every type), and as other tools change it, each made by a Python transform of plistlib's bytes:
+// the store reads each whole, and its save gives back every value as plistlib read it, with the
+// window's width changed.
 TEST(Document, AFileReadWholeIsSavedWithEveryOtherKeyKept) {
   orvtest::TempDir dir;
   const std::string path = dir.File("p.plist");
@@ -186,26 +197,46 @@ TEST(Document, AFileReadWholeIsSavedWithEveryOtherKeyKept) {
       "{'a': [[1]], 'nested': {'x': {'y': [1, 2.5, True, False, 'z', {}, []]}}, 'Width': 700, "
       "'Recent': 'keep me', 'empty': '', 'emptyDict': {}, 'emptyList': [], 'data': bytes(range(120)), "
       "'when': datetime.datetime(2012, 3, 7, 9, 5), 'escaped': 'a<b>&c \"q\"', 'unicode': 'Caf\\u00e9 \\u2713', "
-      "'real': -2.5e-300, 'big': 2**63 - 1, 'negative': -5}";
-  fw::Shell sh;
-  sh.Execute("python3 -c " +
-             fw::ShellEscape("import plistlib, pprint, sys, datetime\nv = " + value +
-                             "\nopen(sys.argv[1], 'wb').write(plistlib.dumps(v))\n"
-                             "v['Width'] = 714\nprint(pprint.pformat(v, width=10**9))") +
-             " " + fw::ShellEscape(path));
-  ASSERT_EQ(sh.ErrorCode(), 0) << sh.Result();
-  const std::string expected = fw::Trim(sh.Result());
-  {
-    plist doc(fw::GetFolderItem(path));
-    ASSERT_FALSE(doc.error) << doc.errorMessage;
-    EXPECT_EQ(doc.root->GetInteger("Width", -1), 700);
-    doc.root->SetInteger("Width", 714);
-    doc.Save();
-    EXPECT_FALSE(doc.error) << doc.errorMessage;
+      "'real': -2.5e-300, 'big': 2**63 - 1, 'negative': -5, 'lines': 'one\\ntwo', 'endsInALineBreak': 'one\\n', "
+      "'startsWithOne': '\\nlead', 'indentedLines': '\\tx\\n\\ty\\n  z'}";
+  const struct {
+    const char* what;
+    const char* made;  // Python, from `d`, plistlib's bytes of the value
+  } cases[] = {
+      {"as plistlib writes it", "d"},
+      {"the root indented as xmllint --format writes it",
+       "d.replace(b'\\n<dict>\\n', b'\\n  <dict>\\n').replace(b'\\n</dict>\\n</plist>', b'\\n  </dict>\\n</plist>')"},
+      {"blanks after the root's tag", "d.replace(b'\\n<dict>\\n', b'\\n<dict> \\t\\n')"},
+      {"Windows line ends", "d.replace(b'\\n', b'\\r\\n')"},
+      {"a byte-order mark", "b'\\xef\\xbb\\xbf' + d"},
+      {"a document type over several lines", "d.replace(b'PUBLIC \"', b'PUBLIC\\n  \"')"},
+      {"an empty root as plistlib writes it", "plistlib.dumps({})"},
+      {"an empty root with Windows line ends", "plistlib.dumps({}).replace(b'\\n', b'\\r\\n')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fw::Shell sh;
+    sh.Execute("python3 -c " +
+               fw::ShellEscape("import plistlib, pprint, sys, datetime\nd = plistlib.dumps(" + value +
+                               ")\nmade = " + c.made +
+                               "\nopen(sys.argv[1], 'wb').write(made)\nv = plistlib.loads(made)\nv['Width'] = 714\n"
+                               "print(pprint.pformat(v, width=10**9))") +
+               " " + fw::ShellEscape(path));
+    ASSERT_EQ(sh.ErrorCode(), 0) << sh.Result();
+    const std::string expected = fw::Trim(sh.Result());
+    {
+      plist doc(fw::GetFolderItem(path));
+      EXPECT_FALSE(doc.error) << doc.errorMessage;
+      EXPECT_EQ(doc.root->GetInteger("Width", -1), std::string(c.what).find("empty root") == std::string::npos ? 700 : -1);
+      doc.root->SetInteger("Width", 714);
+      doc.Save(true);
+      EXPECT_FALSE(doc.error) << doc.errorMessage;
+    }
+    EXPECT_EQ(PlistlibReads(path), expected) << orvtest::ReadFile(path);
+    plist again(fw::GetFolderItem(path));
+    EXPECT_FALSE(again.error) << again.errorMessage;
+    EXPECT_EQ(again.root->GetInteger("Width", -1), 714);
   }
-  EXPECT_EQ(PlistlibReads(path), expected) << orvtest::ReadFile(path);
-  plist again(fw::GetFolderItem(path));
-  EXPECT_FALSE(again.error) << again.errorMessage;
 }
 
 TEST(Document, AFailedSaveLeavesTheOldFile) {
@@ -313,6 +344,39 @@ TEST_F(Binary, ReadSaveAndCleanUpThroughPlutil) {
   plist again(fw::GetFolderItem(path));
   EXPECT_EQ(again.root->GetInteger("Left", -1), 300);
   again.Cleanup();
+}
+
+// A binary file's texts come back from a save as they were: a line break stays a line feed, a
+// carriage return stays one (alone, before a line feed, in a key), and no text gains a line break.
+TEST_F(Binary, LineBreaksAndCarriageReturnsComeBackFromASaveAsTheyWere) {
+  const std::string path = dir.File("prefs.plist");
+  const std::string values =
+      "{'Width': 700, 'lf': 'a\\nb', 'cr': 'a\\rb', 'crlf': 'a\\r\\nb', 'trailing': 'a\\n', 'key\\r': 'x'}";
+  auto plistlibReads = [&](const std::string& change) {
+    return fw::Trim(RunShell("python3 -c " +
+                             fw::ShellEscape("import plistlib, sys\nv = plistlib.load(open(sys.argv[1], 'rb'))\n" + change +
+                                             "print(ascii(sorted(v.items())))") +
+                             " " + fw::ShellEscape(path)));
+  };
+  int code = 0;
+  RunShell("python3 -c " +
+               fw::ShellEscape("import plistlib, sys\nopen(sys.argv[1], 'wb').write(plistlib.dumps(" + values +
+                               ", fmt=plistlib.FMT_BINARY))") +
+               " " + fw::ShellEscape(path),
+           &code);
+  ASSERT_EQ(code, 0);
+  const std::string expected = plistlibReads("v['Width'] = 714\n");
+  for (int save = 1; save <= 2; ++save) {
+    SCOPED_TRACE(save);
+    plist doc(fw::GetFolderItem(path));
+    ASSERT_TRUE(doc.isBinary);
+    EXPECT_FALSE(doc.error) << doc.errorMessage;
+    doc.root->SetInteger("Width", 714);
+    doc.Save(true);
+    EXPECT_FALSE(doc.error) << doc.errorMessage;
+    EXPECT_TRUE(IsBinary(path));
+    EXPECT_EQ(plistlibReads(""), expected);
+  }
 }
 
 TEST_F(Binary, PlutilConvertsBothWaysAndRefusesGarbage) {

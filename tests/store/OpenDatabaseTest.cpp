@@ -515,9 +515,13 @@ TEST_F(StoreTest, ASuperJournalThatAJournalNamesIsKeptAndTheKilledCommitRollsBac
   ASSERT_TRUE(rs);
   EXPECT_EQ(rs->IdxField(1)->StringValue(), "kept");
   // With both files rolled back the engine let the super-journal go itself. A journal of the
-  // second file that was never synced (it never took its part) is no hot journal: it may stay.
+  // second file that was never synced (it never took its part) is no hot journal: it may stay, and
+  // when it names the super-journal, so does that, until the next start removes it.
   second.Close();
   DBModule::db->Close();
+  fw::SQLDatabase next;
+  next.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+  next.RemoveScratchFiles();
   left = FilesIn(docs);
   left.erase(std::remove(left.begin(), left.end(), "other.db-journal"), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"OvData.db", "other.db"}));
@@ -527,33 +531,39 @@ namespace {
 
 // A journal of a commit over several files, as the engine ends it: the super-journal's path, its
 // length and checksum (the sum of its bytes as signed chars), big-endian, and the journal's magic.
-std::string JournalNaming(const std::string& super) {
-  std::string bytes(512, '\0');
+// Its header begins with the magic as well once the engine synced it; before, it is zero.
+std::string JournalNaming(const std::string& super, bool synced = true) {
+  const std::string magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+  std::string bytes = (synced ? magic : std::string(8, '\0')) + std::string(504, '\0');
   bytes += super;
   uint32_t sum = 0;
   for (char c : super) sum += static_cast<uint32_t>(static_cast<signed char>(c));
   for (uint32_t n : {static_cast<uint32_t>(super.size()), sum})
     for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(n >> shift & 0xff);
-  return bytes + std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+  return bytes + magic;
 }
 
 }  // namespace
 
 // Super-journals beside the data file, as killed commits leave them: the start removes those of
 // this user that no journal names (one killed as it was made, one whose journals are gone, one
-// only a journal of another commit stands beside). It keeps one a journal beside it names, one
-// that a journal elsewhere it lists names, a link, a folder, another user's file, and every file
-// of another name.
+// only a journal of another commit stands beside, one only a journal the engine never plays back
+// names: a commit killed after it named the super-journal there, before it synced that journal).
+// It keeps one a journal beside it names, one that a journal elsewhere it lists names, a link, a
+// folder, another user's file, and every file of another name.
 TEST_F(StoreTest, TheStartRemovesOnlyThisUsersSuperJournalsThatNoJournalNames) {
   const std::string docs = home.Path() + "/Documents/", elsewhere = home.Path() + "/elsewhere/";
   OpenFresh();
   DBModule::db->Close();
-  const std::vector<std::string> removed = {"OvData.db-mj0A1B2C9D3", "OvData.db-mj4E5F609A7", "OvData.db-mj12345698A"};
+  const std::vector<std::string> removed = {"OvData.db-mj0A1B2C9D3", "OvData.db-mj4E5F609A7", "OvData.db-mj12345698A",
+                                            "OvData.db-mj5A5A5A95A"};
   orvtest::WriteFile(docs + removed[0], "");
   // A super-journal lists its journals, each path ended by a zero byte.
   orvtest::WriteFile(docs + removed[1], docs + "OvData.db-journal" + '\0' + docs + "OvData.db.rewrite-journal" + '\0');
   orvtest::WriteFile(docs + removed[2], "");
   orvtest::WriteFile(docs + "third.db-journal", JournalNaming(docs + "OvData.db-mjFFFFFF9FF"));
+  orvtest::WriteFile(docs + removed[3], docs + "fourth.db-journal" + '\0');
+  orvtest::WriteFile(docs + "fourth.db-journal", JournalNaming(docs + removed[3], false));
 
   std::vector<std::string> kept = {"OvData.db-mjAAAAAA9AA", "OvData.db-mjBBBBBB9BB", "OvData.db-mjCCCCCC9CC",
                                    "OvData.db-mj123456",    "OvData.db-mj0123456789", "OvData.db-mjGGGGGG9GG",
@@ -583,4 +593,101 @@ TEST_F(StoreTest, TheStartRemovesOnlyThisUsersSuperJournalsThatNoJournalNames) {
                                                   std::filesystem::file_type::not_found) << name;
   EXPECT_EQ(orvtest::ReadFile(elsewhere + "target"), "kept");
   EXPECT_EQ(orvtest::ReadFile(docs + kept[1]), elsewhere + "x.db-journal" + '\0');
+}
+
+namespace {
+
+// Removes the password of the data file in a process of its own, which starts once the test writes
+// a byte and ends with status 0 when the password was removed.
+pid_t RewriteInAnotherProcess(const std::string& path, int* go) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[1]);
+    char c = 0;
+    if (read(fds[0], &c, 1) != 1) _exit(3);
+    fw::SQLDatabase d;
+    d.DatabaseFile(fw::FolderItem::FromPath(path));
+    d.EncryptionKey("s3cret pw");
+    _exit(d.Connect() && d.Decrypt() ? 0 : 1);
+  }
+  close(fds[0]);
+  *go = fds[1];
+  return child;
+}
+
+// What a start of another copy of the program removes before it opens the data file.
+void AnotherStartsCleanUp(const std::string& path) {
+  fw::SQLDatabase start;
+  start.DatabaseFile(fw::FolderItem::FromPath(path));
+  start.RemoveScratchFiles();
+}
+
+}  // namespace
+
+// Another copy of the program starts while this one removes the password: the copy being written,
+// its journal and the super-journal of its commit belong to a rewrite that runs. The start leaves
+// them, and the rewrite ends as it would alone, with every row in the plain file.
+TEST_F(StoreTest, AStartWhileAnotherCopyRewritesTheFileLeavesTheRewritesFiles) {
+  const std::string docs = home.Path() + "/Documents";
+  struct Moment {
+    const char* what;
+    const char* opened;  // the file whose making the rewrite is stopped at
+  };
+  for (const Moment& m : {Moment{"while the copy is written", "OvData.db.rewrite-journal"},
+                          Moment{"while its commit makes its super-journal", "OvData.db-mj"}}) {
+    SCOPED_TRACE(m.what);
+    std::filesystem::remove_all(docs);
+    MakeFileOfRows(DataPath(), 30000, true);
+    int go = -1;
+    const pid_t rewrite = RewriteInAnotherProcess(DataPath(), &go);
+    ASSERT_GT(rewrite, 0);
+    // The kernel keeps the rewrite waiting on its opening of that file, meanwhile it is told to stop;
+    // it stops as the opening returns, and goes on once the start has run.
+    orvtest::ActBeforeOpen held(docs, m.opened, [rewrite] { return kill(rewrite, SIGSTOP) == 0; });
+    if (!held.Permitted()) {
+      kill(rewrite, SIGKILL);
+      waitpid(rewrite, nullptr, 0);
+      close(go);
+      GTEST_SKIP() << "this system does not let a test hold another program's openings";
+    }
+    ASSERT_TRUE(held.Watching());
+    ASSERT_EQ(write(go, "g", 1), 1);
+    close(go);
+    int status = 0;
+    ASSERT_EQ(waitpid(rewrite, &status, WUNTRACED), rewrite);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the rewrite ended before it was caught " << m.what;
+    EXPECT_TRUE(held.Acted());
+    held.Stop();
+    const std::vector<std::string> before = FilesIn(docs);
+    AnotherStartsCleanUp(DataPath());
+    EXPECT_EQ(FilesIn(docs), before);
+    kill(rewrite, SIGCONT);
+    ASSERT_EQ(waitpid(rewrite, &status, 0), rewrite);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the password removal failed";
+
+    fw::SQLDatabase d;
+    d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+    ASSERT_TRUE(d.Connect()) << d.ErrorMessage();
+    fw::RecordSetPtr rs = d.SQLSelect("select count(*) from Notes");
+    ASSERT_TRUE(rs) << d.ErrorMessage();
+    EXPECT_EQ(rs->IdxField(1)->StringValue(), "30001");
+    d.Close();
+    EXPECT_EQ(FilesIn(docs), std::vector<std::string>{"OvData.db"});
+  }
+}
+
+// A copy named as a rewrite's that is another user's file (the folder may be shared, and that
+// user's rewrite may run) is not this start's to remove; this user's own copy goes.
+TEST_F(StoreTest, TheStartLeavesARewritesCopyOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user";
+  MakeProtectedFile(DataPath(), "s3cret pw");
+  const std::string theirs = DataPath() + ".rewrite", ours = DataPath() + ".rewrite-journal";
+  orvtest::WriteFile(theirs, "another user's copy");
+  ASSERT_EQ(lchown(theirs.c_str(), 65534, 65534), 0);
+  orvtest::WriteFile(ours, "a journal left by a kill");
+  AnotherStartsCleanUp(DataPath());
+  EXPECT_EQ(orvtest::ReadFile(theirs), "another user's copy");
+  EXPECT_FALSE(std::filesystem::exists(ours));
 }

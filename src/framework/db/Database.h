@@ -239,7 +239,8 @@ class SQLDatabase {
   bool Protected() const;
   // Removes what a rewrite left behind when the program was stopped in its middle: the scratch copy
   // (it may hold the data unprotected), its journal, and the super-journal of its commit once no
-  // journal names it. Called before the file is opened.
+  // journal names it. A rewrite another copy of the program runs now keeps its files (a process has
+  // them open), and only this user's regular files go. Called before the file is opened.
   void RemoveScratchFiles();
 
   // While one lives, a statement on this database that meets another program's lock fails at once

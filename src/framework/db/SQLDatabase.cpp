@@ -662,7 +662,14 @@ void SQLDatabase::RemoveScratchFiles() {
   std::vector<std::string> places = {path};
   const std::string target = WriteTarget(path);
   if (!target.empty() && target != path) places.push_back(target);
-  for (const std::string& place : places) RemoveScratch(place + ".rewrite");
+  // A copy another copy of the program is writing now (its rewrite runs) is open in that process:
+  // it stays, as does anything not a file of this user.
+  for (const std::string& place : places) {
+    const std::string copy = place.substr(place.rfind('/') + 1) + ".rewrite";
+    RemoveOwnLeftovers(FolderOf(place), [&](const std::string& name, const struct stat& st) {
+      return (name == copy || name == copy + "-journal") && !OpenInAProcess(st);
+    });
+  }
   // The copy's journal named the super-journal of the rewrite's commit: with the copy gone, that
   // goes too, unless another journal still names it. The engine puts it beside the file it opened:
   // the link's target, or the link itself on engines that do not follow one.

@@ -97,9 +97,12 @@ std::string SuperJournalNamed(const std::string& journal) {
   if (fd < 0) return "";
   // The journal ends with the path, its length, its checksum (the sum of its bytes as signed chars)
   // and the magic number; the engine takes a path whose checksum fails for none.
+  // A journal whose header was never written (its first byte is zero: a commit killed before it
+  // synced that journal) is no hot journal: the engine never plays it back, so it needs nothing.
   std::string path;
-  unsigned char tail[16];
-  if (size >= 16 && ReadAt(fd, tail, sizeof tail, size - 16) && std::memcmp(tail + 8, kJournalMagic, 8) == 0) {
+  unsigned char first = 0, tail[16];
+  if (size >= 16 && ReadAt(fd, &first, 1, 0) && first != 0 && ReadAt(fd, tail, sizeof tail, size - 16) &&
+      std::memcmp(tail + 8, kJournalMagic, 8) == 0) {
     const uint32_t length = BigEndian(tail), sum = BigEndian(tail + 4);
     if (length > 0 && length <= PATH_MAX && static_cast<off_t>(length) <= size - 16) {
       path.resize(length);
@@ -122,6 +125,8 @@ void RemoveOrphanSuperJournals(const std::vector<std::string>& files) {
     const std::string folder = FolderOf(file);
     RemoveOwnLeftovers(folder, [&](const std::string& name, const struct stat& st) {
       if (!IsSuperJournalName(name, file.substr(file.rfind('/') + 1))) return false;
+      // A commit that runs has its super-journal open from its making until its journals name it.
+      if (OpenInAProcess(st)) return false;
       auto names = [&](const std::string& super) { return SameFile(super, st); };
       if (std::any_of(named.begin(), named.end(), names)) return false;
       // The engine's own test before it lets one go: none of the journals it lists names it.

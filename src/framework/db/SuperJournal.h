@@ -3,18 +3,19 @@
 // super-journal beside the main file ("<file>-mj" and nine hex digits) that lists the commit's
 // journals, and ends each of those journals with the super-journal's path. A hot journal that names
 // one is rolled back only while it exists (without it the engine takes the commit as done), so it
-// stays while any journal names it; once none does, the engine never removes it.
+// stays while any journal it may play back names it; once none does, the engine never removes it.
 #include <string>
 #include <vector>
 
 namespace fw::db {
 
-// The path of the super-journal a journal names, read as the engine reads it; "" when it names
-// none (or is no regular file).
+// The path of the super-journal a journal names for its rollback, read as the engine reads it; ""
+// when it names none, is no regular file, or is one the engine never plays back (its header zeroed).
 std::string SuperJournalNamed(const std::string& journal);
 
 // Removes the super-journals of the database files at `files` (each a path as the engine opens it)
-// that no journal names: neither a journal in their folders nor one the super-journal lists. Only
+// that no journal names: neither a journal in their folders nor one the super-journal lists. One a
+// process has open belongs to a commit that runs (it is made before its journals name it). Only
 // regular files of this user go, as with other leftovers.
 void RemoveOrphanSuperJournals(const std::vector<std::string>& files);
 

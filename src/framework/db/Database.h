@@ -276,7 +276,8 @@ class SQLDatabase {
   bool Open(bool create);
   bool Reopen(const std::string& path, bool create = false);
   bool Rewrite(const std::string& password);
-  int CopyInto(const std::string& scratch, const std::string& password, bool* holding, std::string* why);
+  int CopyInto(const std::string& scratch, const std::string& password, bool* holding, bool* made,
+               std::string* why);
   int CheckCopy(const std::string& scratch, const std::string& password, std::string* why);
   bool OpenReplaced(const std::string& path);
   bool Ready();

@@ -463,11 +463,15 @@ bool SQLDatabase::Rewrite(const std::string& password) {
   for (RecordSet::Impl* set : sets) set->DropStatement();
 
   const std::string scratch = path + ".rewrite";
-  bool holding = false;
+  bool holding = false, made = false;
   auto fail = [&](int code, const std::string& text) {
-    if (holding) LetGoOfFile(c.handle);
+    // The copy goes while the file is still held: once it is let go, the name belongs to the next
+    // rewrite, another copy's perhaps, and what stands there is that one's. A copy this rewrite
+    // never made is another's.
+    if (!sqlite3_get_autocommit(c.handle)) sqlite3_exec(c.handle, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_exec(c.handle, "DETACH orv_rewrite", nullptr, nullptr, nullptr);
-    RemoveScratch(scratch);
+    if (made) RemoveScratch(scratch);
+    if (holding) LetGoOfFile(c.handle);
     // Another copy's rewrite that ran while this one waited for the file: the file it would copy
     // is no longer the data file, and it must not be put back in its place.
     if (c.FileReplaced())
@@ -477,7 +481,7 @@ bool SQLDatabase::Rewrite(const std::string& password) {
     return false;
   };
   std::string why;
-  int rc = CopyInto(scratch, password, &holding, &why);
+  int rc = CopyInto(scratch, password, &holding, &made, &why);
   if (rc == SQLITE_OK) rc = CheckCopy(scratch, password, &why);
   if (rc != SQLITE_OK) return fail(rc, why);
   // The copy was made owner-only; the file it replaces keeps the permission bits it had.
@@ -504,13 +508,40 @@ bool SQLDatabase::Rewrite(const std::string& password) {
   return true;
 }
 
-// Attaches a new file at `scratch` (with `password` as its key), takes the database file
-// exclusively and exports everything into the new file. The exclusive lock outlasts the commit
-// that ends the copy (`*holding` then says so). The engine's code, and `*why` on failure.
-int SQLDatabase::CopyInto(const std::string& scratch, const std::string& password, bool* holding, std::string* why) {
+// Takes the database file exclusively, attaches a new file at `scratch` (with `password` as its
+// key) and exports everything into the new file. The exclusive lock outlasts the commit that ends
+// the copy; `*holding` says the connection must let go of the file on failure, `*made` that a
+// file at `scratch` is this copy's. The engine's code, and `*why` on failure.
+//
+// The file is taken before anything is done at `scratch`: that name is every copy's of the program,
+// and the one holding the file owns it. Another copy's rewrite under way meanwhile has its copy
+// there; removed, and a new one made in its place, the other copy's rename would put this one's
+// copy (empty as yet) in place of the data file.
+int SQLDatabase::CopyInto(const std::string& scratch, const std::string& password, bool* holding, bool* made,
+                          std::string* why) {
   db::Connection& c = *conn_;
+  // Waits for another program's lock like any statement. Once the lock is the connection's,
+  // exclusive locking mode keeps it after the commit, through the attach (which no transaction may
+  // hold) and the copy's own transaction. Set before, the mode would keep even the shared lock of
+  // a try that must wait, and a writer waiting on it for its commit would wait in vain.
+  if (!c.ExecuteInternal("BEGIN EXCLUSIVE")) {
+    *why = c.message;
+    return c.code;
+  }
+  *holding = true;
+  char* err = nullptr;
+  int rc = sqlite3_exec(c.handle, "PRAGMA main.locking_mode = EXCLUSIVE", nullptr, nullptr, &err);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(c.handle, "COMMIT", nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    *why = "Could not take the database file: " + std::string(err ? err : sqlite3_errstr(rc));
+    sqlite3_free(err);
+    return rc;
+  }
+
+  // Held, the name is this copy's: what stands there an ended rewrite left.
   RemoveScratch(scratch);
   int fd = ::open(scratch.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  *made = fd >= 0;
   if (fd < 0) {
     *why = "Could not create the temporary file " + scratch + ": " + std::strerror(errno);
     return SQLITE_CANTOPEN;
@@ -519,7 +550,7 @@ int SQLDatabase::CopyInto(const std::string& scratch, const std::string& passwor
 
   // The key travels as a bound parameter, never in the SQL text.
   sqlite3_stmt* attach = nullptr;
-  int rc = sqlite3_prepare_v2(c.handle, "ATTACH ? AS orv_rewrite KEY ?", -1, &attach, nullptr);
+  rc = sqlite3_prepare_v2(c.handle, "ATTACH ? AS orv_rewrite KEY ?", -1, &attach, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_bind_text(attach, 1, scratch.data(), static_cast<int>(scratch.size()), SQLITE_STATIC);
     sqlite3_bind_text(attach, 2, password.data(), static_cast<int>(password.size()), SQLITE_STATIC);
@@ -530,17 +561,13 @@ int SQLDatabase::CopyInto(const std::string& scratch, const std::string& passwor
   sqlite3_finalize(attach);
   if (rc != SQLITE_OK) return rc;
 
-  // Waits for another program's lock like any statement; the lock stays ours after the commit.
   if (!c.ExecuteInternal("BEGIN EXCLUSIVE")) {
     *why = c.message;
     return c.code;
   }
-  *holding = true;
   std::string version = QueryText(c.handle, "PRAGMA main.user_version");
   std::string setVersion = "PRAGMA orv_rewrite.user_version = " + std::to_string(std::atoll(version.c_str()));
-  char* err = nullptr;
-  rc = sqlite3_exec(c.handle, "PRAGMA main.locking_mode = EXCLUSIVE", nullptr, nullptr, &err);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(c.handle, "SELECT sqlcipher_export('orv_rewrite')", nullptr, nullptr, &err);
+  rc = sqlite3_exec(c.handle, "SELECT sqlcipher_export('orv_rewrite')", nullptr, nullptr, &err);
   if (rc == SQLITE_OK) rc = sqlite3_exec(c.handle, setVersion.c_str(), nullptr, nullptr, &err);
   if (rc == SQLITE_OK) rc = sqlite3_exec(c.handle, "COMMIT", nullptr, nullptr, &err);
   if (rc == SQLITE_OK) rc = sqlite3_exec(c.handle, "DETACH orv_rewrite", nullptr, nullptr, &err);

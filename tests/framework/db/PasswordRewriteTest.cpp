@@ -3,8 +3,12 @@
 // leaves nothing of the plain file beside the protected one.
 #define SQLITE_HAS_CODEC 1
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -334,6 +338,98 @@ TEST_F(PasswordRewriteTest, AddingThePasswordLeavesNoJournalOfThePlainFile) {
     db.reset();
     EXPECT_EQ(Count("select count(*) from t where a like 'plain row text %'", {"pw"}), 300);
   }
+}
+
+// Copy A removes the password while copy B, which holds it too, begins removing it as well: the
+// kernel holds A's last opening of its finished copy (after the check's, the one that writes it to
+// the disk before the rename), and lets B go on meanwhile. B must not touch the rewrite's copy
+// beside the data file before it holds the file: had it made its own copy there, A's rename would
+// put B's empty copy in place of the data file, every row lost, and say the password was removed.
+TEST_F(PasswordRewriteTest, AnotherCopysRewriteBegunMeanwhileNeverPutsItsCopyInPlace) {
+  MakeFile(50);
+  ASSERT_TRUE(Open()->Encrypt("pw"));
+  auto copyA = Open("pw");
+  const std::string file = path(), copyName = file.substr(file.rfind('/') + 1) + ".rewrite";
+  const pid_t self = ::getpid();
+  RivalProcess kernelHold([&](RivalProcess& report) {
+    // Copy B, connected before A's rewrite begins; it removes the password when told, waiting for
+    // another program's lock no longer than a moment.
+    int go[2], told[2];
+    if (::pipe(go) != 0 || ::pipe(told) != 0) _exit(2);
+    const pid_t copyB = ::fork();
+    if (copyB == 0) {
+      fw::db::testing::BusyTimeout(300);
+      SQLDatabase db;
+      db.DatabaseFile(fw::GetFolderItem(file));
+      db.EncryptionKey("pw");
+      char c = db.Connect() ? 'c' : 'x';
+      if (::write(told[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(2);
+      c = db.Decrypt() ? '1' : '0';
+      _exit(::write(told[1], &c, 1) == 1 ? 0 : 2);
+    }
+    char ready = 0;
+    if (::read(told[0], &ready, 1) != 1 || ready != 'c') return report.Report('x');
+    const int fan = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
+    if (fan < 0 ||
+        ::fanotify_mark(fan, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, dir.Path().c_str()) != 0)
+      return report.Report('p');
+    report.Report('w');
+    int held = -1, openingsByB = 0, openingsByA = 0;
+    bool released = false;
+    char outcomeB = 0;
+    auto allow = [fan](int fd) {
+      struct fanotify_response answer {fd, FAN_ALLOW};
+      if (::write(fan, &answer, sizeof answer) != static_cast<ssize_t>(sizeof answer)) _exit(2);
+      ::close(fd);
+    };
+    while (!report.Stopped() || (held >= 0 && !released)) {
+      struct pollfd p[2] = {{fan, POLLIN, 0}, {told[0], POLLIN, 0}};
+      if (::poll(p, 2, 20) <= 0) continue;
+      if ((p[1].revents & POLLIN) && ::read(told[0], &outcomeB, 1) == 1) report.Report(outcomeB);
+      if (p[0].revents & POLLIN) {
+        alignas(struct fanotify_event_metadata) char buffer[4096];
+        ssize_t got = ::read(fan, buffer, sizeof buffer);
+        for (auto* e = reinterpret_cast<struct fanotify_event_metadata*>(buffer); FAN_EVENT_OK(e, got);
+             e = FAN_EVENT_NEXT(e, got)) {
+          if (e->fd < 0) continue;
+          char target[PATH_MAX];
+          const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(e->fd)).c_str(), target, sizeof target);
+          const std::string name = n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+          const bool theCopy = name.substr(name.rfind('/') + 1) == copyName;
+          struct stat st {};
+          // A's openings of its copy once the copy is written: the check's, then the sync's.
+          if (held < 0 && e->pid == self && theCopy && ::fstat(e->fd, &st) == 0 && st.st_size > 0 &&
+              ++openingsByA == 2) {
+            held = e->fd;
+            report.Report('h');
+            if (::write(go[1], "g", 1) != 1) _exit(2);
+            continue;
+          }
+          if (e->pid != self && theCopy) ++openingsByB;
+          allow(e->fd);
+        }
+      }
+      // A goes on once B has opened a copy of its own, or has ended.
+      if (held >= 0 && !released && (openingsByB >= 2 || outcomeB)) {
+        allow(held);
+        released = true;
+      }
+    }
+    ::waitpid(copyB, nullptr, 0);
+  });
+  const char watching = kernelHold.Next();
+  if (watching == 'p') GTEST_SKIP() << "this system does not let a test hold another program's openings";
+  ASSERT_EQ(watching, 'w');
+
+  const bool removed = copyA->Decrypt();
+  EXPECT_EQ(kernelHold.Next(), 'h') << "A's copy was not held before its rename";
+  const std::string said = copyA->ErrorMessage();
+  copyA.reset();
+  const char outcomeB = kernelHold.Next();
+  kernelHold.Stop();
+  EXPECT_TRUE(removed) << said;
+  EXPECT_EQ(outcomeB, '0') << "B removed a password A had removed already";
+  EXPECT_EQ(Count("select count(*) from t", {""}), 50) << "the data file lost its rows";
 }
 
 }  // namespace

@@ -161,7 +161,9 @@ bool plist::LoadFrom(fw::TextInputStream* in, const fw::FolderItem& source) {
     headers.push_back(line);
     // The root's tag may stand between blanks (as a formatter indents it), and an empty root may be
     // one tag, which a save writes as the opening tag its entries follow.
-    const std::string tag = fw::Trim(line);
+    std::string tag = fw::Trim(line);
+    if (tag.size() > 2 && tag.front() == '<' && tag.back() == '>')
+      tag = "<" + plistDict::WithoutBlanksBeforeEnd(tag.substr(1, tag.size() - 2)) + ">";
     if (TextEqual(tag, "<dict>") || TextEqual(tag, "<dict/>")) {
       found = true;
       empty = TextEqual(tag, "<dict/>");

@@ -38,6 +38,18 @@ const struct {
 
 bool Blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 
+}  // namespace
+
+// XML allows blanks before the "/" of an empty element's tag, and formatters write them
+// ("<true />"): the tag is read as the same tag without them.
+std::string plistDict::WithoutBlanksBeforeEnd(const std::string& tag) {
+  if (tag.size() < 2 || tag.back() != '/') return tag;
+  const size_t end = tag.find_last_not_of(" \t", tag.size() - 2);
+  return end == std::string::npos ? tag : tag.substr(0, end + 1) + "/";
+}
+
+namespace {
+
 bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // A text the reader takes as it stands: no markup in it (an element, a comment, a CDATA section)
@@ -287,7 +299,7 @@ plistDict::Reading plistDict::LoadNode(fw::TextInputStream* stream, const std::s
       if (Blank(p)) continue;
       const size_t gt = p.find('>');
       if (p[0] != '<' || gt == std::string::npos) return Reading::InPart;
-      lastTag = p.substr(1, gt - 1);
+      lastTag = WithoutBlanksBeforeEnd(p.substr(1, gt - 1));
       const std::string rest = p.substr(gt + 1);
       if (TextEqual(lastTag, "false/") || TextEqual(lastTag, "true/")) {
         if (!Blank(rest) || !startEntry()) return Reading::InPart;

@@ -61,6 +61,9 @@ class plistDict {
   void Load(fw::TextInputStream* stream, const std::string& nodeName, bool array, plistDict* parentNode,
             plist* document, bool read);
   void Write(fw::TextOutputStream& stream, int32_t level) const;
+  // A tag's text between its "<" and ">" without the blanks XML allows before an empty element's
+  // closing "/".
+  static std::string WithoutBlanksBeforeEnd(const std::string& tag);
   // Escaping of element text: & < > and back.
   static std::string BracketsToCode(const std::string& text);
   static std::string CodeToBrackets(const std::string& text);

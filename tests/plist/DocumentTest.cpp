@@ -198,7 +198,7 @@ TEST(Document, AFileReadWholeIsSavedWithEveryOtherKeyKept) {
       "'Recent': 'keep me', 'empty': '', 'emptyDict': {}, 'emptyList': [], 'data': bytes(range(120)), "
       "'when': datetime.datetime(2012, 3, 7, 9, 5), 'escaped': 'a<b>&c \"q\"', 'unicode': 'Caf\\u00e9 \\u2713', "
       "'real': -2.5e-300, 'big': 2**63 - 1, 'negative': -5, 'lines': 'one\\ntwo', 'endsInALineBreak': 'one\\n', "
-      "'startsWithOne': '\\nlead', 'indentedLines': '\\tx\\n\\ty\\n  z'}";
+      "'startsWithOne': '\\nlead', 'indentedLines': '\\tx\\n\\ty\\n  z', 'list': [True, [], {}, '', False]}";
   const struct {
     const char* what;
     const char* made;  // Python, from `d`, plistlib's bytes of the value
@@ -210,7 +210,10 @@ TEST(Document, AFileReadWholeIsSavedWithEveryOtherKeyKept) {
       {"Windows line ends", "d.replace(b'\\n', b'\\r\\n')"},
       {"a byte-order mark", "b'\\xef\\xbb\\xbf' + d"},
       {"a document type over several lines", "d.replace(b'PUBLIC \"', b'PUBLIC\\n  \"')"},
+      {"a blank before the end of each empty element, as XML formatters write it",
+       "d.replace(b'/>', b' />').replace(b'<string></string>', b'<string />')"},
       {"an empty root as plistlib writes it", "plistlib.dumps({})"},
+      {"an empty root with a blank before its end", "plistlib.dumps({}).replace(b'/>', b' />')"},
       {"an empty root with Windows line ends", "plistlib.dumps({}).replace(b'\\n', b'\\r\\n')"},
   };
   for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -187,11 +188,26 @@ TEST_F(PasswordRewriteTest, AnotherProgramsCommitIsNeverLostToTheRewrite) {
 // Another program keeps adding rows, one commit at a time, each through a fresh connection that
 // tries the file without and then with the password, while the password is added and removed
 // again and again: every row it was told it committed is in the file at the end.
+//
+// It commits in bursts with short rests between them. Back to back without end, its commits leave
+// the file free only for moments between two of them, and whether the rewrite's tries for the lock
+// meet one of those before its wait runs out is luck (on a busy machine it often is not, and the
+// rewrite is rightly refused as busy). A rest longer than the longest pause between two tries
+// leaves every rewrite the file within one burst and rest, and what is proven stays the same: the
+// bursts' commits still wait for the rewrite's lock, meet the file it replaced, and race its rename.
 TEST_F(PasswordRewriteTest, NoCommitOfAnotherProgramIsLostToTheRewrites) {
   MakeFile(3);
   auto db = Open();
   RivalProcess other([&](RivalProcess& self) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kBurst = std::chrono::milliseconds(200);
+    constexpr int kRestMs = 300;  // the rewrite pauses at most 100 ms between two tries
+    auto burstEnd = Clock::now() + kBurst;
     for (int n = 0; !self.Stopped(); ++n) {
+      if (Clock::now() >= burstEnd) {
+        self.AwaitGo(kRestMs);  // a stop ends the rest at once
+        burstEnd = Clock::now() + kBurst;
+      }
       bool committed = false;
       for (const char* key : {"", "pw"}) {
         sqlite3* h = EngineConnection(path(), key);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,43 @@ class ReplacedFileTest : public ::testing::Test {
 
   orvtest::TempDir dir;
 };
+
+// Whether this process still has the file `st` describes open.
+bool OpenHere(const struct stat& st) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    struct stat other {};
+    if (::stat(entry.path().c_str(), &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino)
+      return true;
+  }
+  return false;
+}
+
+// A sync tool puts a new data file in place. Once a call met the old one, the next lets it go: the
+// connection keeps no descriptor of it (its space on disk is freed, and nothing can reach it
+// again), every call says why it fails, and the new file opens in place with its own rows.
+TEST_F(ReplacedFileTest, OnceTheReplacedFileIsMetItIsLetGo) {
+  MakeFile(path(), {"old"});
+  auto db = Open(path());
+  struct stat old {};
+  ASSERT_EQ(::stat(path().c_str(), &old), 0);
+  const std::string fresh = dir.File("synced.db");
+  MakeFile(fresh, {"synced"});
+  RivalProcess syncTool([&](RivalProcess& self) { self.Report(::rename(fresh.c_str(), path().c_str()) == 0 ? '1' : '0'); });
+  ASSERT_EQ(syncTool.Next(), '1');
+  syncTool.Stop();
+
+  for (int call = 1; call <= 3; ++call) {
+    SCOPED_TRACE(call);
+    EXPECT_FALSE(db->SQLSelect("select a from t"));
+    EXPECT_EQ(db->ErrorMessage(), kReplaced);
+    EXPECT_TRUE(db->Replaced());
+  }
+  EXPECT_FALSE(OpenHere(old)) << "the replaced file is still open";
+  ASSERT_TRUE(db->OpenInPlace()) << db->ErrorMessage();
+  fw::RecordSetPtr rs = db->SQLSelect("select a from t");
+  ASSERT_TRUE(rs) << db->ErrorMessage();
+  EXPECT_EQ(rs->IdxField(1)->StringValue(), "synced");
+}
 
 // A adds the password and three rows; B, still connected to the file A replaced, then adds a
 // password of its own. B's rewrite would copy its stale file over A's: A's acknowledged rows gone,

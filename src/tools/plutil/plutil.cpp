@@ -732,6 +732,22 @@ void CarryCarriageReturns(std::string& xml) {
   xml = std::move(out);
 }
 
+// An XML reader takes each carriage return of the document, before a line feed or alone, for one
+// line feed before it reads anything else; the library keeps them as they are, so a text of a file
+// saved with Windows line ends would gain them. A reference to one ("&#13;") is no carriage return
+// here and stays one. Every other byte is kept: in UTF-8, the only encoding read here, the byte of a
+// carriage return is part of no other character.
+void ReadLineEndsAsXmlDoes(std::string& xml) {
+  if (xml.find('\r') == std::string::npos) return;
+  std::string out;
+  out.reserve(xml.size());
+  for (size_t i = 0; i < xml.size(); ++i) {
+    if (xml[i] != '\r') out += xml[i];
+    else if (i + 1 == xml.size() || xml[i + 1] != '\n') out += '\n';
+  }
+  xml = std::move(out);
+}
+
 struct Tree {
   plist_t p = nullptr;
   ~Tree() {
@@ -747,6 +763,7 @@ int Convert(const std::string& format, const std::string& path) {
   const bool xml = input.compare(0, 8, "bplist00") != 0;
   // An XML text cannot hold a NUL character; the library cuts a text or a key short at one.
   if (xml && input.find('\0') != std::string::npos) return Fail(path, kHasNul);
+  if (xml) ReadLineEndsAsXmlDoes(input);
   if (xml)
     if (std::string why = plutil::XmlRefusal(input); !why.empty()) return Fail(path, why);
   Tree root;

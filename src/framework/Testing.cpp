@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 #include <QWindow>
@@ -61,6 +62,16 @@ void ProcessEvents(int milliseconds) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
     QApplication::sendPostedEvents();
   } while (t.elapsed() < milliseconds);
+}
+
+bool WaitWithoutInput(const std::function<bool()>& done, int milliseconds) {
+  bool late = false;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&late] { late = true; });
+  watchdog.start(milliseconds);
+  while (!late && !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return !late;
 }
 
 PicturePtr Snapshot(Window& w) {

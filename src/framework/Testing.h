@@ -26,6 +26,10 @@ std::function<void(Window&)> TakeModalHook();
 
 // Runs the event loop for a while so that timers and posted events are delivered.
 void ProcessEvents(int milliseconds = 0);
+// Runs the event loop as the program's own loop runs it, asleep until something wakes it (never
+// polling, and sending no input), until `done` holds. False when `milliseconds` passed first: the
+// one timer it sets then wakes the loop, and what that wakening let through does not count.
+bool WaitWithoutInput(const std::function<bool()>& done, int milliseconds);
 // Renders a window's content or a control to a picture, as it would show on the screen.
 PicturePtr Snapshot(Window& w);
 PicturePtr Snapshot(Control& c);

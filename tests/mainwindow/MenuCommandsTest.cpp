@@ -1,6 +1,8 @@
 // Help, About, page setup, passwords and opening URL and Link cells.
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "app/App.h"
 #include "framework/App.h"
 #include "framework/MenuItem.h"
@@ -76,6 +78,29 @@ TEST_F(MainWindowTest, AManualTheDesktopCannotOpenIsReportedWithItsFile) {
   EXPECT_EQ(fw::testing::TakeOpened().size(), 1u);
   // Opened as it should, nothing is said.
   EXPECT_TRUE(ChooseMenu(w->HelpManual()));
+  EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+}
+
+// Manual is chosen from the Help menu; the desktop's opener really runs and ends saying it found
+// nothing to show the manual with (as xdg-open does where no PDF viewer is installed). The message
+// comes up while the program sleeps in its event loop, with no key or mouse move to wake it.
+TEST_F(MainWindowTest, AManualNoProgramCanShowIsReportedWithoutFurtherInput) {
+  Open();
+  const std::string bin = dir.File("bin");
+  ASSERT_TRUE(fw::GetFolderItem(bin)->CreateAsFolder());
+  orvtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\nexit 3\n");
+  chmod((bin + "/xdg-open").c_str(), 0755);
+  const std::string path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  fw::testing::RecordOpened(false);
+  std::string seen;
+  fw::testing::ClearShownMessages();
+  AnswerMessage("OK", &seen);
+  EXPECT_TRUE(fw::testing::NativeMenuItem(*w, "Manual", true));
+  EXPECT_TRUE(fw::testing::WaitWithoutInput([&] { return !seen.empty(); }, 10000)) << "no message before the wait ended";
+  fw::testing::RecordOpened(true);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(seen.rfind("The manual could not be opened.|", 0), 0u) << seen;
   EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
 }
 

@@ -1328,6 +1328,69 @@ TEST_F(Plutil, ACarriageReturnIsWrittenSoXmlReadersKeepIt) {
   EXPECT_EQ(doc.root->values.Value("Name"), "a\rb");
 }
 
+// What plistlib (expat underneath) reads in a file: its entries, sorted, in ASCII.
+std::string PlistlibEntries(const std::string& path) {
+  int code = 0;
+  return fw::Trim(RunShell("python3 -c " +
+                           fw::ShellEscape("import plistlib, sys\nv = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                                           "print(ascii(sorted(v.items())))") +
+                           " " + fw::ShellEscape(path) + " 2>&1",
+                           &code));
+}
+
+// An XML file's line ends are read as every XML reader reads them: a carriage return before a line
+// feed goes, and one alone is a line feed, in texts, keys and CDATA sections alike; a character
+// reference to one stays a carriage return. plistlib reads each file; converted to either form,
+// and back to XML from binary, the file holds what plistlib read. The store's own reader, where it
+// reads a file whole, reads the same.
+TEST_F(Plutil, AnXmlFileKeepsTheLineEndsThatXmlReads) {
+  const std::string path = dir.File("p.plist");
+  auto crlf = [](std::string s) { return fw::ReplaceAll(s, "\n", "\r\n"); };
+  auto entry = [](const std::string& text) { return "\t<key>k</key>\n\t<string>" + text + "</string>\n"; };
+  const std::string end = "</dict>\n</plist>\n";
+  const struct {
+    const char* what;
+    std::string file;
+    bool storeReadsWhole;
+  } cases[] = {
+      {"Windows line ends", crlf(plisttest::Header() + entry("a\nb") + end), true},
+      {"Windows line ends inside a text only", plisttest::Header() + entry("a\r\nb\r\n") + end, true},
+      {"a lone carriage return", plisttest::Header() + entry("a\rb") + end, true},
+      {"old Mac line ends", fw::ReplaceAll(plisttest::Header() + entry("a\nb") + end, "\n", "\r"), true},
+      {"carriage returns twice before a line feed", plisttest::Header() + entry("a\r\r\nb") + end, true},
+      {"a line feed before a carriage return", plisttest::Header() + entry("a\n\rb") + end, true},
+      {"a reference", plisttest::Header() + entry("a&#13;b&#13;\nc") + end, true},
+      {"a reference before Windows line ends", crlf(plisttest::Header() + entry("a&#13;\nb") + end), true},
+      {"a key", plisttest::Header() + "\t<key>k\r\n\rx&#13;&#xD;</key>\n\t<true/>\n" + end, false},
+      {"a CDATA section", plisttest::Header() + entry("<![CDATA[a\r\nb\r]]>&#13;") + end, false},
+      {"between elements and in an array",
+       crlf(plisttest::Header() + "\t<key>list</key>\n\t<array>\n\t\t<string>x\ny</string>\n\t</array>\n" + end), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    orvtest::WriteFile(path, c.file);
+    const std::string expected = PlistlibEntries(path);
+    ASSERT_EQ(expected.rfind("[(", 0), 0u) << expected;
+    for (const char* formats : {"binary1", "xml1", "binary1 xml1"}) {
+      SCOPED_TRACE(formats);
+      orvtest::WriteFile(path, c.file);
+      for (const std::string& format : fw::Split(formats, " ")) {
+        std::string out;
+        ASSERT_EQ(Run("-convert " + format + " " + fw::ShellEscape(path), &out), 0) << out;
+      }
+      EXPECT_EQ(PlistlibEntries(path), expected);
+    }
+    orvtest::WriteFile(path, c.file);
+    {
+      plist doc(fw::GetFolderItem(path));
+      EXPECT_EQ(doc.error, !c.storeReadsWhole) << doc.errorMessage;
+      if (!c.storeReadsWhole) continue;
+      doc.Save();
+    }
+    EXPECT_EQ(PlistlibEntries(path), expected) << orvtest::ReadFile(path);
+  }
+}
+
 TEST_F(Plutil, TheStoreKeepsTheXmlAndReportsWhatTheBinaryFormCannotHold) {
   const std::string path = PlainBinaryPrefs();
   const std::string before = orvtest::ReadFile(path);

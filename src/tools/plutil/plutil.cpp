@@ -7,7 +7,8 @@
 // checked (PreParse.h): a file nested too deep, a text that is not well-formed UTF-8, an XML file
 // that is not what XML means (another encoding declared, a declaration or reference that is not
 // well-formed, a character XML cannot hold, more than one top-level value, a dict that is not
-// pairs of a key and a value) is refused unchanged. XML is written with four-digit years and carriage
+// pairs of a key and a value) is refused unchanged. XML is read with its line ends as XML reads them
+// (a CR LF or a lone CR is a line feed). XML is written with four-digit years and carriage
 // returns as character references, and only when its every date and text is one that XML can carry;
 // a date outside the years XML carries is refused from XML to binary as well. Through a symbolic
 // link, the file it points to is rewritten and the link stays. Every failure is one line on
@@ -732,6 +733,22 @@ void CarryCarriageReturns(std::string& xml) {
   xml = std::move(out);
 }
 
+// An XML reader takes each carriage return of the document, before a line feed or alone, for one
+// line feed before it reads anything else; the library keeps them as they are, so a text of a file
+// saved with Windows line ends would gain them. A reference to one ("&#13;") is no carriage return
+// here and stays one. Every other byte is kept: in UTF-8, the only encoding read here, the byte of a
+// carriage return is part of no other character.
+void ReadLineEndsAsXmlDoes(std::string& xml) {
+  if (xml.find('\r') == std::string::npos) return;
+  std::string out;
+  out.reserve(xml.size());
+  for (size_t i = 0; i < xml.size(); ++i) {
+    if (xml[i] != '\r') out += xml[i];
+    else if (i + 1 == xml.size() || xml[i + 1] != '\n') out += '\n';
+  }
+  xml = std::move(out);
+}
+
 struct Tree {
   plist_t p = nullptr;
   ~Tree() {
@@ -747,6 +764,7 @@ int Convert(const std::string& format, const std::string& path) {
   const bool xml = input.compare(0, 8, "bplist00") != 0;
   // An XML text cannot hold a NUL character; the library cuts a text or a key short at one.
   if (xml && input.find('\0') != std::string::npos) return Fail(path, kHasNul);
+  if (xml) ReadLineEndsAsXmlDoes(input);
   if (xml)
     if (std::string why = plutil::XmlRefusal(input); !why.empty()) return Fail(path, why);
   Tree root;

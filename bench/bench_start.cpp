@@ -59,7 +59,8 @@ Time ReadFolder(const std::string& folder) {
 // Files a user keeps in Documents, none of them anything the program made.
 void AddUnrelatedFiles(const std::string& folder, long count) {
   for (long i = 0; i < count; ++i) {
-    const std::string path = folder + "/Letter " + std::to_string(i) + (i % 3 == 0 ? ".odt" : i % 3 == 1 ? ".pdf" : ".txt");
+    const char* kind = i % 3 == 0 ? ".odt" : i % 3 == 1 ? ".pdf" : ".txt";
+    const std::string path = folder + "/Letter " + std::to_string(i) + kind;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || ::close(fd) != 0) Fail("cannot make " + path);
   }

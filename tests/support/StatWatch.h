@@ -120,7 +120,9 @@ class StatWatch {
       Look look;
       const int nr = note.data.nr;
       look.euid = nr == __NR_geteuid;
-      if (!look.euid) look.path = TextAt(nr == __NR_newfstatat || nr == __NR_statx ? note.data.args[1] : note.data.args[0]);
+      // newfstatat and statx take a folder first, stat and lstat the path.
+      const bool atFolder = nr == __NR_newfstatat || nr == __NR_statx;
+      if (!look.euid) look.path = TextAt(atFolder ? note.data.args[1] : note.data.args[0]);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         seen_.push_back(std::move(look));

@@ -700,7 +700,8 @@ void SQLDatabase::RemoveScratchFiles(const LeftoverKind& alsoBeside) {
   }
   // A rewrite's copy of a place, or that copy's journal.
   auto isCopy = [](std::string_view name, const Place& p) {
-    return name.substr(0, p.copy.size()) == p.copy && (name.size() == p.copy.size() || name.substr(p.copy.size()) == "-journal");
+    return name.substr(0, p.copy.size()) == p.copy &&
+           (name.size() == p.copy.size() || name.substr(p.copy.size()) == "-journal");
   };
   // Each folder is read once, keeping only what may be a leftover in it: a rewrite's files and the
   // super-journals of a place there, the caller's kind beside the last place, and every journal
@@ -720,9 +721,9 @@ void SQLDatabase::RemoveScratchFiles(const LeftoverKind& alsoBeside) {
   }
   // A copy another copy of the program is writing now (its rewrite runs) is open in that process:
   // it stays, as does anything not a file of this user.
+  auto unused = [](const std::string&, const struct stat& st) { return !OpenInAProcess(st); };
   for (const Place& place : at)
-    RemoveOwnLeftovers(*readOf(place.folder), {[&](std::string_view name) { return isCopy(name, place); },
-                                               [](const std::string&, const struct stat& st) { return !OpenInAProcess(st); }});
+    RemoveOwnLeftovers(*readOf(place.folder), {[&](std::string_view name) { return isCopy(name, place); }, unused});
   if (alsoBeside.named) RemoveOwnLeftovers(*readOf(at.back().folder), alsoBeside);
   // The copy's journal named the super-journal of the rewrite's commit: with the copy gone, that
   // goes too, unless another journal still names it. The engine puts it beside the file it opened:

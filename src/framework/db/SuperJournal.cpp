@@ -119,7 +119,8 @@ void RemoveOrphanSuperJournals(const std::vector<std::string>& files, const std:
       if (IsJournalName(name)) named.push_back(SuperJournalNamed(folder.folder + "/" + name));
   for (const std::string& file : files) {
     const std::string folder = FolderOf(file), base = file.substr(file.rfind('/') + 1);
-    const auto listing = std::find_if(read.begin(), read.end(), [&](const FolderNames& f) { return f.folder == folder; });
+    const auto listing =
+        std::find_if(read.begin(), read.end(), [&](const FolderNames& f) { return f.folder == folder; });
     if (listing == read.end()) continue;
     RemoveOwnLeftovers(*listing, {[&](std::string_view name) { return IsSuperJournalName(name, base); },
                                 [&](const std::string& name, const struct stat& st) {

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstddef>
 #include <filesystem>
 
 namespace fw {
@@ -142,14 +144,14 @@ pid_t CopierOf(std::string_view rest) {
 
 bool NoLongerRuns(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
 
-// Removes the files in `folder` named `prefix` and a rest from which `maker` reads the process that
-// made them, when they are regular files this user made and that process has ended.
-void RemoveLeftovers(const std::string& folder, const std::string& prefix, pid_t (*maker)(std::string_view)) {
-  RemoveOwnLeftovers(folder, [&](const std::string& name, const struct stat&) {
-    if (name.compare(0, prefix.size(), prefix) != 0) return false;
-    const pid_t made = maker(std::string_view(name).substr(prefix.size()));
-    return made != 0 && NoLongerRuns(made);
-  });
+// Files named `prefix` and a rest from which `maker` reads the process that made them, once that
+// process has ended.
+LeftoverKind MadeByEndedProcess(const std::string& prefix, pid_t (*maker)(std::string_view)) {
+  auto madeBy = [prefix, maker](std::string_view name) -> pid_t {
+    return name.substr(0, prefix.size()) == prefix ? maker(name.substr(prefix.size())) : 0;
+  };
+  return {[madeBy](std::string_view name) { return madeBy(name) != 0; },
+          [madeBy](const std::string& name, const struct stat&) { return NoLongerRuns(madeBy(name)); }};
 }
 
 }  // namespace
@@ -178,26 +180,57 @@ bool OpenInAProcess(const struct stat& st) {
   return false;
 }
 
-void RemoveOwnLeftovers(const std::string& folder,
-                        const std::function<bool(const std::string& name, const struct stat& st)>& abandoned) {
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::end(it);
-       it.increment(ec)) {
+FolderNames ReadNames(const std::string& folder, const std::function<bool(std::string_view name)>& wanted) {
+  FolderNames read{folder, {}};
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return read;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != ".." && wanted(name)) read.names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return read;
+}
+
+void RemoveOwnLeftovers(const FolderNames& read, const LeftoverKind& kind) {
+  uid_t self = 0;
+  bool selfKnown = false;
+  for (const std::string& name : read.names) {
+    if (!kind.named(name)) continue;
+    const std::string path = read.folder + "/" + name;
     struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!selfKnown) self = ::geteuid(), selfKnown = true;
     // Only a file of ours: a regular file this user made.
-    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    if (abandoned(it->path().filename().string(), st)) ::unlink(it->path().c_str());
+    if (st.st_uid == self && kind.abandoned(name, st)) ::unlink(path.c_str());
   }
 }
 
-void RemoveAbandonedSaves(const std::string& path) {
-  const std::string target = WriteTarget(path);
-  if (target.empty()) return;
-  RemoveLeftovers(FolderOf(target), target.substr(target.rfind('/') + 1) + kSavingMark, SaverOf);
-}
+LeftoverKind AbandonedSaves(const std::string& fileName) { return MadeByEndedProcess(fileName + kSavingMark, SaverOf); }
 
-void RemoveAbandonedCopies(const std::string& folder, const std::string& prefix) {
-  if (!prefix.empty()) RemoveLeftovers(folder, prefix, CopierOf);
+LeftoverKind AbandonedCopies(const std::string& prefix) { return MadeByEndedProcess(prefix, CopierOf); }
+
+void RemoveAbandonedSaves(const std::vector<std::string>& paths) {
+  struct Saved {
+    std::string folder;
+    LeftoverKind saves;
+  };
+  std::vector<Saved> files;
+  for (const std::string& path : paths) {
+    const std::string target = WriteTarget(path);
+    if (!target.empty()) files.push_back({FolderOf(target), AbandonedSaves(target.substr(target.rfind('/') + 1))});
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& folder = files[i].folder;
+    auto inFolder = [&](const Saved& f) { return f.folder == folder; };
+    if (std::any_of(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(i), inFolder)) continue;
+    const FolderNames read = ReadNames(folder, [&](std::string_view name) {
+      return std::any_of(files.begin() + static_cast<std::ptrdiff_t>(i), files.end(),
+                         [&](const Saved& f) { return inFolder(f) && f.saves.named(name); });
+    });
+    for (size_t j = i; j < files.size(); ++j)
+      if (inFolder(files[j])) RemoveOwnLeftovers(read, files[j].saves);
+  }
 }
 
 }  // namespace fw

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fw {
 
@@ -18,21 +19,41 @@ std::string FolderOf(const std::string& path);
 // points to (followed to its end), so the link keeps working. "" for links that loop.
 std::string WriteTarget(const std::string& path);
 
-// Removes what saves of `path` left when their process was killed midway: files named exactly
-// "<file>.saving-<pid>-<n>" beside the file a write to `path` replaces, made by this user, whose
-// process no longer runs (a save still going on keeps its file; nothing else is touched).
-void RemoveAbandonedSaves(const std::string& path);
+// A kind of leftover a folder may hold. `named` tells from a name alone whether an entry may be
+// one: it is asked of every name in the folder, before anything else of the entry is looked at, so
+// a folder of thousands of the user's own files costs a read of their names and no more.
+// `abandoned` then tells, given what lstat tells of such a file, whether its maker left it.
+struct LeftoverKind {
+  std::function<bool(std::string_view name)> named;
+  std::function<bool(const std::string& name, const struct stat& st)> abandoned;
+};
 
-// Removes the files in `folder` named exactly `prefix` followed by the number of a process that has
-// ended, made by this user: what a copy written under its process's own number left when a kill
-// stopped it. A copy still being made, another user's file and any other name stay.
-void RemoveAbandonedCopies(const std::string& folder, const std::string& prefix);
+// The names in one folder that some kind of leftover may have, read in one pass over the folder.
+struct FolderNames {
+  std::string folder;
+  std::vector<std::string> names;
+};
 
-// Removes the files in `folder` that `abandoned` takes for leftovers, given their name and what
-// lstat tells of them; it is asked only about regular files this user made (a link, whatever it
-// points to, a folder and another user's file always stay).
-void RemoveOwnLeftovers(const std::string& folder,
-                        const std::function<bool(const std::string& name, const struct stat& st)>& abandoned);
+// Reads `folder` once and keeps the names `wanted` picks; nothing but the names is looked at.
+FolderNames ReadNames(const std::string& folder, const std::function<bool(std::string_view name)>& wanted);
+
+// Removes the files among `read` that `kind` names and takes for abandoned; it is asked only about
+// regular files this user made (a link, whatever it points to, a folder and another user's file
+// always stay).
+void RemoveOwnLeftovers(const FolderNames& read, const LeftoverKind& kind);
+
+// Files named exactly "<file>.saving-<pid>-<n>" (the temporary files of saves of `fileName`) whose
+// process no longer runs: what a kill left midway through a save (a save still going on keeps its
+// file).
+LeftoverKind AbandonedSaves(const std::string& fileName);
+
+// Files named exactly `prefix` followed by the number of a process that has ended: what a copy
+// written under its process's own number left when a kill stopped it. A copy still being made stays.
+LeftoverKind AbandonedCopies(const std::string& prefix);
+
+// Removes the abandoned saves of each of `paths`, this user's only, beside the file a write to that
+// path replaces; a folder is read once for all the files in it.
+void RemoveAbandonedSaves(const std::vector<std::string>& paths);
 
 // Whether a process has the file `st` describes open (any process whose descriptors this user may
 // see: its own, and every one for root). A leftover some process still writes is in use, not left.

@@ -55,8 +55,9 @@ fw::FolderItemPtr ReadableCopy(const fw::FolderItemPtr& file) {
 
 void plist::RemoveAbandonedSaves(const fw::FolderItemPtr& file) {
   if (!file) return;
-  fw::RemoveAbandonedSaves(file->AbsolutePath());
-  if (fw::FolderItemPtr copy = ReadableCopy(file)) fw::RemoveAbandonedSaves(copy->AbsolutePath());
+  std::vector<std::string> paths = {file->AbsolutePath()};
+  if (fw::FolderItemPtr copy = ReadableCopy(file)) paths.push_back(copy->AbsolutePath());
+  fw::RemoveAbandonedSaves(paths);
 }
 
 std::vector<std::string> plist::DefaultHeaders() {

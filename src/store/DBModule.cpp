@@ -119,8 +119,11 @@ std::string DataFilePlace(const std::string& path) {
 bool PrepareDataFile(const fw::FolderItem& documents, std::string& place, bool& seeded) {
   place = DataFilePlace(documents.Child(kDataFileName)->AbsolutePath());
   if (place.empty()) return false;
-  // What starts killed while they copied the seed left goes first.
-  fw::RemoveAbandonedCopies(fw::FolderOf(place), SeedCopyPrefix(place));
+  // What killed starts and rewrites left goes first, before a copy of the seed needs the room. A
+  // rewrite that was stopped (the program killed while a password was removed or changed) can have
+  // left an unprotected copy beside the file: it goes before anything is asked or opened. The
+  // folder is read once for all of it: Documents may hold thousands of the user's files.
+  db->RemoveScratchFiles(fw::AbandonedCopies(SeedCopyPrefix(place)));
   if (fw::FolderItem(place).Exists()) return true;
   fw::FolderItemPtr seedFolder = SeedFolder();
   fw::FolderItemPtr seed = seedFolder ? seedFolder->Child(kDataFileName) : nullptr;
@@ -180,17 +183,16 @@ bool Open(std::string& made) {
   db = std::make_shared<fw::SQLDatabase>();
 
   fw::FolderItemPtr documents = fw::SpecialFolder::Documents();
-  std::string place;
-  bool seeded = false;
-  if (documents && !PrepareDataFile(*documents, place, seeded)) return false;
-  if (seeded) made = place;
-
   std::string docsShell = documents ? documents->ShellPath() : std::string();
   db->DatabaseFile(fw::GetFolderItem(docsShell + "/" + kDataFileName, true));
 
-  // A rewrite that was stopped (the program killed while a password was removed or changed) can
-  // have left an unprotected copy beside the file: it goes before anything is asked or opened.
-  db->RemoveScratchFiles();
+  std::string place;
+  bool seeded = false;
+  if (!documents)
+    db->RemoveScratchFiles();
+  else if (!PrepareDataFile(*documents, place, seeded))
+    return false;
+  if (seeded) made = place;
 
   fw::FolderItemPtr file = db->DatabaseFile();
   if (!file || !file->Exists()) {

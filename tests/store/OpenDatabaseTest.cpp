@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -16,6 +17,7 @@
 #include "StoreFixture.h"
 #include "support/RivalProcess.h"
 #include "support/SecondProcess.h"
+#include "support/StatWatch.h"
 
 using storetest::StoreTest;
 
@@ -690,4 +692,79 @@ TEST_F(StoreTest, TheStartLeavesARewritesCopyOfAnotherUser) {
   AnotherStartsCleanUp(DataPath());
   EXPECT_EQ(orvtest::ReadFile(theirs), "another user's copy");
   EXPECT_FALSE(std::filesystem::exists(ours));
+}
+
+namespace {
+
+// The number of a process that has ended (a child that exited and was reaped).
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return child;
+}
+
+// Child-process body: Documents holds many of the user's own files beside the data file, names
+// close to a leftover's among them. The store's opening looks at none of them (the kernel reports
+// no stat of their paths) and asks for this user's id as often as beside no other file; a seed copy
+// an ended start left is still looked at and goes. Ends the process with the verdict, while the
+// watch still lives.
+[[noreturn]] void OpenBesideTheUsersFiles(const std::string& home, const std::string& bare) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter record(&failures);
+    const std::string docs = home + "/Documents/";
+    // Each home's data file exists, as at every start but the first.
+    for (const std::string& h : {home, bare}) {
+      fw::testing::SetHomeForSpecialFolders(h);
+      EXPECT_TRUE(DBModule::OpenDatabase());
+      DBModule::db->Close();
+    }
+    std::vector<std::string> mine = {"OvData.db.bak",         "OvData.db.rewrite.old", "xOvData.db.rewrite",
+                                     "OvData.db-mj1A2B3C9",   "OvData.db-mj1A2B3C94DE", "OvData.db-mj1A2B3C94DE.bak",
+                                     ".OvData.db.seed-x",     ".OvData.db.seed-",      "OvData.db-journal.txt",
+                                     "OvData.db.saving-1-0",  "notes.journal"};
+    for (int i = 0; i < 40; ++i) mine.push_back("Letter " + std::to_string(i) + (i % 2 ? ".odt" : ".txt"));
+    for (const std::string& name : mine) orvtest::WriteFile(docs + name, "mine");
+    const std::string copy = ".OvData.db.seed-" + std::to_string(EndedProcess());
+    for (const std::string& h : {home, bare}) orvtest::WriteFile(h + "/Documents/" + copy, "part of a copy");
+
+    orvtest::StatWatch watch;
+    EXPECT_TRUE(watch.Permitted());
+    auto open = [&](const std::string& h) {
+      fw::testing::SetHomeForSpecialFolders(h);
+      watch.Take();
+      EXPECT_TRUE(DBModule::OpenDatabase()) << h;
+      DBModule::db->Close();
+      return watch.Take();
+    };
+    const std::vector<orvtest::StatWatch::Look> alone = open(bare), beside = open(home);
+    auto euids = [](const std::vector<orvtest::StatWatch::Look>& looks) {
+      return std::count_if(looks.begin(), looks.end(), [](const orvtest::StatWatch::Look& l) { return l.euid; });
+    };
+    EXPECT_EQ(euids(beside), euids(alone)) << "this user's id was asked for again beside the user's files";
+    std::vector<std::string> lookedAt;
+    bool copySeen = false;
+    for (const orvtest::StatWatch::Look& look : beside) {
+      copySeen = copySeen || look.path == docs + copy;
+      for (const std::string& name : mine)
+        if (look.path == docs + name && !Has(lookedAt, name)) lookedAt.push_back(name);
+    }
+    EXPECT_EQ(lookedAt, std::vector<std::string>{}) << "the start looked at files it never made";
+    EXPECT_TRUE(copySeen) << "the seed copy an ended start left was not looked at";
+    EXPECT_FALSE(std::filesystem::exists(docs + copy));
+    for (const std::string& name : mine) EXPECT_EQ(orvtest::ReadFile(docs + name), "mine") << name;
+    for (int i = 0; i < failures.size(); ++i) std::fprintf(stderr, "%s\n", failures.GetTestPartResult(i).message());
+    _exit(failures.size() == 0 ? 0 : 1);
+  }
+}
+
+}  // namespace
+
+TEST_F(StoreTest, TheStartLooksAtNoneOfTheUsersOwnFilesBesideTheDataFile) {
+  if (!orvtest::StatWatch::Available()) GTEST_SKIP() << "this system does not let a process watch its own calls";
+  orvtest::TempDir bare;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(OpenBesideTheUsersFiles(home.Path(), bare.Path()), ::testing::ExitedWithCode(0), "");
 }

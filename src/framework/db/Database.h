@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/AtomicFile.h"
 #include "framework/FolderItem.h"
 
 struct sqlite3;
@@ -241,7 +242,9 @@ class SQLDatabase {
   // (it may hold the data unprotected), its journal, and the super-journal of its commit once no
   // journal names it. A rewrite another copy of the program runs now keeps its files (a process has
   // them open), and only this user's regular files go. Called before the file is opened.
-  void RemoveScratchFiles();
+  // `alsoBeside` is a kind of leftover of the caller's own beside the file a write replaces, removed
+  // in the same look at that folder, which is read once whatever it holds.
+  void RemoveScratchFiles(const LeftoverKind& alsoBeside = {});
 
   // While one lives, a statement on this database that meets another program's lock fails at once
   // as busy: no wait, and none counted against the user action. For look-ups that only decorate

@@ -683,24 +683,52 @@ bool SQLDatabase::OpenInPlace() {
 
 bool SQLDatabase::Protected() const { return !conn_->key.empty(); }
 
-void SQLDatabase::RemoveScratchFiles() {
+void SQLDatabase::RemoveScratchFiles(const LeftoverKind& alsoBeside) {
   if (!file_) return;
   const std::string path = file_->AbsolutePath();
   std::vector<std::string> places = {path};
   const std::string target = WriteTarget(path);
   if (!target.empty() && target != path) places.push_back(target);
+  // Per place: its folder, its file's name, and the name of a rewrite's copy of it.
+  struct Place {
+    std::string folder, base, copy;
+  };
+  std::vector<Place> at;
+  for (const std::string& place : places) {
+    const std::string base = place.substr(place.rfind('/') + 1);
+    at.push_back({FolderOf(place), base, base + ".rewrite"});
+  }
+  // A rewrite's copy of a place, or that copy's journal.
+  auto isCopy = [](std::string_view name, const Place& p) {
+    return name.substr(0, p.copy.size()) == p.copy &&
+           (name.size() == p.copy.size() || name.substr(p.copy.size()) == "-journal");
+  };
+  // Each folder is read once, keeping only what may be a leftover in it: a rewrite's files and the
+  // super-journals of a place there, the caller's kind beside the last place, and every journal
+  // (one may name a super-journal).
+  std::vector<FolderNames> read;
+  auto readOf = [&](const std::string& folder) {
+    return std::find_if(read.begin(), read.end(), [&](const FolderNames& f) { return f.folder == folder; });
+  };
+  for (const Place& place : at) {
+    if (readOf(place.folder) != read.end()) continue;
+    read.push_back(ReadNames(place.folder, [&](std::string_view name) {
+      if (db::IsJournalName(name)) return true;
+      for (const Place& p : at)
+        if (p.folder == place.folder && (isCopy(name, p) || db::IsSuperJournalName(name, p.base))) return true;
+      return alsoBeside.named && at.back().folder == place.folder && alsoBeside.named(name);
+    }));
+  }
   // A copy another copy of the program is writing now (its rewrite runs) is open in that process:
   // it stays, as does anything not a file of this user.
-  for (const std::string& place : places) {
-    const std::string copy = place.substr(place.rfind('/') + 1) + ".rewrite";
-    RemoveOwnLeftovers(FolderOf(place), [&](const std::string& name, const struct stat& st) {
-      return (name == copy || name == copy + "-journal") && !OpenInAProcess(st);
-    });
-  }
+  auto unused = [](const std::string&, const struct stat& st) { return !OpenInAProcess(st); };
+  for (const Place& place : at)
+    RemoveOwnLeftovers(*readOf(place.folder), {[&](std::string_view name) { return isCopy(name, place); }, unused});
+  if (alsoBeside.named) RemoveOwnLeftovers(*readOf(at.back().folder), alsoBeside);
   // The copy's journal named the super-journal of the rewrite's commit: with the copy gone, that
   // goes too, unless another journal still names it. The engine puts it beside the file it opened:
   // the link's target, or the link itself on engines that do not follow one.
-  db::RemoveOrphanSuperJournals(places);
+  db::RemoveOrphanSuperJournals(places, read);
 }
 
 SQLDatabase::NoLockWait::NoLockWait(SQLDatabase& database) : conn_(database.conn_) { ++conn_->noLockWait; }

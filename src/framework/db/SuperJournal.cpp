@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 
 #include "framework/AtomicFile.h"
@@ -50,16 +49,6 @@ bool SameFile(const std::string& path, const struct stat& st) {
   return !path.empty() && ::stat(path.c_str(), &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
 }
 
-// The engine's name for a super-journal of the database file named `base`: "<base>-mj", six
-// hexadecimal digits, a 9 and two more (it writes the digits in capitals).
-bool IsSuperJournalName(const std::string& name, const std::string& base) {
-  static constexpr std::string_view kDigits = "0123456789ABCDEF";
-  const std::string prefix = base + "-mj";
-  if (name.size() != prefix.size() + 9 || name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size() + 6] != '9')
-    return false;
-  return name.find_first_not_of(kDigits, prefix.size()) == std::string::npos;
-}
-
 // The journals a super-journal lists: its paths, each ended by a zero byte.
 std::vector<std::string> JournalsListed(const std::string& super) {
   off_t size = 0;
@@ -75,18 +64,6 @@ std::vector<std::string> JournalsListed(const std::string& super) {
     at = end + 1;
   }
   return paths;
-}
-
-// The journals in `folder`: every file whose name ends in "-journal".
-void AddJournalsIn(const std::string& folder, std::vector<std::string>& journals) {
-  static const std::string kSuffix = "-journal";
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::end(it);
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() > kSuffix.size() && name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0)
-      journals.push_back(it->path().string());
-  }
 }
 
 }  // namespace
@@ -117,23 +94,47 @@ std::string SuperJournalNamed(const std::string& journal) {
   return path.substr(0, path.find('\0'));
 }
 
-void RemoveOrphanSuperJournals(const std::vector<std::string>& files) {
-  std::vector<std::string> journals, named;
-  for (const std::string& file : files) AddJournalsIn(FolderOf(file), journals);
-  for (const std::string& journal : journals) named.push_back(SuperJournalNamed(journal));
+bool IsJournalName(std::string_view name) {
+  static constexpr std::string_view kSuffix = "-journal";
+  return name.size() > kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix;
+}
+
+// The engine's name: "<base>-mj", six hexadecimal digits, a 9 and two more (it writes the digits in
+// capitals).
+bool IsSuperJournalName(std::string_view name, std::string_view base) {
+  static constexpr std::string_view kMark = "-mj", kDigits = "0123456789ABCDEF";
+  const size_t at = base.size() + kMark.size();
+  if (name.size() != at + 9 || name.substr(0, base.size()) != base || name.substr(base.size(), kMark.size()) != kMark ||
+      name[at + 6] != '9')
+    return false;
+  return name.find_first_not_of(kDigits, at) == std::string_view::npos;
+}
+
+void RemoveOrphanSuperJournals(const std::vector<std::string>& files, const std::vector<FolderNames>& read) {
+  // What the journals beside the files name, read now: a journal removed since the names were read
+  // (a rewrite's copy's, just now) names nothing any more.
+  std::vector<std::string> named;
+  for (const FolderNames& folder : read)
+    for (const std::string& name : folder.names)
+      if (IsJournalName(name)) named.push_back(SuperJournalNamed(folder.folder + "/" + name));
   for (const std::string& file : files) {
-    const std::string folder = FolderOf(file);
-    RemoveOwnLeftovers(folder, [&](const std::string& name, const struct stat& st) {
-      if (!IsSuperJournalName(name, file.substr(file.rfind('/') + 1))) return false;
-      // A commit that runs has its super-journal open from its making until its journals name it.
-      if (OpenInAProcess(st)) return false;
-      auto names = [&](const std::string& super) { return SameFile(super, st); };
-      if (std::any_of(named.begin(), named.end(), names)) return false;
-      // The engine's own test before it lets one go: none of the journals it lists names it.
-      for (const std::string& listed : JournalsListed(folder + "/" + name))
-        if (names(SuperJournalNamed(listed))) return false;
-      return true;
-    });
+    const std::string folder = FolderOf(file), base = file.substr(file.rfind('/') + 1);
+    const auto listing =
+        std::find_if(read.begin(), read.end(), [&](const FolderNames& f) { return f.folder == folder; });
+    if (listing == read.end()) continue;
+    RemoveOwnLeftovers(*listing, {[&](std::string_view name) { return IsSuperJournalName(name, base); },
+                                [&](const std::string& name, const struct stat& st) {
+                                  // A commit that runs has its super-journal open from its making until
+                                  // its journals name it.
+                                  if (OpenInAProcess(st)) return false;
+                                  auto names = [&](const std::string& super) { return SameFile(super, st); };
+                                  if (std::any_of(named.begin(), named.end(), names)) return false;
+                                  // The engine's own test before it lets one go: none of the journals
+                                  // it lists names it.
+                                  for (const std::string& listed : JournalsListed(folder + "/" + name))
+                                    if (names(SuperJournalNamed(listed))) return false;
+                                  return true;
+                                }});
   }
 }
 

@@ -5,7 +5,10 @@
 // one is rolled back only while it exists (without it the engine takes the commit as done), so it
 // stays while any journal it may play back names it; once none does, the engine never removes it.
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "framework/AtomicFile.h"
 
 namespace fw::db {
 
@@ -13,10 +16,17 @@ namespace fw::db {
 // when it names none, is no regular file, or is one the engine never plays back (its header zeroed).
 std::string SuperJournalNamed(const std::string& journal);
 
+// Whether `name` is a journal's: it ends in "-journal".
+bool IsJournalName(std::string_view name);
+
+// Whether `name` is the engine's name for a super-journal of the database file named `base`.
+bool IsSuperJournalName(std::string_view name, std::string_view base);
+
 // Removes the super-journals of the database files at `files` (each a path as the engine opens it)
 // that no journal names: neither a journal in their folders nor one the super-journal lists. One a
 // process has open belongs to a commit that runs (it is made before its journals name it). Only
-// regular files of this user go, as with other leftovers.
-void RemoveOrphanSuperJournals(const std::vector<std::string>& files);
+// regular files of this user go, as with other leftovers. `read` holds the names read from the
+// files' folders, with at least every journal and super-journal among them.
+void RemoveOrphanSuperJournals(const std::vector<std::string>& files, const std::vector<FolderNames>& read);
 
 }  // namespace fw::db

@@ -95,6 +95,14 @@ void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& c
   rs->Close();
 }
 
+std::string SortText(const std::string& column, const std::string& format, bool descending) {
+  const std::string name = fw::db::QuoteIdentifier(column);
+  const std::string direction = descending ? " desc" : " asc";
+  if (format != "Number") return name + direction;
+  return std::string(fw::db::kNumberKeyFunction) + "(" + name + ")" + direction + "," + name + direction +
+         ",_rowid" + direction;
+}
+
 bool InsertRecord(const std::string& table, const fw::DatabaseRecord& record) {
   db->InsertRecord(table, record);
   // A row whose commit fails is not kept: the editor must not report it as saved.

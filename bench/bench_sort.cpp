@@ -93,14 +93,14 @@ bool WholeNumber(std::string_view t, double& v) {
   return fw::ScanNumber(t, v) == t.size();
 }
 
-// A collation that reads both texts on every comparison.
+// A collation that reads both texts on every comparison; equal values tie (the row id orders them).
 int CompareByValue(void*, int n1, const void* p1, int n2, const void* p2) {
   std::string_view a(static_cast<const char*>(p1), static_cast<size_t>(n1));
   std::string_view b(static_cast<const char*>(p2), static_cast<size_t>(n2));
   double x = 0, y = 0;
   const bool na = WholeNumber(a, x), nb = WholeNumber(b, y);
   if (na != nb) return na ? -1 : 1;
-  if (na && x != y) return x < y ? -1 : 1;
+  if (na) return x < y ? -1 : x > y ? 1 : 0;
   const int c = a.compare(b);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
@@ -187,9 +187,10 @@ int main(int argc, char** argv) {
   const std::string select = "select \"Price\",\"Item\",_rowid from \"Prices\" order by ";
   const std::string nullKeySort =
       "number_or_null(\"Price\") is null,number_or_null(\"Price\"),\"Price\",_rowid";
+  const std::string textTieSort = std::string(fw::db::kNumberKeyFunction) + "(\"Price\"),\"Price\",_rowid";
   const std::string collationSort = "\"Price\" collate by_value,_rowid";
 
-  Time loadText, loadNumber, loadNumberDesc, walkText, walkNumber, walkNullKey, walkCollation;
+  Time loadText, loadNumber, loadNumberDesc, walkText, walkNumber, walkTextTie, walkNullKey, walkCollation;
   std::vector<std::string> byKey, byCollation;
   for (int i = 0; i < rounds; ++i) {
     auto load = [&](const std::string& sort, Time& best) {
@@ -217,6 +218,7 @@ int main(int argc, char** argv) {
       Walk(raw, select + textSort, walkText);
       Walk(raw, select + numberSort, walkNumber, keep ? &byKey : nullptr);
     }
+    Walk(raw, select + textTieSort, walkTextTie);
     Walk(raw, select + nullKeySort, walkNullKey);
     // Parsing on every comparison is far slower; once is enough to show it.
     if (keep) Walk(raw, select + collationSort, walkCollation, &byCollation);
@@ -230,15 +232,17 @@ int main(int argc, char** argv) {
               sqlite3_libversion(), rows, folder.c_str(), fill.wall, rounds);
   std::printf("%-56s %9s %9s\n", "", "wall s", "cpu s");
   Line("LoadTable, text sort (\"Price\" asc)", loadText);
-  Line("LoadTable, number sort (key asc, text asc, row id asc)", loadNumber);
+  Line("LoadTable, number sort (key asc, row id asc)", loadNumber);
   Line("LoadTable, number sort descending", loadNumberDesc);
   Ratio("load ratio number/text (target <= 1.5)", loadNumber, loadText);
   Ratio("load ratio number descending/text", loadNumberDesc, loadText);
   Line("ordered select alone, text sort", walkText);
   Line("ordered select alone, number sort", walkNumber);
+  Line("ordered select alone, key, ties by text, then row id", walkTextTie);
   Line("ordered select alone, number-or-NULL key + is null", walkNullKey);
   Line("ordered select alone, collation parsing per comparison", walkCollation);
   Ratio("select ratio number/text (target <= 1.5)", walkNumber, walkText);
+  Ratio("select ratio key, text, row id/text", walkTextTie, walkText);
   Ratio("select ratio number-or-NULL key/text", walkNullKey, walkText);
   Ratio("select ratio collation/text", walkCollation, walkText);
 

@@ -99,8 +99,9 @@ std::string SortText(const std::string& column, const std::string& format, bool 
   const std::string name = fw::db::QuoteIdentifier(column);
   const std::string direction = descending ? " desc" : " asc";
   if (format != "Number") return name + direction;
-  return std::string(fw::db::kNumberKeyFunction) + "(" + name + ")" + direction + "," + name + direction +
-         ",_rowid" + direction;
+  // Equal values (the same number written differently, the same text) stay in the order they were
+  // stored: a tie on the row id costs the sort little, one on the text as much again as the key.
+  return std::string(fw::db::kNumberKeyFunction) + "(" + name + ")" + direction + ",_rowid" + direction;
 }
 
 bool InsertRecord(const std::string& table, const fw::DatabaseRecord& record) {

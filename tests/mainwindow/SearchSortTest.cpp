@@ -55,12 +55,12 @@ TEST_F(MainWindowTest, ANumberColumnSortsByValueOnAPressOfItsHeading) {
        {"-3", "0", "9", "12.5", "123.45", "1000"},
        {"e", "d", "f", "b", "a", "c"}},
       // Text an import stored, blanks around a number, equal values written differently, an empty
-      // value and a row stored before the column had a value (NULL).
+      // value and a row stored before the column had a value (NULL): equal ones as they were stored.
       {"Mixed",
        {{"a", "123.45"}, {"b", "n/a"}, {"c", "1000"}, {"d", ""}, {"e", "-3"}, {"f", " 7"}, {"g", "1.0"},
         {"h", "1"}, {"i", "12,5"}, {"j"}, {"k", "0"}},
-       {"-3", "0", "1", "1.0", " 7", "123.45", "1000", "", "", "12,5", "n/a"},
-       {"e", "k", "h", "g", "f", "a", "c", "j", "d", "i", "b"}},
+       {"-3", "0", "1.0", "1", " 7", "123.45", "1000", "", "", "12,5", "n/a"},
+       {"e", "k", "g", "h", "f", "a", "c", "d", "j", "i", "b"}},
   };
   std::vector<mwtest::TableSpec> lists;
   for (const Case& c : cases) lists.push_back({c.list, {{"Item", "Text"}, {"Price", "Number"}}, c.rows});

@@ -212,22 +212,23 @@ TEST_F(GridTest, AListAnotherProgramKeepsLockedIsWaitedForOrReportedOnce) {
   }
 }
 
-// A "Number" column's sort puts numbers first by value (equal values by their text), then every
-// other value as text; descending is the exact reverse. The store's connection orders so whichever
-// way it was opened: on a file made plain, after its password rewrite, and opened with its key.
+// A "Number" column's sort puts numbers first by value, then every other value as text, equal
+// values in the order they were stored; descending is the exact reverse. The store's connection
+// orders so whichever way it was opened: on a plain file, after its password rewrite, and opened
+// with its key.
 TEST_F(GridTest, ANumberSortOrdersByValueThenTextOnEveryConnectionTheStoreOpens) {
+  // In the order stored (row ids 1 to 30); row 31 is a NULL price.
+  const std::vector<std::vector<std::string>> rows = {
+      {"nan"}, {"1.0"}, {"12,5"},  {"-3"},  {"1e3"},    {""},   {"0"},      {"+7"},     {"1 2"},  {"1e400"},
+      {"01"},  {"."},   {"-0"},    {" 42\t"}, {"inf"}, {"123.45"}, {"1"},  {"-1e400"}, {"0x10"}, {".5"},
+      {"1000"}, {"-"},  {"5."},    {"n/a"}, {"9"},      {"+-3"}, {"12.5"},   {"1,000"},  {"1e"},   {"1.2.3"}};
   const std::vector<std::string> ascending = {
-      "-1e400", "-3", "-0", "0", ".5", "01", "1", "1.0", "5.", "+7", "9", "12.5", " 42\t", "123.45", "1000",
-      "1e3", "1e400",
-      // Not numbers: NULL (shown as ""), then "" itself, then the rest as texts order.
+      "-1e400", "-3", "0", "-0", ".5", "1.0", "01", "1", "5.", "+7", "9", "12.5", " 42\t", "123.45", "1e3",
+      "1000", "1e400",
+      // Not numbers: "" (row 6) and the NULL (row 31, shown as ""), then the rest as texts order.
       "", "", "+-3", "-", ".", "0x10", "1 2", "1,000", "1.2.3", "12,5", "1e", "inf", "n/a", "nan"};
-  std::vector<std::vector<std::string>> rows;
-  // Stored out of order, so that neither the row ids nor the texts give the order by chance; the
-  // first "" is the NULL, stored last.
-  for (size_t i = 0; i < ascending.size(); ++i)
-    if (i * 7 % ascending.size() != 17) rows.push_back({ascending[i * 7 % ascending.size()]});
   MakeList("Prices", {"Price"}, rows);
-  DBModule::db->SQLExecute("insert into Prices default values");  // a NULL price
+  DBModule::db->SQLExecute("insert into Prices default values");
   DBModule::db->Commit();
   ASSERT_EQ(rows.size() + 1, ascending.size());
   std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
@@ -242,12 +243,12 @@ TEST_F(GridTest, ANumberSortOrdersByValueThenTextOnEveryConnectionTheStoreOpens)
     auto msgs = Run([&] { DBModule::LoadTable("Prices", *grid, "", DBModule::SortText("Price", "Number", false)); });
     EXPECT_TRUE(msgs.empty());
     EXPECT_EQ(cells(), ascending);
-    // The NULL before the stored "" ascending, after it descending.
+    // The NULL after the stored "" ascending, before it descending.
     ASSERT_EQ(grid->ListCount(), static_cast<int>(ascending.size()));
-    EXPECT_EQ(grid->RowTag(17), std::to_string(ascending.size()));
+    EXPECT_EQ(grid->RowTag(18), "31");
     DBModule::LoadTable("Prices", *grid, "", DBModule::SortText("Price", "Number", true));
     EXPECT_EQ(cells(), descending);
-    EXPECT_EQ(grid->RowTag(static_cast<int>(ascending.size()) - 18), std::to_string(ascending.size()));
+    EXPECT_EQ(grid->RowTag(12), "31");
   };
   expectOrders("as opened");
   ASSERT_TRUE(DBModule::db->Encrypt("secret")) << DBModule::db->ErrorMessage();

@@ -99,8 +99,10 @@ std::string SortText(const std::string& column, const std::string& format, bool 
   const std::string name = fw::db::QuoteIdentifier(column);
   const std::string direction = descending ? " desc" : " asc";
   if (format != "Number") return name + direction;
-  // Equal values (the same number written differently, the same text) stay in the order they were
-  // stored: a tie on the row id costs the sort little, one on the text as much again as the key.
+  // The name goes in as a quoted identifier, so any column name sorts and none is run as SQL. Equal
+  // values (the same number written differently, the same text) stay in the order they were
+  // stored: a tie on the row id costs the sort little, where one on the text as well would make
+  // every sorted row carry its text twice.
   return std::string(fw::db::kNumberKeyFunction) + "(" + name + ")" + direction + ",_rowid" + direction;
 }
 

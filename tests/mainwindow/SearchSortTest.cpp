@@ -1,6 +1,7 @@
 // Sorting by a heading and searching one column or all of them change the grid.
 #include "carbon/CarbonTesting.h"
 #include "mainwindow/MainWindowFixture.h"
+#include "support/SecondProcess.h"
 
 using mwtest::MainWindowTest;
 
@@ -115,6 +116,30 @@ TEST_F(MainWindowTest, AColumnOrdersAsItsFormatIsWhenItsHeadingIsPressed) {
     if (w->SortDir != "asc") PressHeading(*w, c.column);
     EXPECT_EQ(Column(c.column), c.ascending);
   }
+}
+
+// While another program holds the data file, a press cannot read the column's format: it says so,
+// once, and the grid keeps its order rather than taking the "Number" column for a text one.
+TEST_F(MainWindowTest, APressWhoseColumnFormatCannotBeReadSaysSoAndKeepsTheOrder) {
+  const mwtest::BusyTimeoutFor timeout(300);
+  MakeDatabase({{"Prices", {{"Item", "Text"}, {"Price", "Number"}}, {{"a", "10"}, {"b", "9"}, {"c", "100"}}}});
+  Open();
+  ClickSource("Prices");
+  PressHeading(*w, 1);
+  ASSERT_EQ(Column(1), (std::vector<std::string>{"9", "10", "100"}));
+  {
+    orvtest::LockHolder other(DataFile(), "", -1);
+    ASSERT_TRUE(other.Holding());
+    std::string seen;
+    AnswerMessage("OK", &seen);
+    PressHeading(*w, 1);
+    EXPECT_EQ(seen, "Error reading list: database is locked|The formats of its columns could not be read.");
+    EXPECT_EQ(w->SortDir, "asc");
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"9", "10", "100"}));
+  }
+  PressHeading(*w, 1);
+  EXPECT_EQ(w->SortDir, "desc");
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"100", "10", "9"}));
 }
 
 TEST_F(MainWindowTest, AnyHeadingSortsAsAName) {

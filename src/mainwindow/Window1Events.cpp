@@ -94,10 +94,14 @@ void Window1::ReadChosenListAgain() {
   // Columns that cannot be read leave the search and sort as they are: the load below says why the
   // list could not be read, and the next reading keeps them.
   if (DBModule::FieldList(stTable->Text(), names, false)) {
+    std::string format;
     if (std::find(names.begin(), names.end(), sortHeading_) == names.end()) {
       SortDir.clear();
       SortClause.clear();
       sortHeading_.clear();
+    } else if (DBModule::ReadColProp(DBModule::CurrentTable, sortHeading_, "format", "Text", format)) {
+      // The column may have come back with another format meanwhile.
+      SortClause = DBModule::SortText(sortHeading_, format, SortDir == "desc");
     }
     FillSearchMenu(names, SearchColumn);
     WhereClause = SearchCondition(SearchField->Text(), names);
@@ -167,11 +171,18 @@ void Window1::lbItems_DoubleClick() {
 void Window1::lbItems_Change() { chkbuttons(); }
 
 bool Window1::lbItems_HeaderPressed(int column) {
-  SortDir = SortDir == "asc" ? "desc" : "asc";
-  // The heading goes in as a quoted identifier, so any column name sorts and none is run as SQL.
-  sortHeading_ = lbItems->Heading(column);
-  SortClause = fw::SQLDatabase::QuoteIdentifier(sortHeading_) + " " + SortDir;
-  DBModule::LoadTable(stTable->Text(), *lbItems, WhereClause, SortClause);
+  const std::string heading = lbItems->Heading(column);
+  std::string format, why;
+  // The order follows the column's format as the file holds it now. Without it the press could
+  // order numbers as text: it is said, and the grid stays as it is.
+  if (!DBModule::ReadColProp(DBModule::CurrentTable, heading, "format", "Text", format, &why)) {
+    DBModule::ShowFormatsUnread(why);
+  } else {
+    SortDir = SortDir == "asc" ? "desc" : "asc";
+    sortHeading_ = heading;
+    SortClause = DBModule::SortText(sortHeading_, format, SortDir == "desc");
+    DBModule::LoadTable(stTable->Text(), *lbItems, WhereClause, SortClause);
+  }
   chkbuttons();
   return true;
 }

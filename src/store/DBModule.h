@@ -95,6 +95,11 @@ bool ReadColProp(const std::string& table, const std::string& column, const std:
 // the busy timeout) is said once and leaves the grid without a heading row, rows or any column of
 // the list shown before.
 void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& condition, const std::string& sort);
+// The sort text LoadTable (and the export) take for an order by one column: a "Number" column
+// orders by value, numbers first, then every other value as text, equal values ("1" and "1.0", or
+// the same text) in the order they were stored (by row id); its descending order is the exact
+// reverse of the ascending one. Any other format orders by text.
+std::string SortText(const std::string& column, const std::string& format, bool descending);
 // False while the grid shows a list LoadTable could not read.
 bool ListRead(const fw::Listbox& grid);
 // True while the grid shows a list read whole with nothing on the data file failed since: after a

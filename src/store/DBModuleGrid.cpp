@@ -95,6 +95,17 @@ void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& c
   rs->Close();
 }
 
+std::string SortText(const std::string& column, const std::string& format, bool descending) {
+  const std::string name = fw::db::QuoteIdentifier(column);
+  const std::string direction = descending ? " desc" : " asc";
+  if (format != "Number") return name + direction;
+  // The name goes in as a quoted identifier, so any column name sorts and none is run as SQL. Equal
+  // values (the same number written differently, the same text) stay in the order they were
+  // stored: a tie on the row id costs the sort little, where one on the text as well would make
+  // every sorted row carry its text twice.
+  return std::string(fw::db::kNumberKeyFunction) + "(" + name + ")" + direction + ",_rowid" + direction;
+}
+
 bool InsertRecord(const std::string& table, const fw::DatabaseRecord& record) {
   db->InsertRecord(table, record);
   // A row whose commit fails is not kept: the editor must not report it as saved.

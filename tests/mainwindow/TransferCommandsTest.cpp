@@ -4,6 +4,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 
@@ -12,6 +13,7 @@
 #include "framework/FileDialogs.h"
 #include "framework/Picture.h"
 #include "framework/PrinterSetup.h"
+#include "framework/Text.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "support/SecondProcess.h"
 #include "transfer/CSVRecordSet.h"
@@ -753,6 +755,62 @@ TEST_F(TransferTest, DelimitedExportFollowsTheSearchAndSort) {
   EXPECT_TRUE(ChooseMenu(w->FileExport()));
   EXPECT_EQ(fw::Clipboard().Text(), before.Text());
   EXPECT_EQ(Column(0).size(), 4u) << "the export changes nothing in the window";
+}
+
+// The export selects the rows again and the printer prints the grid: both in the order a press
+// on a "Number" column's heading gave the grid, either way.
+TEST_F(TransferTest, ExportAndPrintFollowTheOrderOfANumberColumn) {
+  MakeDatabase({{"Fruit",
+                 {{"Item", "Text"}, {"Price", "Number"}},
+                 {{"Fig", "123.45"}, {"Kiwi", "12.5"}, {"Lime", "1000"}, {"Pear", "0"}, {"Plum", "-3"},
+                  {"Sloe", "9"}, {"Date", "n/a"}}}});
+  Open();
+  ClickSource("Fruit");
+  const std::vector<std::string> ascending = {"Plum", "Pear", "Sloe", "Kiwi", "Fig", "Lime", "Date"};
+  int x = 0, y = 0, width = 0, height = 0;
+  w->lbItems->CellBounds(0, 1, x, y, width, height);
+  for (const char* direction : {"asc", "desc"}) {
+    SCOPED_TRACE(direction);
+    fw::testing::Click(*w->lbItems, x + width / 2, w->lbItems->HeaderHeight() / 2);
+    ASSERT_EQ(w->SortDir, direction);
+    std::vector<std::string> items = ascending;
+    if (w->SortDir == "desc") std::reverse(items.begin(), items.end());
+    ASSERT_EQ(Column(0), items);
+
+    // Delimited, to the clipboard: one line per row, the item first.
+    AnswerExport(2, ",", "Save To Clipboard");
+    EXPECT_TRUE(ChooseMenu(w->FileExport()));
+    std::vector<std::string> exported;
+    for (const std::string& line : fw::Split(fw::Clipboard().Text(), "\n"))
+      if (!line.empty()) exported.push_back(line.substr(1, line.find('"', 1) - 1));
+    EXPECT_EQ(exported, items);
+
+    // HTML, to a file: the item cells in the same order.
+    const std::string html = dir.File(std::string("fruit-") + direction + ".html");
+    fw::testing::OnNextFileDialog(html);
+    AnswerExport(0, ",", "Save To File");
+    EXPECT_TRUE(ChooseMenu(w->FileExport()));
+    const std::string page = orvtest::ReadFile(html);
+    std::vector<std::string> cells;
+    const std::regex item("<tr><td>([^<]*)</td>");
+    for (auto m = std::sregex_iterator(page.begin(), page.end(), item); m != std::sregex_iterator(); ++m)
+      cells.push_back((*m)[1].str());
+    EXPECT_EQ(cells, items);
+
+    // Printed: the items down the page in the same order.
+    const std::string pdf = dir.File(std::string("fruit-") + direction + ".pdf");
+    AnswerPrintFields({}, "Print All");
+    fw::testing::OnNextPrintDialog(pdf);
+    EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+    const std::string text = PdfText(pdf);
+    ASSERT_FALSE(text.empty()) << "pdftotext (poppler-utils) reads the printed page";
+    std::vector<std::string> printed;
+    for (const std::string& line : fw::Split(text, "\n")) {
+      const std::string first = fw::Trim(line).substr(0, fw::Trim(line).find(' '));
+      if (std::find(ascending.begin(), ascending.end(), first) != ascending.end()) printed.push_back(first);
+    }
+    EXPECT_EQ(printed, items);
+  }
 }
 
 // What the export writes reads back as it was: the heading line splits into the grid's names

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "StoreFixture.h"
 #include "framework/Listbox.h"
 #include "support/SecondProcess.h"
@@ -207,5 +209,65 @@ TEST_F(GridTest, AListAnotherProgramKeepsLockedIsWaitedForOrReportedOnce) {
     // A list not read keeps no heading of the list shown before.
     EXPECT_EQ(DBModule::ListRead(*grid), c.read);
     EXPECT_EQ(grid->Heading(0), c.read ? "Title" : "");
+  }
+}
+
+// A "Number" column's sort puts numbers first by value, then every other value as text, equal
+// values in the order they were stored; descending is the exact reverse. The store's connection
+// orders so whichever way it was opened: on a plain file, after its password rewrite, and opened
+// with its key.
+TEST_F(GridTest, ANumberSortOrdersByValueThenTextOnEveryConnectionTheStoreOpens) {
+  // In the order stored (row ids 1 to 30); row 31 is a NULL price.
+  const std::vector<std::vector<std::string>> rows = {
+      {"nan"}, {"1.0"}, {"12,5"},  {"-3"},  {"1e3"},    {""},   {"0"},      {"+7"},     {"1 2"},  {"1e400"},
+      {"01"},  {"."},   {"-0"},    {" 42\t"}, {"inf"}, {"123.45"}, {"1"},  {"-1e400"}, {"0x10"}, {".5"},
+      {"1000"}, {"-"},  {"5."},    {"n/a"}, {"9"},      {"+-3"}, {"12.5"},   {"1,000"},  {"1e"},   {"1.2.3"}};
+  const std::vector<std::string> ascending = {
+      "-1e400", "-3", "0", "-0", ".5", "1.0", "01", "1", "5.", "+7", "9", "12.5", " 42\t", "123.45", "1e3",
+      "1000", "1e400",
+      // Not numbers: "" (row 6) and the NULL (row 31, shown as ""), then the rest as texts order.
+      "", "", "+-3", "-", ".", "0x10", "1 2", "1,000", "1.2.3", "12,5", "1e", "inf", "n/a", "nan"};
+  MakeList("Prices", {"Price"}, rows);
+  DBModule::db->SQLExecute("insert into Prices default values");
+  DBModule::db->Commit();
+  ASSERT_EQ(rows.size() + 1, ascending.size());
+  std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
+
+  const auto cells = [&] {
+    std::vector<std::string> out;
+    for (int r = 0; r < grid->ListCount(); ++r) out.push_back(grid->Cell(r, 0));
+    return out;
+  };
+  const auto expectOrders = [&](const std::string& connection) {
+    SCOPED_TRACE(connection);
+    auto msgs = Run([&] { DBModule::LoadTable("Prices", *grid, "", DBModule::SortText("Price", "Number", false)); });
+    EXPECT_TRUE(msgs.empty());
+    EXPECT_EQ(cells(), ascending);
+    // The NULL after the stored "" ascending, before it descending.
+    ASSERT_EQ(grid->ListCount(), static_cast<int>(ascending.size()));
+    EXPECT_EQ(grid->RowTag(18), "31");
+    DBModule::LoadTable("Prices", *grid, "", DBModule::SortText("Price", "Number", true));
+    EXPECT_EQ(cells(), descending);
+    EXPECT_EQ(grid->RowTag(12), "31");
+  };
+  expectOrders("as opened");
+  ASSERT_TRUE(DBModule::db->Encrypt("secret")) << DBModule::db->ErrorMessage();
+  expectOrders("after the password rewrite");
+  DBModule::db->Close();
+  DBModule::db = std::make_shared<fw::SQLDatabase>();
+  DBModule::db->DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+  DBModule::db->EncryptionKey("secret");
+  ASSERT_TRUE(DBModule::db->Connect()) << DBModule::db->ErrorMessage();
+  expectOrders("opened with its key");
+
+  // Any other format orders by text.
+  for (const char* format : {"Text", "Date", ""}) {
+    SCOPED_TRACE(format);
+    DBModule::LoadTable("Prices", *grid, "", DBModule::SortText("Price", format, false));
+    std::vector<std::string> byText = cells();
+    ASSERT_EQ(byText.size(), ascending.size());
+    EXPECT_EQ(std::vector<std::string>(byText.begin(), byText.begin() + 3),
+              (std::vector<std::string>{"", "", " 42\t"}));
+    EXPECT_TRUE(std::is_sorted(byText.begin(), byText.end()));
   }
 }

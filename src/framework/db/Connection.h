@@ -22,6 +22,10 @@ void Wipe(std::string& secret);
 // What a call on a data file that is no longer at its path says.
 inline constexpr const char* kFileReplaced = "The data file was replaced by another program";
 
+// Gives every connection opened from now on, in this process, the program's own SQL functions
+// (kNumberKeyFunction); called before the first one is opened.
+void AddFunctionsToEveryConnection();
+
 struct Connection {
   sqlite3* handle = nullptr;
   std::string path;  // the file the handle has open

@@ -36,6 +36,13 @@ bool IsUnreadableFile(int errorCode);
 // without regard to case and every other byte exactly ("Title" is "TITLE"; "été" is not "ÉTÉ").
 bool SameName(std::string_view a, std::string_view b);
 
+// An SQL function every connection of the program has: the sort key of a text that may hold a
+// number. For a text that is a decimal number, white space around it allowed (an optional sign,
+// digits with an optional point, an optional exponent; read without the desktop's locale), the
+// number's value; for any other value the value itself, NULL as "". Ascending, it puts the numbers
+// first, by value, then every other text, as the texts themselves order.
+inline constexpr const char* kNumberKeyFunction = "orv_number_key";
+
 // A value bound to a "?" of a statement. Text is the usual case: every value is stored as text.
 class SQLParam {
  public:

@@ -207,7 +207,7 @@ std::string QueryText(sqlite3* h, const char* sql) {
 
 }  // namespace
 
-SQLDatabase::SQLDatabase() : conn_(std::make_shared<db::Connection>()) {}
+SQLDatabase::SQLDatabase() : conn_(std::make_shared<db::Connection>()) { db::AddFunctionsToEveryConnection(); }
 
 SQLDatabase::~SQLDatabase() { conn_->CloseHandle(); }
 

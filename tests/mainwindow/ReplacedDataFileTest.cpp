@@ -65,6 +65,12 @@ Strings NamesOnDisk(const std::string& file, const std::string& key, const std::
   return out;
 }
 
+// Queued after the answers a test expects: a window more is recorded and closed, and so are the
+// dialogs left up under it, so that a test fails rather than waits.
+void FailIfMoreOpens(std::vector<std::string>* opened) {
+  for (int i = 0; i < 4; ++i) FailIfAnythingOpens(opened);
+}
+
 // The log-in dialog, when it shows: the password typed and OK pressed, or Cancel.
 void AnswerLogin(const std::string& password) {
   fw::testing::OnNextModal([password](fw::Window& login) {
@@ -290,7 +296,7 @@ TEST_F(ReplacedDataFileTest, ANewRowTypedWhileAnotherCopyAddsThePasswordIsStored
     EXPECT_EQ(editor->Containers[0]->Value, "B-TYPED");
     EXPECT_TRUE(fw::testing::Push(win, "Save"));
   });
-  FailIfAnythingOpens(&opened);
+  FailIfMoreOpens(&opened);
   EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseNewRow"));
   fw::testing::ClearModalHooks();
 
@@ -328,12 +334,14 @@ TEST_F(ReplacedDataFileTest, AValueListTypedWhileAnotherCopyAddsThePasswordIsSto
       EXPECT_EQ(dlg->efList->Text(), "red\nblue");
       EXPECT_TRUE(fw::testing::Push(list, "OK"));
     });
-    FailIfAnythingOpens(&opened);
+    FailIfMoreOpens(&opened);
     editor->Containers[0]->popList->ListIndex(0);
     fw::testing::ClearModalHooks();
+    FailIfMoreOpens(&opened);
     EXPECT_TRUE(fw::testing::Push(win, "Cancel"));
   });
   EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseNewRow"));
+  fw::testing::ClearModalHooks();
 
   EXPECT_EQ(refusal.rfind(kReplaced), refusal.size() - std::string(kReplaced).size() - 1) << refusal;
   EXPECT_EQ(opened, Strings{});
@@ -390,7 +398,7 @@ TEST_P(ReplacedUnderDialogTest, WhatWasTypedIsStoredOnceInTheFileNowInPlace) {
     EXPECT_TRUE(fw::testing::Push(win, d.ok));
   });
   if (*d.confirm) AnswerMessage(d.confirm);
-  FailIfAnythingOpens(&opened);
+  FailIfMoreOpens(&opened);
   EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, d.menuItem));
   fw::testing::ClearModalHooks();
 
@@ -451,6 +459,56 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const ::testing::TestParamInfo<WritingDialog>& info) { return std::string(info.param.name); });
 
+// Remove Password is confirmed while another copy puts its own password on the file in place of
+// this copy's: the removal follows that file, asking for its password, and the question is asked
+// again for it; confirmed, the file now in place is freed of its password.
+TEST_F(ReplacedDataFileTest, RemovePasswordConfirmedWhileAnotherCopyChangedThePasswordAsksAgainForTheFileNowInPlace) {
+  fw::testing::OnNextModal([](fw::Window& win) {
+    auto* dlg = dynamic_cast<wPassword*>(&win);
+    ASSERT_NE(dlg, nullptr);
+    dlg->txtPassword->Text("PwB-2");
+    dlg->txtConfirm->Text("PwB-2");
+    dlg->btnOK->Push();
+  });
+  ASSERT_TRUE(fw::testing::ChooseMenuItem(*w, "FileAddPassword"));
+  ASSERT_TRUE(DBModule::DBEncrypted);
+
+  const std::string file = DataFile();
+  std::string refusal;
+  std::vector<std::string> opened, questions;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* question = fw::MessageDialog::FromWindow(win);
+    ASSERT_NE(question, nullptr);
+    questions.push_back(question->Message());
+    orvtest::RivalProcess copyA([file](orvtest::RivalProcess& self) {
+      fw::SQLDatabase db;
+      db.DatabaseFile(fw::GetFolderItem(file));
+      db.EncryptionKey("PwB-2");
+      self.Report(db.Connect() && db.Decrypt() && db.Encrypt("PwA-1") ? '1' : '0');
+    });
+    EXPECT_EQ(copyA.Next(), '1') << "the other copy could not change the password";
+    copyA.Stop();
+    question->Push(question->ActionButton());
+  });
+  AnswerMessage("OK", &refusal);
+  AnswerLogin("PwA-1");
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* question = fw::MessageDialog::FromWindow(win);
+    ASSERT_NE(question, nullptr) << "the removal was not asked again";
+    questions.push_back(question->Message());
+    question->Push(question->ActionButton());
+  });
+  FailIfMoreOpens(&opened);
+  EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "FileRemovePassword"));
+  fw::testing::ClearModalHooks();
+
+  EXPECT_EQ(refusal, std::string("Unable to remove the password.|") + kReplaced);
+  EXPECT_EQ(questions, (Strings{"Ok to remove password?", "Ok to remove password?"}));
+  EXPECT_EQ(opened, Strings{});
+  EXPECT_EQ(RowsOnDisk(file, "", "Books", "Title"), Strings{"Dune"});
+  EXPECT_FALSE(DBModule::DBEncrypted);
+}
+
 // The editor's list is not in the file the link now leads to: the first Save follows it (it is plain,
 // so nothing is asked), the next is refused, naming the missing list, and nothing is written to
 // either file; the editor stays up until it is cancelled.
@@ -483,7 +541,7 @@ TEST_F(ReplacedDataFileTest, ARowForAListTheFileNowInPlaceLacksIsRefusedAndWritt
       EXPECT_TRUE(fw::testing::Push(win, i == 0 ? "Save" : "Cancel"));
     });
   }
-  FailIfAnythingOpens(&opened);
+  FailIfMoreOpens(&opened);
   EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseNewRow"));
   fw::testing::ClearModalHooks();
 

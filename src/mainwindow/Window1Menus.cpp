@@ -128,7 +128,7 @@ bool Window1::_FileAddPassword_Action() {
   return true;
 }
 
-// Asked again when the removal met a data file another program had put in place that takes a
+// Asked again when the removal met a data file another program had put in place that opened with a
 // password too: the question stands for that file as it did for the old one.
 bool Window1::_FileRemovePassword_Action() {
   while (DBModule::AreYouSure("Ok to remove password?", "Your data will no longer be protected", "Remove",
@@ -139,7 +139,7 @@ bool Window1::_FileRemovePassword_Action() {
       AfterPasswordRewrite(done, false);
       return done;
     });
-    if (written != DBModule::DialogWrite::Followed || !DBModule::DBEncrypted) break;
+    if (written != DBModule::DialogWrite::Followed || !DBModule::db->IsConnected() || !DBModule::DBEncrypted) break;
   }
   return true;
 }

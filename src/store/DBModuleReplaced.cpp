@@ -64,7 +64,8 @@ bool FollowReplacedFile(const std::function<void(bool open)>& refresh) {
 
 std::string NoDataFile() {
   const auto file = db ? db->DatabaseFile() : nullptr;
-  return "The file at " + (file ? file->AbsolutePath() : std::string("its path")) + " is not a data file of this program.";
+  return "The file at " + (file ? file->AbsolutePath() : std::string("its path")) +
+         " is not a data file of this program.";
 }
 
 DialogWrite WriteFromDialog(const std::function<bool()>& write) {

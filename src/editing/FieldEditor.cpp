@@ -121,8 +121,10 @@ void FieldEditor::EditList() {
     // The list is stored by the dialog's OK: a list the store could not keep has been said by the
     // store, and the dialog stays up with what was typed. The rows below show what the file holds.
     dlg->Accept = [this](const std::string& text) {
-      return DBModule::SetColProp(Table, stField->Text(), "List",
-                                  fw::Join(fw::Split(text, fw::EndOfLine), kListSeparator));
+      return DBModule::WriteFromDialog([&] {
+               return DBModule::SetColProp(Table, stField->Text(), "List",
+                                           fw::Join(fw::Split(text, fw::EndOfLine), kListSeparator));
+             }) == DBModule::DialogWrite::Done;
     };
     dlg->ShowModalWithin(TrueWindow());
   }

@@ -86,10 +86,12 @@ void RecordEditor::FitOnScreen() {
 }
 
 // A save that fails (the refusal has been said) keeps the editor up with every value as typed, so
-// that Save can be pressed again once the cause has gone, or Cancel.
+// that Save can be pressed again once the cause has gone (a data file another program put in place
+// is followed at once), or Cancel.
 void RecordEditor::btnCreate_Action() {
   result = true;
-  result = NewRec ? SaveNew() : SaveExisting();
+  result = DBModule::WriteFromDialog([this] { return NewRec ? SaveNew() : SaveExisting(); }) ==
+           DBModule::DialogWrite::Done;
   if (result) Hide();
 }
 

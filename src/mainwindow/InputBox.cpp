@@ -1,5 +1,7 @@
 #include "mainwindow/InputBox.h"
 
+#include "store/DBModule.h"
+
 InputBox::InputBox() {
   Title("Untitled");
   Frame(FrameType::Sheet);
@@ -30,6 +32,5 @@ void InputBox::btnCancel_Action() {
 }
 
 void InputBox::btnCreate_Action() {
-  Result = true;
-  Hide();
+  if (DBModule::CloseAfterWrite(Write, Result)) Hide();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Asks for one name (a new table's). Return presses Create; Escape presses Cancel.
+#include <functional>
 #include <memory>
 
 #include "framework/PushButton.h"
@@ -11,8 +12,10 @@ class InputBox : public fw::Window {
  public:
   InputBox();
 
-  // True when the user pressed "Create".
+  // True when the user pressed "Create" (and Write, when set, stored the name).
   bool Result = false;
+  // Stores the name when "Create" is pressed, while the dialog is up; False when it was refused.
+  std::function<bool()> Write;
 
   std::shared_ptr<fw::StaticText> StaticText1;
   std::shared_ptr<fw::TextField> efFieldName;

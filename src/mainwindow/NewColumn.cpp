@@ -1,6 +1,7 @@
 #include "mainwindow/NewColumn.h"
 
 #include "framework/Separator.h"
+#include "store/DBModule.h"
 
 NewColumn::NewColumn() {
   Title("Untitled");
@@ -64,6 +65,5 @@ void NewColumn::btnCancel_Action() {
 }
 
 void NewColumn::btnCreate_Action() {
-  result = true;
-  Hide();
+  if (DBModule::CloseAfterWrite(Write, result)) Hide();
 }

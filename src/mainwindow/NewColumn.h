@@ -1,6 +1,7 @@
 #pragma once
 // Asks for a new column's title and format. Create is enabled while the title is not empty;
 // Escape anywhere in the dialog cancels it.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,8 +19,10 @@ class NewColumn : public fw::Window {
  public:
   NewColumn();
 
-  // True when the user pressed "Create".
+  // True when the user pressed "Create" (and Write, when set, added the column).
   bool result = false;
+  // Adds the column when "Create" is pressed, while the dialog is up; False when it was refused.
+  std::function<bool()> Write;
 
   std::shared_ptr<fw::StaticText> StaticText1;
   std::shared_ptr<fw::TextField> txtColumnName;

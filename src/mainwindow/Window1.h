@@ -146,6 +146,8 @@ class Window1 : public fw::Window {
   void ExportToCSV(const fw::FolderItemPtr& file, bool header, const std::string& delimiter);
   int PrintHeader(fw::Graphics& g, const std::vector<std::string>& headings, int& y);
   int GetColumnWidth(const std::string& heading);
+  bool ImportRecords(const fw::FolderItemPtr& file, const std::string& delimiter, const std::string& table,
+                     int64_t& imported, int64_t& unclosedQuoteLine);
   std::string GetColumnValue(int row, const std::string& heading);
 
   // Menu handlers (each returns True: the command was handled).

@@ -13,15 +13,14 @@
 void Window1::NewList() {
   auto dialog = std::make_shared<InputBox>();
   dialog->StaticText1->Text("New Table Name");
+  InputBox* box = dialog.get();
+  dialog->Write = [box] { return DBModule::NewList(box->efFieldName->Text()); };
   dialog->ShowModalWithin(this);
   if (dialog->Result) {
-    std::string name = dialog->efFieldName->Text();
-    if (DBModule::NewList(name)) {
-      auto row = std::make_shared<AppleListboxRow>(name, false, false, table_16());
-      lbSource->Append(row);
-      lbSource->SelectRow(row);
-      ChooseTable(row->Text);
-    }
+    auto row = std::make_shared<AppleListboxRow>(dialog->efFieldName->Text(), false, false, table_16());
+    lbSource->Append(row);
+    lbSource->SelectRow(row);
+    ChooseTable(row->Text);
   }
   dialog->Close();
   chkbuttons();
@@ -67,23 +66,26 @@ void Window1::ResetSearchAndSort() {
 void Window1::AddColumn() {
   auto row = lbSource->GetSelectedRow();
   auto dialog = std::make_shared<NewColumn>();
+  NewColumn* box = dialog.get();
+  if (row)
+    dialog->Write = [box, table = row->Text] {
+      return DBModule::CreateField(table, box->txtColumnName->Text(), box->mnuFormat->Text());
+    };
   dialog->ShowModalWithin(this);
   if (dialog->result && row) {
     std::string column = dialog->txtColumnName->Text();
-    if (DBModule::CreateField(row->Text, column, dialog->mnuFormat->Text())) {
-      // The grid grows in place: rows, tags, selection, search and sort all stay.
-      lbItems->HasHeading(true);
-      if (lbItems->Heading(0) == " ") {
-        lbItems->Heading(0, column);
-      } else {
-        lbItems->ColumnCount(lbItems->ColumnCount() + 1);
-        lbItems->Heading(lbItems->ColumnCount() - 1, column);
-      }
-      int last = lbItems->ColumnCount() - 1;
-      for (int i = 0; i < lbItems->ListCount(); ++i) {
-        lbItems->Cell(i, last, " ");
-        fw::Yield();
-      }
+    // The grid grows in place: rows, tags, selection, search and sort all stay.
+    lbItems->HasHeading(true);
+    if (lbItems->Heading(0) == " ") {
+      lbItems->Heading(0, column);
+    } else {
+      lbItems->ColumnCount(lbItems->ColumnCount() + 1);
+      lbItems->Heading(lbItems->ColumnCount() - 1, column);
+    }
+    int last = lbItems->ColumnCount() - 1;
+    for (int i = 0; i < lbItems->ListCount(); ++i) {
+      lbItems->Cell(i, last, " ");
+      fw::Yield();
     }
   }
   // Added, refused or cancelled, no column went: the search goes on looking where it did.

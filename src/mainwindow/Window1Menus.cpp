@@ -116,17 +116,30 @@ void Window1::AfterPasswordRewrite(bool done, bool protecting) {
 
 bool Window1::_FileAddPassword_Action() {
   auto dialog = std::make_shared<wPassword>();
+  wPassword* box = dialog.get();
+  dialog->Write = [this, box] {
+    if (!DBModule::db) return false;
+    const bool done = DBModule::db->Encrypt(box->txtPassword->Text());
+    AfterPasswordRewrite(done, true);
+    return done;
+  };
   dialog->ShowModal();
-  if (dialog->result && DBModule::db) AfterPasswordRewrite(DBModule::db->Encrypt(dialog->txtPassword->Text()), true);
   dialog->Close();
   return true;
 }
 
+// Asked again when the removal met a data file another program had put in place that opened with a
+// password too: the question stands for that file as it did for the old one.
 bool Window1::_FileRemovePassword_Action() {
-  if (DBModule::AreYouSure("Ok to remove password?", "Your data will no longer be protected", "Remove",
-                           "Do Not Remove", nullptr) &&
-      DBModule::db) {
-    AfterPasswordRewrite(DBModule::db->Decrypt(), false);
+  while (DBModule::AreYouSure("Ok to remove password?", "Your data will no longer be protected", "Remove",
+                              "Do Not Remove", nullptr) &&
+         DBModule::db) {
+    const auto written = DBModule::WriteFromDialog([this] {
+      const bool done = DBModule::db->Decrypt();
+      AfterPasswordRewrite(done, false);
+      return done;
+    });
+    if (written != DBModule::DialogWrite::Followed || !DBModule::db->IsConnected() || !DBModule::DBEncrypted) break;
   }
   return true;
 }

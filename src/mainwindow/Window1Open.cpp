@@ -67,11 +67,13 @@ void Window1::Event_Open() {
 }
 
 void Window1::FollowDataFile() {
-  if (!DBModule::ReplacedFileMet()) return;
-  DBModule::FollowReplacedFile([this](bool open) {
+  auto refresh = [this](bool open) {
     if (open) ReadDataFileAgain();
     chkbuttons();
-  });
+  };
+  // A dialog followed the file while it was up; what the window shows is the old file's until now.
+  if (const auto open = DBModule::FollowedUnderDialog()) refresh(*open);
+  if (DBModule::ReplacedFileMet()) DBModule::FollowReplacedFile(refresh);
 }
 
 // The lists of the file now in place, and the chosen list again when that file has it, with its

@@ -25,11 +25,11 @@ std::vector<std::string> GridHeadings(const fw::Listbox& grid) {
 
 // What an import tells the user when a quote that is never closed ended the reading: how many
 // records came in, and the line where that quote opened. Nothing else of a file is left out.
-void ShowUnreadRest(const CSVRecordSet& reader, int64_t imported) {
-  if (reader.UnclosedQuoteLine() == 0) return;
+void ShowUnreadRest(int64_t unclosedQuoteLine, int64_t imported) {
+  if (unclosedQuoteLine == 0) return;
   DBModule::ShowError("Imported " + fw::Str(imported) + (imported == 1 ? " record" : " records") +
                           ". Some of the file could not be read.",
-                      "A quote opened on line " + fw::Str(reader.UnclosedQuoteLine()) +
+                      "A quote opened on line " + fw::Str(unclosedQuoteLine) +
                           " is never closed, so the file was read no further.");
 }
 
@@ -49,14 +49,31 @@ bool Window1::_FileImport_Action() {
   fw::FolderItemPtr file = fw::GetOpenFolderItem(type ? type->Filter() : std::string());
   if (!file) return true;
 
-  auto dialog = std::make_shared<wImport>();
-  dialog->ShowModalWithin(this);
-  const bool accepted = dialog->result;
-  const std::string delimiter = dialog->rbTabs->Value() ? std::string(1, '\t') : dialog->txtDelimiter->Text();
-  dialog.reset();
-  if (!accepted || !DBModule::db) return true;
-
+  // The file is read into the list while the dialog is up, so that a refusal for a data file
+  // another program replaced keeps the dialog and its choices for the next "Import".
   const std::string table = stTable->Text();
+  int64_t imported = 0, unclosedQuoteLine = 0;
+  auto dialog = std::make_shared<wImport>();
+  wImport* box = dialog.get();
+  dialog->Write = [&, box] {
+    const std::string delimiter = box->rbTabs->Value() ? std::string(1, '\t') : box->txtDelimiter->Text();
+    return ImportRecords(file, delimiter, table, imported, unclosedQuoteLine);
+  };
+  dialog->ShowModalWithin(this);
+  const bool done = dialog->result;
+  dialog.reset();
+  if (!done) return true;
+  DBModule::LoadTable(table, *lbItems, WhereClause, SortClause);
+  chkbuttons();
+  ShowUnreadRest(unclosedQuoteLine, imported);
+  return true;
+}
+
+// Every record of the file into the list in one transaction: True once committed. A failure is
+// said and leaves the list as it was, as does a Cancel of the question about a wider file.
+bool Window1::ImportRecords(const fw::FolderItemPtr& file, const std::string& delimiter, const std::string& table,
+                            int64_t& imported, int64_t& unclosedQuoteLine) {
+  if (!DBModule::db) return false;
   fw::SQLDatabase& db = *DBModule::db;
   // Whatever was pending belongs to another command: it must not fall with a failed import.
   db.Commit();
@@ -66,10 +83,10 @@ bool Window1::_FileImport_Action() {
     if (!reader.IsOpen()) {
       // Said like a failed insert, so a file that could not be read never passes for an empty one.
       DBModule::ShowError("Error importing file", file->AbsolutePath() + " could not be read.");
-      return true;
+      return false;
     }
     fw::DatabaseRecord record;
-    int64_t imported = 0;
+    imported = 0;
     bool widerMet = false;
     while (!reader.Eof()) {
       if (!widerAccepted && lbItems->ColumnCount() < reader.FieldCount()) {
@@ -84,10 +101,8 @@ bool Window1::_FileImport_Action() {
       }
       db.InsertRecord(table, record);
       if (db.Error()) {
-        std::string message = db.ErrorMessage();
-        db.Rollback();
-        DBModule::ShowError("Error importing file", message);
-        return true;
+        DBModule::ShowError("Error importing file", DBModule::RollBackFailure());
+        return false;
       }
       ++imported;
       reader.MoveNext();
@@ -101,21 +116,17 @@ bool Window1::_FileImport_Action() {
       db.Rollback();
       if (!DBModule::AreYouSure("The number of columns in the file is greater than the target table",
                                 "Not all data will be imported", "Continue", "Cancel", this))
-        return true;
+        return false;
       widerAccepted = true;
       continue;
     }
     db.Commit();
     if (db.Error()) {
       // Reported, never taken for success: none of the file's rows stay.
-      std::string message = db.ErrorMessage();
-      db.Rollback();
-      DBModule::ShowError("Error importing file", message);
-      return true;
+      DBModule::ShowError("Error importing file", DBModule::RollBackFailure());
+      return false;
     }
-    DBModule::LoadTable(table, *lbItems, WhereClause, SortClause);
-    chkbuttons();
-    ShowUnreadRest(reader, imported);
+    unclosedQuoteLine = reader.UnclosedQuoteLine();
     return true;
   }
 }

@@ -62,8 +62,7 @@ void wFieldList::btnDelete_Action() {
   std::string column = lbFields->Cell(row, 0);
   if (DBModule::AreYouSure("Are you sure you want to delete " + column, "All data in this column will be lost",
                            "Delete", "Cancel", this)) {
-    result = DBModule::DeleteField(Table, column);
-    Hide();
+    if (DBModule::CloseAfterWrite([&] { return DBModule::DeleteField(Table, column); }, result)) Hide();
   } else {
     result = false;
   }

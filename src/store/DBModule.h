@@ -3,6 +3,7 @@
 // properties, the records grid load and the store's messages.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,25 @@ bool ReplacedFileMet();
 // was replaced and could not be opened: every command is refused (each says why) until a later
 // try opens it.
 bool FollowReplacedFile(const std::function<void(bool open)>& refresh = {});
+// What a dialog's OK (or Save) that writes to the data file comes to.
+enum class DialogWrite {
+  Done,     // written
+  Refused,  // refused, and the user told why
+  Followed  // refused because another program had replaced the data file, which is now followed
+};
+// Runs the write of a dialog's OK while the dialog is up. When it was refused because another
+// program put a new data file in place of the open one (the refusal has been said), the file now in
+// place is followed right here, over the dialog (its password asked for when it takes one): the
+// dialog stays up with what was typed, and its next OK stores it there. What the window shows of
+// the old file is read again once the dialog has closed (FollowedUnderDialog).
+DialogWrite WriteFromDialog(const std::function<bool()>& write);
+// Once after a dialog followed the data file (then empty until another does): whether the file now
+// in place is open. The window reads its lists again then.
+std::optional<bool> FollowedUnderDialog();
+// The OK of a dialog that writes what was typed (`write`; none: nothing to write). True when the
+// dialog closes, `result` telling whether it was written; False keeps it up, for the next OK to
+// store what was typed in the data file now in place.
+bool CloseAfterWrite(const std::function<bool()>& write, bool& result);
 // Creates the system tables the open database lacks (and the look-up index of the column
 // properties), reporting failures as the opening does. Does not commit. False when a table the
 // store cannot work without could not be made.
@@ -59,6 +79,9 @@ bool AreYouSure(const std::string& message, const std::string& explanation, cons
 // Says that the chosen list's column formats could not be read (`why`: the engine's text), for a
 // command that cannot go on without them.
 void ShowFormatsUnread(const std::string& why);
+// Names the file at the data file's path as one that is not a data file of this program (no
+// password opens it).
+std::string NoDataFile();
 
 // Tables and columns.
 // Names starting with "_" are the store's own (its tables, the row id, scratch tables): the window

@@ -1,6 +1,9 @@
 // Following the data file when another program puts a new one in its place.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "store/DBModule.h"
 #include "store/wLogin.h"
@@ -14,6 +17,10 @@ namespace {
 // counted, it would have the password asked again at the next key or click, and again after that.
 uint64_t g_failuresAtFollow = 0;
 bool g_following = false;
+// A dialog followed the file while the window behind it showed the old one. Not read again under
+// the dialog: the record editor and the commands that opened their dialogs still hold rows and
+// headings of the grid, and put their results there by position once the dialog closes.
+std::optional<bool> g_followedUnderDialog;
 }  // namespace
 
 bool ReplacedFileMet() {
@@ -26,13 +33,15 @@ bool FollowReplacedFile(const std::function<void(bool open)>& refresh) {
   bool open = db->OpenInPlace();
   std::string why = db->ErrorMessage();
   // A file that takes a password the program does not hold: asked for as the start asks for it.
-  const bool asked = !open && db->ErrorCode() == 26;
+  // One no password can open (a text file put in its place) is named for what it is.
+  const bool noDatabase = !open && db->ErrorCode() == 26 && db->FileIsNoDatabase();
+  const bool asked = !open && db->ErrorCode() == 26 && !noDatabase;
   if (asked) {
     auto login = std::make_shared<wLogin>();
     login->ShowModal();
     open = login->result;
   }
-  DBEncrypted = db->Protected();
+  DBEncrypted = db->Protected() && !noDatabase;
   if (open) {
     // Another data file (a link that now leads elsewhere) may lack the store's tables.
     if (EnsureSystemTables())
@@ -46,10 +55,33 @@ bool FollowReplacedFile(const std::function<void(bool open)>& refresh) {
   if (!open) {
     const std::string until = " Every command is refused until it can be opened.";
     ShowError("The data file was replaced by another program.",
-              asked ? "It is protected by a password that was not given." + until
-                    : "It could not be opened: " + why + "." + until);
+              noDatabase ? NoDataFile() + until
+              : asked    ? "It is protected by a password that was not given." + until
+                         : "It could not be opened: " + why + "." + until);
   }
   return open;
 }
+
+std::string NoDataFile() {
+  const auto file = db ? db->DatabaseFile() : nullptr;
+  return "The file at " + (file ? file->AbsolutePath() : std::string("its path")) +
+         " is not a data file of this program.";
+}
+
+DialogWrite WriteFromDialog(const std::function<bool()>& write) {
+  if (write()) return DialogWrite::Done;
+  if (!ReplacedFileMet()) return DialogWrite::Refused;
+  FollowReplacedFile([](bool open) { g_followedUnderDialog = open; });
+  return DialogWrite::Followed;
+}
+
+bool CloseAfterWrite(const std::function<bool()>& write, bool& result) {
+  const DialogWrite written = write ? WriteFromDialog(write) : DialogWrite::Done;
+  if (written == DialogWrite::Followed) return false;
+  result = written == DialogWrite::Done;
+  return true;
+}
+
+std::optional<bool> FollowedUnderDialog() { return std::exchange(g_followedUnderDialog, std::nullopt); }
 
 }  // namespace DBModule

@@ -1,6 +1,7 @@
 #include "store/wPassword.h"
 
 #include "controls/sourcelist/CanvasLine.h"
+#include "store/DBModule.h"
 
 wPassword::wPassword() {
   Title("Untitled");
@@ -69,8 +70,7 @@ bool wPassword::txtConfirm_KeyDown(const std::string& key) { return GiveUpOnEsca
 bool wPassword::Event_KeyDown(const std::string& key) { return GiveUpOnEscape(key); }
 
 void wPassword::btnOK_Action() {
-  result = true;
-  Hide();
+  if (DBModule::CloseAfterWrite(Write, result)) Hide();
 }
 
 void wPassword::btnCancel_Action() {

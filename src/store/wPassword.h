@@ -1,5 +1,6 @@
 #pragma once
 // Asks for a new password twice; hands it to the caller only when both entries agree exactly.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,8 +15,11 @@ class wPassword : public fw::Window {
  public:
   wPassword();
 
-  // True when the user pressed "Create Password".
+  // True when the user pressed "Create Password" (and Write, when set, put the password on).
   bool result = false;
+  // Puts the password on when "Create Password" is pressed, while the dialog is up; False when it
+  // was refused.
+  std::function<bool()> Write;
 
   std::shared_ptr<fw::StaticText> stTitle;
   std::shared_ptr<fw::StaticText> StaticText1;

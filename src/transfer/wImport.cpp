@@ -1,6 +1,7 @@
 #include "transfer/wImport.h"
 
 #include "controls/sourcelist/CanvasLine.h"
+#include "store/DBModule.h"
 
 wImport::wImport() {
   Title("Import");
@@ -67,8 +68,7 @@ bool wImport::txtDelimiter_KeyDown(const std::string& key) { return CancelOnEsca
 bool wImport::Event_KeyDown(const std::string& key) { return CancelOnEscape(key); }
 
 void wImport::btnOK_Action() {
-  result = true;
-  Hide();
+  if (DBModule::CloseAfterWrite(Write, result)) Hide();
 }
 
 void wImport::PushButton2_Action() {

@@ -1,6 +1,7 @@
 #pragma once
 // Asks how the columns of an import file are delimited: by a typed character (comma at first) or
 // by tabs. `result` is true only after "Import"; Escape anywhere cancels.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@ class wImport : public fw::Window {
   wImport();
 
   bool result = false;
+  // Imports the file when "Import" is pressed, while the dialog is up; False when it was refused.
+  std::function<bool()> Write;
 
   std::shared_ptr<fw::StaticText> StaticText1;
   std::shared_ptr<fw::RadioButton> rbDelimiter;

@@ -6,18 +6,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "editing/RecordEditor.h"
+#include "editing/wEditList.h"
+#include "framework/FileDialogs.h"
 #include "framework/PushButton.h"
 #include "framework/StaticText.h"
 #include "framework/TextField.h"
+#include "mainwindow/InputBox.h"
 #include "mainwindow/MainWindowFixture.h"
+#include "mainwindow/NewColumn.h"
+#include "mainwindow/wFieldList.h"
 #include "store/wPassword.h"
 #include "support/RivalProcess.h"
+#include "transfer/wImport.h"
 
 namespace {
 
+using mwtest::FailIfAnythingOpens;
 using mwtest::MainWindowTest;
 using Strings = std::vector<std::string>;
 
@@ -32,11 +44,31 @@ Strings RowsOnDisk(const std::string& file, const std::string& key, const std::s
   if (!key.empty()) db.EncryptionKey(key);
   if (!db.Connect()) return {"<no open>"};
   fw::RecordSetPtr rs = db.SQLSelect("select " + db.QuoteIdentifier(column) + " from " + db.QuoteIdentifier(list) +
-                                     " order by _rowid");
+                                     " order by rowid");
   if (!rs) return {"<error> " + db.ErrorMessage()};
   Strings out;
   for (; !rs->Eof(); rs->MoveNext()) out.push_back(rs->IdxField(1)->StringValue());
   return out;
+}
+
+// The lists, or the columns of one list, as a fresh connection with `key` finds them on disk.
+Strings NamesOnDisk(const std::string& file, const std::string& key, const std::string& list = "") {
+  fw::SQLDatabase db;
+  db.DatabaseFile(fw::GetFolderItem(file));
+  if (!key.empty()) db.EncryptionKey(key);
+  if (!db.Connect()) return {"<no open>"};
+  fw::RecordSetPtr rs = list.empty() ? db.TableSchema() : db.FieldSchema(list);
+  if (!rs) return {"<error> " + db.ErrorMessage()};
+  Strings out;
+  for (; !rs->Eof(); rs->MoveNext())
+    if (std::string name = rs->IdxField(1)->StringValue(); name[0] != '_') out.push_back(name);
+  return out;
+}
+
+// Queued after the answers a test expects: a window more is recorded and closed, and so are the
+// dialogs left up under it, so that a test fails rather than waits.
+void FailIfMoreOpens(std::vector<std::string>* opened) {
+  for (int i = 0; i < 4; ++i) FailIfAnythingOpens(opened);
 }
 
 // The log-in dialog, when it shows: the password typed and OK pressed, or Cancel.
@@ -59,7 +91,9 @@ class ReplacedDataFileTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}}}, {"Films", {{"Name", ""}}, {{"Alien"}}}});
+    MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}}},
+                  {"Films", {{"Name", ""}}, {{"Alien"}}},
+                  {"Colors", {{"Shade", "List"}}, {}}});
     Open();
     ClickSource("Books");
     ASSERT_EQ(Column(0), Strings{"Dune"});
@@ -80,6 +114,30 @@ class ReplacedDataFileTest : public MainWindowTest {
     });
     ASSERT_EQ(copyA.Next(), '1') << "the other copy could not add its password and rows";
     copyA.Stop();
+  }
+
+  // Documents/OvData.db made a link to `mine` (the data file so far), the window opened on it with
+  // Books chosen; `other` is a plain data file with one list, Recipes.
+  void LinkToMine(const std::string& mine, const std::string& other) {
+    CloseWindow();
+    DBModule::db.reset();
+    ASSERT_EQ(::rename(DataFile().c_str(), mine.c_str()), 0);
+    MakeDatabase({{"Recipes", {{"Dish", ""}}, {{"Soup"}}}});
+    ASSERT_EQ(::rename(DataFile().c_str(), other.c_str()), 0);
+    ASSERT_EQ(::symlink(mine.c_str(), DataFile().c_str()), 0);
+    Open();
+    ClickSource("Books");
+  }
+
+  // Another program makes the link lead to `target`.
+  void SwapLink(const std::string& target) {
+    const std::string link = DataFile(), swap = dir.Path() + "/Documents/swap";
+    orvtest::RivalProcess swapper([&](orvtest::RivalProcess& self) {
+      self.Report(::symlink(target.c_str(), swap.c_str()) == 0 && ::rename(swap.c_str(), link.c_str()) == 0 ? '1'
+                                                                                                           : '0');
+    });
+    ASSERT_EQ(swapper.Next(), '1');
+    swapper.Stop();
   }
 };
 
@@ -129,6 +187,10 @@ TEST_F(ReplacedDataFileTest, WithoutThePasswordEveryCommandIsRefusedAndAddPasswo
   AnswerMessage("OK", &refusal);
   AnswerLogin("");
   AnswerMessage("OK", &again);
+  fw::testing::OnNextModal([](fw::Window& win) {
+    EXPECT_NE(dynamic_cast<wPassword*>(&win), nullptr) << "the dialog did not stay up";
+    EXPECT_TRUE(fw::testing::Push(win, "Do Not Create"));
+  });
   EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "FileAddPassword"));
   EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
   EXPECT_EQ(refusal, std::string("Unable to add the password.|") + kReplaced);
@@ -191,22 +253,9 @@ TEST_F(ReplacedDataFileTest, OnlyACommandRefusedAfterThePasswordWasNotGivenAsksF
 // command says why it failed; the file the link now leads to is plain, so it opens at once and its
 // lists are shown. Nothing of the old file is written into it.
 TEST_F(ReplacedDataFileTest, ALinkMadeToLeadToAnotherDataFileShowsThatFilesLists) {
-  CloseWindow();
-  DBModule::db.reset();
   const std::string mine = dir.Path() + "/mine.db", other = dir.Path() + "/other.db";
-  ASSERT_EQ(::rename(DataFile().c_str(), mine.c_str()), 0);
-  MakeDatabase({{"Recipes", {{"Dish", ""}}, {{"Soup"}}}});
-  ASSERT_EQ(::rename(DataFile().c_str(), other.c_str()), 0);
-  ASSERT_EQ(::symlink(mine.c_str(), DataFile().c_str()), 0);
-  Open();
-  ClickSource("Books");
-
-  const std::string link = DataFile(), swap = dir.Path() + "/Documents/swap";
-  orvtest::RivalProcess swapper([&](orvtest::RivalProcess& self) {
-    self.Report(::symlink(other.c_str(), swap.c_str()) == 0 && ::rename(swap.c_str(), link.c_str()) == 0 ? '1' : '0');
-  });
-  ASSERT_EQ(swapper.Next(), '1');
-  swapper.Stop();
+  LinkToMine(mine, other);
+  SwapLink(other);
 
   std::string seen;
   AnswerMessage("OK", &seen);
@@ -222,6 +271,326 @@ TEST_F(ReplacedDataFileTest, ALinkMadeToLeadToAnotherDataFileShowsThatFilesLists
   EXPECT_EQ(Column(0), Strings{"Soup"});
   EXPECT_EQ(RowsOnDisk(other, "", "Recipes", "Dish"), Strings{"Soup"});
   EXPECT_EQ(RowsOnDisk(mine, "", "Books", "Title"), Strings{"Dune"});
+}
+
+
+// The record editor is up with a new row typed when another copy adds the password. Its Save says
+// why it failed and asks for the other copy's password at once, over the editor, which stays up with
+// what was typed; the next Save stores the row, once, in the file now in place. Once the editor has
+// closed, the window shows that file.
+TEST_F(ReplacedDataFileTest, ANewRowTypedWhileAnotherCopyAddsThePasswordIsStoredOnceInTheProtectedFile) {
+  std::string refusal;
+  std::vector<std::string> opened;
+  fw::testing::OnNextModal([this](fw::Window& win) {
+    auto* editor = dynamic_cast<RecordEditor*>(&win);
+    ASSERT_NE(editor, nullptr) << "expected the record editor";
+    editor->Containers[0]->efValue->Type("B-TYPED");
+    AnotherCopyAddsPasswordAndBooks();
+    EXPECT_TRUE(fw::testing::Push(win, "Save"));
+  });
+  AnswerMessage("OK", &refusal);
+  AnswerLogin("PwA-1");
+  fw::testing::OnNextModal([](fw::Window& win) {
+    auto* editor = dynamic_cast<RecordEditor*>(&win);
+    ASSERT_NE(editor, nullptr) << "the record editor did not stay up";
+    EXPECT_EQ(editor->Containers[0]->Value, "B-TYPED");
+    EXPECT_TRUE(fw::testing::Push(win, "Save"));
+  });
+  FailIfMoreOpens(&opened);
+  EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseNewRow"));
+  fw::testing::ClearModalHooks();
+
+  EXPECT_EQ(refusal, std::string("Error saving record: ") + kReplaced + "|");
+  EXPECT_EQ(opened, Strings{});
+  EXPECT_EQ(RowsOnDisk(DataFile(), "PwA-1", "Books", "Title"), (Strings{"Dune", "a1", "a2", "a3", "B-TYPED"}));
+  EXPECT_EQ(RowsOnDisk(DataFile(), "", "Books", "Title"), Strings{"<no open>"});
+  EXPECT_EQ(Column(0), (Strings{"Dune", "a1", "a2", "a3", "B-TYPED"}));
+  EXPECT_TRUE(DBModule::DBEncrypted);
+  EXPECT_TRUE(fw::testing::MenuItemEnabled(*w, "FileRemovePassword"));
+}
+
+// The value-list editor, opened from the record editor, is up with new values typed when another
+// copy adds the password: its OK follows the file there and then, and the next OK stores the values
+// in it.
+TEST_F(ReplacedDataFileTest, AValueListTypedWhileAnotherCopyAddsThePasswordIsStoredInTheProtectedFile) {
+  ClickSource("Colors");
+  std::string refusal;
+  std::vector<std::string> opened;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* editor = dynamic_cast<RecordEditor*>(&win);
+    ASSERT_NE(editor, nullptr) << "expected the record editor";
+    fw::testing::OnNextModal([this](fw::Window& list) {
+      auto* dlg = dynamic_cast<wEditList*>(&list);
+      ASSERT_NE(dlg, nullptr) << "expected the value-list editor";
+      dlg->efList->Text("red\nblue");
+      AnotherCopyAddsPasswordAndBooks();
+      EXPECT_TRUE(fw::testing::Push(list, "OK"));
+    });
+    AnswerMessage("OK", &refusal);
+    AnswerLogin("PwA-1");
+    fw::testing::OnNextModal([](fw::Window& list) {
+      auto* dlg = dynamic_cast<wEditList*>(&list);
+      ASSERT_NE(dlg, nullptr) << "the value-list editor did not stay up";
+      EXPECT_EQ(dlg->efList->Text(), "red\nblue");
+      EXPECT_TRUE(fw::testing::Push(list, "OK"));
+    });
+    FailIfMoreOpens(&opened);
+    editor->Containers[0]->popList->ListIndex(0);
+    fw::testing::ClearModalHooks();
+    FailIfMoreOpens(&opened);
+    EXPECT_TRUE(fw::testing::Push(win, "Cancel"));
+  });
+  EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseNewRow"));
+  fw::testing::ClearModalHooks();
+
+  EXPECT_EQ(refusal.rfind(kReplaced), refusal.size() - std::string(kReplaced).size() - 1) << refusal;
+  EXPECT_EQ(opened, Strings{});
+  EXPECT_EQ(RowsOnDisk(DataFile(), "PwA-1", "_col_props", "value"), (Strings{"List", "red||blue"}));
+  EXPECT_TRUE(DBModule::DBEncrypted);
+}
+
+// Each dialog whose OK writes to the data file, up with what was typed when another copy adds the
+// password: its OK says why it failed and asks for the other copy's password over it; it stays up
+// with what was typed, and its next OK stores that, once, in the file now in place.
+struct WritingDialog {
+  const char* name;
+  const char* menuItem;
+  std::function<void(fw::Window&)> type;   // fills the dialog in
+  std::function<void(fw::Window&)> typed;  // checks it still holds what was typed
+  const char* ok;                          // the caption of its OK
+  const char* confirm;                     // the answer to the question its OK asks ("" none)
+  std::function<void(const std::string& file)> stored;  // checks the file on disk
+};
+
+void PrintTo(const WritingDialog& d, std::ostream* os) { *os << d.name; }
+
+class ReplacedUnderDialogTest : public ReplacedDataFileTest, public ::testing::WithParamInterface<WritingDialog> {};
+
+TEST_P(ReplacedUnderDialogTest, WhatWasTypedIsStoredOnceInTheFileNowInPlace) {
+  const WritingDialog& d = GetParam();
+  const std::string import = dir.Path() + "/import.csv";
+  orvtest::WriteFile(import, "x1\nx2\n");
+  if (std::string(d.menuItem) == "FileImport") fw::testing::OnNextFileDialog(import);
+  std::string refusal;
+  std::vector<std::string> opened;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    try {
+      d.type(win);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      win.Hide();
+      return;
+    }
+    AnotherCopyAddsPasswordAndBooks();
+    EXPECT_TRUE(fw::testing::Push(win, d.ok));
+  });
+  if (*d.confirm) AnswerMessage(d.confirm);
+  AnswerMessage("OK", &refusal);
+  AnswerLogin("PwA-1");
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    try {
+      d.typed(win);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the dialog did not stay up: " << e.what();
+      win.Hide();
+      return;
+    }
+    EXPECT_TRUE(fw::testing::Push(win, d.ok));
+  });
+  if (*d.confirm) AnswerMessage(d.confirm);
+  FailIfMoreOpens(&opened);
+  EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, d.menuItem));
+  fw::testing::ClearModalHooks();
+
+  EXPECT_NE(refusal.find(kReplaced), std::string::npos) << refusal;
+  EXPECT_EQ(opened, Strings{});
+  d.stored(DataFile());
+}
+
+template <class Dialog>
+Dialog& As(fw::Window& win) {
+  auto* dlg = dynamic_cast<Dialog*>(&win);
+  if (!dlg) throw std::runtime_error("another dialog: " + win.Title());
+  return *dlg;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachDialog, ReplacedUnderDialogTest,
+    ::testing::Values(
+        WritingDialog{"NewList", "FIleNew", [](fw::Window& win) { As<InputBox>(win).efFieldName->Text("Music"); },
+                      [](fw::Window& win) { EXPECT_EQ(As<InputBox>(win).efFieldName->Text(), "Music"); }, "Create",
+                      "",
+                      [](const std::string& file) {
+                        EXPECT_EQ(NamesOnDisk(file, "PwA-1"), (Strings{"Books", "Films", "Colors", "Music"}));
+                      }},
+        WritingDialog{"NewColumn", "DatabaseAddColumn",
+                      [](fw::Window& win) { As<NewColumn>(win).txtColumnName->Text("Author"); },
+                      [](fw::Window& win) { EXPECT_EQ(As<NewColumn>(win).txtColumnName->Text(), "Author"); },
+                      "Create", "",
+                      [](const std::string& file) {
+                        EXPECT_EQ(NamesOnDisk(file, "PwA-1", "Books"), (Strings{"Title", "Author"}));
+                      }},
+        WritingDialog{"DeleteColumn", "DatabaseDeleteColumn",
+                      [](fw::Window& win) { As<wFieldList>(win).lbFields->ListIndex(0); },
+                      [](fw::Window& win) { EXPECT_EQ(As<wFieldList>(win).lbFields->ListIndex(), 0); }, "Delete",
+                      "Delete",
+                      [](const std::string& file) {
+                        EXPECT_EQ(NamesOnDisk(file, "PwA-1", "Books"), Strings{});
+                        Strings lists = NamesOnDisk(file, "PwA-1");
+                        std::sort(lists.begin(), lists.end());
+                        EXPECT_EQ(lists, (Strings{"Books", "Colors", "Films"}));
+                      }},
+        WritingDialog{"Import", "FileImport", [](fw::Window& win) { As<wImport>(win).txtDelimiter->Text(";"); },
+                      [](fw::Window& win) { EXPECT_EQ(As<wImport>(win).txtDelimiter->Text(), ";"); }, "Import", "",
+                      [](const std::string& file) {
+                        EXPECT_EQ(RowsOnDisk(file, "PwA-1", "Books", "Title"),
+                                  (Strings{"Dune", "a1", "a2", "a3", "x1", "x2"}));
+                      }},
+        WritingDialog{"AddPassword", "FileAddPassword",
+                      [](fw::Window& win) {
+                        As<wPassword>(win).txtPassword->Text("PwB-2");
+                        As<wPassword>(win).txtConfirm->Text("PwB-2");
+                      },
+                      [](fw::Window& win) { EXPECT_EQ(As<wPassword>(win).txtConfirm->Text(), "PwB-2"); },
+                      "Create Password", "",
+                      [](const std::string& file) {
+                        EXPECT_EQ(RowsOnDisk(file, "PwB-2", "Books", "Title"), (Strings{"Dune", "a1", "a2", "a3"}));
+                        EXPECT_EQ(RowsOnDisk(file, "PwA-1", "Books", "Title"), Strings{"<no open>"});
+                      }}),
+    [](const ::testing::TestParamInfo<WritingDialog>& info) { return std::string(info.param.name); });
+
+// Remove Password is confirmed while another copy puts its own password on the file in place of
+// this copy's: the removal follows that file, asking for its password, and the question is asked
+// again for it; confirmed, the file now in place is freed of its password.
+TEST_F(ReplacedDataFileTest, RemovePasswordConfirmedWhileAnotherCopyChangedThePasswordAsksAgainForTheFileNowInPlace) {
+  fw::testing::OnNextModal([](fw::Window& win) {
+    auto* dlg = dynamic_cast<wPassword*>(&win);
+    ASSERT_NE(dlg, nullptr);
+    dlg->txtPassword->Text("PwB-2");
+    dlg->txtConfirm->Text("PwB-2");
+    dlg->btnOK->Push();
+  });
+  ASSERT_TRUE(fw::testing::ChooseMenuItem(*w, "FileAddPassword"));
+  ASSERT_TRUE(DBModule::DBEncrypted);
+
+  const std::string file = DataFile();
+  std::string refusal;
+  std::vector<std::string> opened, questions;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* question = fw::MessageDialog::FromWindow(win);
+    ASSERT_NE(question, nullptr);
+    questions.push_back(question->Message());
+    orvtest::RivalProcess copyA([file](orvtest::RivalProcess& self) {
+      fw::SQLDatabase db;
+      db.DatabaseFile(fw::GetFolderItem(file));
+      db.EncryptionKey("PwB-2");
+      self.Report(db.Connect() && db.Decrypt() && db.Encrypt("PwA-1") ? '1' : '0');
+    });
+    EXPECT_EQ(copyA.Next(), '1') << "the other copy could not change the password";
+    copyA.Stop();
+    question->Push(question->ActionButton());
+  });
+  AnswerMessage("OK", &refusal);
+  AnswerLogin("PwA-1");
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* question = fw::MessageDialog::FromWindow(win);
+    ASSERT_NE(question, nullptr) << "the removal was not asked again";
+    questions.push_back(question->Message());
+    question->Push(question->ActionButton());
+  });
+  FailIfMoreOpens(&opened);
+  EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "FileRemovePassword"));
+  fw::testing::ClearModalHooks();
+
+  EXPECT_EQ(refusal, std::string("Unable to remove the password.|") + kReplaced);
+  EXPECT_EQ(questions, (Strings{"Ok to remove password?", "Ok to remove password?"}));
+  EXPECT_EQ(opened, Strings{});
+  EXPECT_EQ(RowsOnDisk(file, "", "Books", "Title"), Strings{"Dune"});
+  EXPECT_FALSE(DBModule::DBEncrypted);
+}
+
+// The editor's list is not in the file the link now leads to: the first Save follows it (it is plain,
+// so nothing is asked), the next is refused, naming the missing list, and nothing is written to
+// either file; the editor stays up until it is cancelled.
+TEST_F(ReplacedDataFileTest, ARowForAListTheFileNowInPlaceLacksIsRefusedAndWrittenNowhere) {
+  const std::string mine = dir.Path() + "/mine.db", other = dir.Path() + "/other.db";
+  LinkToMine(mine, other);
+  std::vector<std::string> refusals, opened;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* editor = dynamic_cast<RecordEditor*>(&win);
+    ASSERT_NE(editor, nullptr) << "expected the record editor";
+    editor->Containers[0]->efValue->Type("B-TYPED");
+    SwapLink(other);
+    EXPECT_TRUE(fw::testing::Push(win, "Save"));
+  });
+  for (int i = 0; i < 2; ++i) {
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      if (auto* message = fw::MessageDialog::FromWindow(win)) {
+        refusals.push_back(message->Message());
+        message->Push(message->ActionButton());
+      }
+    });
+    fw::testing::OnNextModal([&, i](fw::Window& win) {
+      auto* editor = dynamic_cast<RecordEditor*>(&win);
+      if (!editor) {
+        ADD_FAILURE() << "the record editor did not stay up";
+        win.Hide();
+        return;
+      }
+      EXPECT_EQ(editor->Containers[0]->Value, "B-TYPED");
+      EXPECT_TRUE(fw::testing::Push(win, i == 0 ? "Save" : "Cancel"));
+    });
+  }
+  FailIfMoreOpens(&opened);
+  EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseNewRow"));
+  fw::testing::ClearModalHooks();
+
+  EXPECT_EQ(refusals, (Strings{std::string("Error saving record: ") + kReplaced,
+                               "Error saving record: no such table: Books"}));
+  EXPECT_EQ(opened, Strings{});
+  EXPECT_EQ(NamesOnDisk(other, ""), Strings{"Recipes"});
+  EXPECT_EQ(RowsOnDisk(mine, "", "Books", "Title"), Strings{"Dune"});
+  EXPECT_EQ(SourceRows(), Strings{"Recipes"});
+}
+
+// A text file put in place of the data file is named for what it is: no password is asked for it,
+// and the menus offer no removal of a password it does not have.
+TEST_F(ReplacedDataFileTest, ATextFilePutInPlaceIsNamedAsNoDataFileAndNoPasswordIsAskedForIt) {
+  const std::string file = DataFile(), text = dir.Path() + "/Documents/notes.txt";
+  orvtest::WriteFile(text, std::string(2048, 'n') + "\nsome notes, not a data file\n");
+  orvtest::RivalProcess other([&](orvtest::RivalProcess& self) {
+    self.Report(::rename(text.c_str(), file.c_str()) == 0 ? '1' : '0');
+  });
+  ASSERT_EQ(other.Next(), '1');
+  other.Stop();
+
+  // A log-in shown is answered with a wrong password, then cancelled, as the user would.
+  std::vector<std::string> seen;
+  for (int i = 0; i < 4; ++i)
+    fw::testing::OnNextModal([&seen](fw::Window& win) {
+      if (auto* message = fw::MessageDialog::FromWindow(win)) {
+        seen.push_back(message->Message() + "|" + message->Explanation());
+        message->Push(message->ActionButton());
+        return;
+      }
+      seen.push_back("log-in");
+      auto* field = dynamic_cast<fw::TextField*>(win.Control("txtPassword"));
+      if (field && field->Text().empty()) {
+        field->Text("wrong");
+        fw::testing::Push(win, "OK");
+      } else {
+        fw::testing::Push(win, "Cancel");
+      }
+    });
+  ClickSource("Films");
+  fw::testing::ClearModalHooks();
+
+  EXPECT_EQ(seen, (Strings{std::string("Error reading list: ") + kReplaced + "|No record could be read.",
+                           std::string(kReplaced) + ".|The file at " + file +
+                               " is not a data file of this program. Every command is refused until it can be "
+                               "opened."}));
+  EXPECT_FALSE(DBModule::DBEncrypted);
+  EXPECT_FALSE(fw::testing::MenuItemEnabled(*w, "FileRemovePassword"));
 }
 
 }  // namespace

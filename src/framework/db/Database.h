@@ -212,6 +212,13 @@ class SQLDatabase {
   // 26 (set its EncryptionKey and Connect); a file that is not there fails with nothing made.
   // True at once when the file was not replaced.
   bool OpenInPlace();
+  // True when the file at the path can be no database, with any password or none: no password is
+  // worth asking for it. Only what no protected file can be counts: a size that is not a whole
+  // number of pages (a page is 512 bytes at the least), the plain header of an unprotected database
+  // (a protected file has none: all of it, its first bytes included, looks random), or a first page
+  // that reads as text (random bytes never do). A file that is none of these may be a protected
+  // database, and False comes back; so it does for what is no regular file or cannot be read.
+  bool FileIsNoDatabase() const;
 
   // Exactly one statement per call; a second statement is refused. Changes stay pending until Commit.
   void SQLExecute(const std::string& sql);

@@ -681,6 +681,46 @@ bool SQLDatabase::OpenInPlace() {
   return false;
 }
 
+namespace {
+// Text as an editor writes it: printable ASCII, the usual white space, well-formed UTF-8. A
+// sequence cut by the end of what was read counts as text.
+bool ReadsAsText(const unsigned char* p, size_t n) {
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      if (c == 0x7f || (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f')) return false;
+      ++i;
+      continue;
+    }
+    const size_t extra = c >= 0xc2 && c <= 0xdf ? 1 : c >= 0xe0 && c <= 0xef ? 2 : c >= 0xf0 && c <= 0xf4 ? 3 : 0;
+    if (extra == 0) return false;
+    for (size_t k = 1; k <= extra && i + k < n; ++k)
+      if ((p[i + k] & 0xc0) != 0x80) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+}  // namespace
+
+bool SQLDatabase::FileIsNoDatabase() const {
+  if (!file_) return false;
+  constexpr off_t kSmallestPage = 512;
+  constexpr size_t kFirstPage = 4096;
+  static const char kPlainHeader[16] = "SQLite format 3";  // with its closing NUL, as on disk
+  const int fd = ::open(file_->AbsolutePath().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  unsigned char first[kFirstPage];
+  ssize_t got = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) got = ::read(fd, first, sizeof first);
+  ::close(fd);
+  if (got <= 0) return false;
+  if (st.st_size % kSmallestPage != 0) return true;
+  const size_t n = static_cast<size_t>(got);
+  if (n >= sizeof kPlainHeader && std::memcmp(first, kPlainHeader, sizeof kPlainHeader) == 0) return true;
+  return ReadsAsText(first, n);
+}
+
 bool SQLDatabase::Protected() const { return !conn_->key.empty(); }
 
 void SQLDatabase::RemoveScratchFiles(const LeftoverKind& alsoBeside) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -159,6 +160,55 @@ TEST_F(DatabaseTest, OnlyOneStatementPerCall) {
   EXPECT_EQ(Column(*db, "select name from sqlite_master;"), Strings{"a"});
   db->SQLExecute("");
   EXPECT_TRUE(db->Error());
+}
+
+// A file no password opens is told from a protected database, whose every byte looks random: only
+// what a protected file can never be counts as no database.
+TEST_F(DatabaseTest, AFileIsNamedNoDatabaseOnlyWhenNoPasswordCouldOpenIt) {
+  {
+    auto db = Open();
+    db->SQLExecute("create table t (a)");
+    for (int i = 0; i < 200; ++i) db->SQLExecute("insert into t values (?)", {std::string(100, 'r')});
+    db->Commit();
+    ASSERT_TRUE(db->Encrypt("s3cret pass"));
+  }
+  std::string noise(4096, '\0');
+  uint32_t state = 12345;
+  for (char& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  std::string header("SQLite format 3", 16);
+  header.resize(1024, '\x01');
+  std::string utf8;
+  while (utf8.size() < 1024) utf8 += "caf\xc3\xa9 \xe2\x82\xac\n";
+  utf8.resize(1024, ' ');
+
+  struct Case {
+    std::string name, content;
+    bool noDatabase;
+  } cases[] = {
+      {"notes.txt", "shopping list\nmilk\n", true},
+      {"page.txt", std::string(1024, 'x'), true},
+      {"utf8.txt", utf8, true},
+      {"header.db", header, true},
+      {"odd-size.bin", noise.substr(0, 1000), true},
+      {"noise.bin", noise, false},
+      {"empty.db", "", false},
+  };
+  for (const Case& c : cases) {
+    orvtest::WriteFile(dir.File(c.name), c.content);
+    SQLDatabase db;
+    db.DatabaseFile(fw::GetFolderItem(dir.File(c.name)));
+    EXPECT_EQ(db.FileIsNoDatabase(), c.noDatabase) << c.name;
+  }
+  SQLDatabase db;
+  db.DatabaseFile(fw::GetFolderItem(path()));
+  EXPECT_FALSE(db.Connect());
+  EXPECT_EQ(db.ErrorCode(), 26);
+  EXPECT_FALSE(db.FileIsNoDatabase()) << "a protected data file";
+  ASSERT_EQ(::mkdir(dir.File("folder.db").c_str(), 0700), 0);
+  for (const char* other : {"folder.db", "missing.db"}) {
+    db.DatabaseFile(fw::GetFolderItem(dir.File(other)));
+    EXPECT_FALSE(db.FileIsNoDatabase()) << other;
+  }
 }
 
 TEST_F(DatabaseTest, Error26ForProtectedOrForeignFilesLeavesNothingOpen) {

@@ -90,7 +90,7 @@ void RecordEditor::FitOnScreen() {
 void RecordEditor::btnCreate_Action() {
   result = true;
   result = NewRec ? SaveNew() : SaveExisting();
-  if (result) Hide();
+  if (result || RowChanged) Hide();
 }
 
 bool RecordEditor::SaveExisting() {
@@ -115,7 +115,9 @@ bool RecordEditor::SaveExisting() {
     failed = db.Error();
   }
   if (failed) {
-    fw::MsgBox("Error updating record: " + DBModule::RollBackFailure());
+    RowChanged = fw::db::IsRowChanged(db.ErrorCode());
+    const std::string why = DBModule::RollBackFailure();
+    if (!RowChanged) fw::MsgBox("Error updating record: " + why);
     for (auto& [f, text] : before) f->StringValue(text);
     return false;
   }

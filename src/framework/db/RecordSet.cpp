@@ -104,23 +104,27 @@ void RecordSet::Impl::Fetch() {
     }
     return;
   }
+  // The connection's lock is taken once for the row, not once for each call on each column: the
+  // values read under it are the engine's protected ones.
+  sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(stmt));
+  sqlite3_mutex_enter(lock);
   for (size_t i = 0; i < fields.size(); ++i) {
     DatabaseField& f = *fields[i];
-    int col = static_cast<int>(i);
+    sqlite3_value* v = sqlite3_column_value(stmt, static_cast<int>(i));
     // The type first: reading the text converts the engine's value.
-    switch (sqlite3_column_type(stmt, col)) {
+    switch (sqlite3_value_type(v)) {
       case SQLITE_INTEGER: f.type_ = db::SQLParam::Kind::Integer; break;
       case SQLITE_FLOAT:
         f.type_ = db::SQLParam::Kind::Real;
-        f.real_ = sqlite3_column_double(stmt, col);
+        f.real_ = sqlite3_value_double(v);
         break;
       case SQLITE_BLOB: f.type_ = db::SQLParam::Kind::Blob; break;
       case SQLITE_NULL: f.type_ = db::SQLParam::Kind::Null; break;
       default: f.type_ = db::SQLParam::Kind::Text; break;
     }
-    const unsigned char* text = sqlite3_column_text(stmt, col);
+    const unsigned char* text = sqlite3_value_text(v);
     if (text) {
-      f.value_.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+      f.value_.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(v)));
       f.null_ = false;
     } else {
       f.value_.clear();
@@ -128,6 +132,7 @@ void RecordSet::Impl::Fetch() {
     }
     f.changed_ = f.set_ = false;
   }
+  sqlite3_mutex_leave(lock);
 }
 
 // The statement always runs one row ahead of the record set: a result whose last row is current has

@@ -1178,4 +1178,40 @@ TEST_F(WideRowTest, AWideRowIsWrittenOrDeletedOnlyWhileItHoldsEveryValueRead) {
   }
 }
 
+// A row of more reals than one statement binds cannot be compared in one (no text brings a real
+// back exactly in this engine): the write is refused as such, not as a changed row, and nothing
+// changes.
+TEST_F(WideRowTest, ARowOfMoreRealsThanOneStatementBindsIsRefusedUnchanged) {
+  auto db = OpenWide();
+  db->InsertRecord("w", Record("v"));
+  std::string reals = "update w set ";
+  for (int c = 1; c <= 1100; ++c) reals += (c > 1 ? "," : "") + Name(c) + "=" + std::to_string(c) + ".5";
+  db->SQLExecute(reals);
+  db->Commit();
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  for (bool deletion : {false, true}) {
+    SCOPED_TRACE(deletion ? "deletion" : "update");
+    RecordSetPtr rs = db->SQLSelect("select * from w where _rowid=1");
+    ASSERT_TRUE(rs && !rs->Eof()) << db->ErrorMessage();
+    if (deletion) {
+      std::vector<std::pair<std::string, fw::db::SQLParam>> read;
+      for (int c = 1; c <= kColumns; ++c) read.emplace_back(Name(c), rs->Field(Name(c))->Stored());
+      db->DeleteRowIf("w", "_rowid", 1, read);
+    } else {
+      rs->Edit();
+      rs->Field(Name(kColumns))->StringValue("edited");
+      rs->Update();
+    }
+    EXPECT_TRUE(db->Error());
+    EXPECT_FALSE(fw::db::IsRowChanged(db->ErrorCode()));
+    EXPECT_EQ(db->ErrorMessage(), "The row holds more numbers than one statement can compare");
+    db->Commit();
+    EXPECT_EQ(orvtest::ExclusiveLockRefusal(path()), "");
+    const Strings stored = Stored(1);
+    ASSERT_EQ(stored.size(), static_cast<size_t>(kColumns));
+    EXPECT_EQ(stored.front(), "1.5");
+    EXPECT_EQ(stored.back(), "v" + std::to_string(kColumns));
+  }
+}
+
 }  // namespace

@@ -92,7 +92,7 @@ void RecordEditor::btnCreate_Action() {
   result = true;
   result = DBModule::WriteFromDialog([this] { return NewRec ? SaveNew() : SaveExisting(); }) ==
            DBModule::DialogWrite::Done;
-  if (result) Hide();
+  if (result || RowChanged) Hide();
 }
 
 bool RecordEditor::SaveExisting() {
@@ -117,7 +117,9 @@ bool RecordEditor::SaveExisting() {
     failed = db.Error();
   }
   if (failed) {
-    fw::MsgBox("Error updating record: " + DBModule::RollBackFailure());
+    RowChanged = fw::db::IsRowChanged(db.ErrorCode());
+    const std::string why = DBModule::RollBackFailure();
+    if (!RowChanged) fw::MsgBox("Error updating record: " + why);
     for (auto& [f, text] : before) f->StringValue(text);
     return false;
   }

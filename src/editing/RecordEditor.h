@@ -35,6 +35,9 @@ class RecordEditor : public fw::Window {
   // without them would take any text for a number and offer no calendar or values, so it is not
   // shown.
   std::string ReadError;
+  // "Save" found the row no longer holding what was read for the editor (another program changed
+  // or deleted it): nothing was written, and the editor has closed for its caller to say so.
+  bool RowChanged = false;
 
   std::shared_ptr<fw::Canvas> lineCanvas;
   std::shared_ptr<fw::PushButton> btnCancel;

@@ -29,6 +29,7 @@ namespace fw {
 class Graphics;
 class MenuItem;
 class PrinterSetup;
+class RecordSet;
 }  // namespace fw
 
 class AppleListbox;
@@ -201,6 +202,11 @@ class Window1 : public fw::Window {
   bool LinkColumn(int column) const;
   void ChooseTable(const std::string& name);
   void ReadChosenListAgain();
+  // A row command found its row no longer the one the grid shows: the user is told (`explanation`
+  // says what became of the command) and the list is read again.
+  void RowChangedElsewhere(const std::string& explanation);
+  // True while the record set's current row holds exactly what grid row `row` shows.
+  bool RowAsShown(int row, const fw::RecordSet& rs) const;
   void FillSearchMenu(const std::vector<std::string>& names, const std::optional<std::string>& chosen);
   // The search menu offers the list's columns as they are now, with the column the search looks in
   // kept while the list has it; columns that cannot be read leave the menu as it is.

@@ -83,8 +83,10 @@ void Window1::AddColumn() {
       lbItems->Heading(lbItems->ColumnCount() - 1, column);
     }
     int last = lbItems->ColumnCount() - 1;
+    // The file holds NULL in the new column: each blank cell stands for that.
     for (int i = 0; i < lbItems->ListCount(); ++i) {
       lbItems->Cell(i, last, " ");
+      lbItems->CellTag(i, last, DBModule::kNullCellTag);
       fw::Yield();
     }
   }

@@ -23,7 +23,22 @@ fw::db::SQLParam RowIdParam(const std::string& tag) {
   return fw::db::SQLParam(id);
 }
 
+const std::string kListReadAgain = " The list is read again to show what it holds now.";
+
 }  // namespace
+
+void Window1::RowChangedElsewhere(const std::string& explanation) {
+  DBModule::ShowError("The row was changed or deleted by another program.", explanation + kListReadAgain);
+  ReadChosenListAgain();
+}
+
+bool Window1::RowAsShown(int row, const fw::RecordSet& rs) const {
+  for (int i = 0; i < lbItems->ColumnCount(); ++i) {
+    const auto& f = rs.Field(lbItems->Heading(i));
+    if (!f || !(f->Stored() == DBModule::CellValue(*lbItems, row, i))) return false;
+  }
+  return true;
+}
 
 void Window1::NewRow() {
   if (fw::Trim(lbItems->Heading(0)).empty()) {
@@ -66,9 +81,11 @@ void Window1::EditRow(int row) {
     DBModule::ShowError("Error: " + sql, db.ErrorMessage());
     return;
   }
-  // The row is gone from the table (the grid shows an older state): there is nothing to edit.
-  if (rs->Eof()) {
-    DBModule::ShowError("Error: " + sql, "The row no longer exists.");
+  // The row id may have gone to another row since the grid was read: the editor opens only on the
+  // row the user saw.
+  if (rs->Eof() || !RowAsShown(row, *rs)) {
+    rs->Close();
+    RowChangedElsewhere("It was not opened for editing.");
     return;
   }
   auto editor = std::make_shared<RecordEditor>(lbItems, DBModule::CurrentTable, false, rs);
@@ -79,9 +96,19 @@ void Window1::EditRow(int row) {
     return;
   }
   editor->ShowModalWithin(this);
+  if (editor->RowChanged) {
+    editor.reset();
+    rs->Close();
+    RowChangedElsewhere("Your changes were not saved.");
+    return;
+  }
+  // The cells stand for what the row now holds, for the next command on it.
   for (int i = 0; i < lbItems->ColumnCount(); ++i) {
     fw::Yield();
-    if (const auto& f = rs->Field(lbItems->Heading(i))) lbItems->Cell(row, i, f->StringValue());
+    if (const auto& f = rs->Field(lbItems->Heading(i))) {
+      lbItems->Cell(row, i, f->StringValue());
+      lbItems->CellTag(row, i, DBModule::CellTagOf(*f));
+    }
   }
   editor.reset();
   rs->Close();
@@ -94,10 +121,18 @@ void Window1::DeleteRow() {
     const int row = lbItems->ListIndex();
     if (row >= 0) {
       auto& db = *DBModule::db;
-      db.SQLExecute("delete from " + fw::db::QuoteIdentifier(DBModule::CurrentTable) + " where _rowid=?",
-                    {RowIdParam(lbItems->RowTag(row))});
+      // Only while the row holds what the grid shows: its id may have gone to another row since.
+      std::vector<std::pair<std::string, fw::db::SQLParam>> shown;
+      for (int i = 0; i < lbItems->ColumnCount(); ++i)
+        shown.emplace_back(lbItems->Heading(i), DBModule::CellValue(*lbItems, row, i));
+      db.DeleteRowIf(DBModule::CurrentTable, "_rowid", RowIdParam(lbItems->RowTag(row)), shown);
       // A deletion that is never committed would be lost at the next rollback: commit it here.
       if (!db.Error()) db.Commit();
+      if (db.Error() && fw::db::IsRowChanged(db.ErrorCode())) {
+        db.Rollback();
+        RowChangedElsewhere("It was not deleted.");
+        return;
+      }
       if (db.Error()) {
         const std::string message = db.ErrorMessage();
         db.Rollback();

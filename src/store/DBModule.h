@@ -130,6 +130,13 @@ bool ListRead(const fw::Listbox& grid);
 // file holds, and the window reads it again when the user asks for it.
 bool ListCurrent(const fw::Listbox& grid);
 bool InsertRecord(const std::string& table, const fw::DatabaseRecord& record);
+// A grid cell stands for exactly the value read into it: its text shows the value, and its tag
+// says what the text cannot (a NULL, a number, a real to its last bit, a blob); a cell of text has
+// no tag. The row commands compare what the file holds with it.
+std::string CellTagOf(const fw::DatabaseField& field);
+// The tag of a cell that shows blank a NULL of the file (a column added since the list was read).
+extern const std::string kNullCellTag;
+fw::db::SQLParam CellValue(const fw::Listbox& grid, int row, int column);
 
 // Column removal.
 bool DeleteField(const std::string& table, const std::string& column);

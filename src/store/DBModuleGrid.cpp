@@ -1,4 +1,6 @@
 // Loading a list into the records grid, and inserting a new row.
+#include <charconv>
+
 #include "framework/Listbox.h"
 #include "framework/Text.h"
 #include "store/DBModule.h"
@@ -87,7 +89,9 @@ void LoadTable(const std::string& table, fw::Listbox& grid, const std::string& c
     grid.AddRow(cells);
     int row = grid.LastIndex();
     grid.RowTag(row, rowid);
-    grid.CellTag(row, 0, rowid);
+    for (int c = 0; c < columns; ++c)
+      if (fw::DatabaseFieldPtr f = rs->IdxField(c + 1); f && f->Type() != fw::db::SQLParam::Kind::Text)
+        grid.CellTag(row, c, CellTagOf(*f));
   }
   // A row the engine could not read ends the walk early: the rows read so far stay, and the user
   // is told the list is not whole.
@@ -104,6 +108,43 @@ std::string SortText(const std::string& column, const std::string& format, bool 
   // stored: a tie on the row id costs the sort little, where one on the text as well would make
   // every sorted row carry its text twice.
   return std::string(fw::db::kNumberKeyFunction) + "(" + name + ")" + direction + ",_rowid" + direction;
+}
+
+const std::string kNullCellTag = "null";
+
+namespace {
+const std::string kIntegerTag = "integer", kRealTag = "real:", kBlobTag = "blob";
+}  // namespace
+
+std::string CellTagOf(const fw::DatabaseField& field) {
+  switch (field.Type()) {
+    case fw::db::SQLParam::Kind::Null: return kNullCellTag;
+    case fw::db::SQLParam::Kind::Integer: return kIntegerTag;
+    case fw::db::SQLParam::Kind::Blob: return kBlobTag;
+    case fw::db::SQLParam::Kind::Real: {
+      // The shortest digits that read back as the same double: the cell shows only 15.
+      char digits[32];
+      const auto end = std::to_chars(digits, digits + sizeof digits, field.Stored().real()).ptr;
+      return kRealTag + std::string(digits, end);
+    }
+    case fw::db::SQLParam::Kind::Text: break;
+  }
+  return "";
+}
+
+fw::db::SQLParam CellValue(const fw::Listbox& grid, int row, int column) {
+  const std::string tag = grid.CellTag(row, column), text = grid.Cell(row, column);
+  if (tag.empty()) return fw::db::SQLParam(text);
+  if (tag == kNullCellTag) return fw::db::SQLParam();
+  if (tag == kBlobTag) return fw::db::SQLParam::Blob(text);
+  if (tag == kIntegerTag) {
+    long long n = 0;
+    std::from_chars(text.data(), text.data() + text.size(), n);
+    return fw::db::SQLParam(n);
+  }
+  double real = 0;
+  std::from_chars(tag.data() + kRealTag.size(), tag.data() + tag.size(), real);
+  return fw::db::SQLParam(real);
 }
 
 bool InsertRecord(const std::string& table, const fw::DatabaseRecord& record) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "EditingFixture.h"
+#include "support/SecondProcess.h"
 #include "framework/App.h"
 
 namespace edittest {
@@ -180,6 +181,54 @@ TEST_F(RecordEditorTest, FailedSavesAreReportedAndLeaveResultFalse) {
   EXPECT_EQ(seen.rfind("Error saving record: ", 0), 0u) << seen;
   EXPECT_NE(seen.find("Ghost"), std::string::npos) << seen;
   EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"Ann"}}));
+}
+
+// The row the editor shows is changed by another program while it is open (or deleted, and its
+// row id given to a new row): Save writes nothing and says nothing itself; the editor closes with
+// RowChanged for its caller to tell the user. Another program's change to another row does not
+// stand in the way.
+TEST_F(RecordEditorTest, ASaveOfARowAnotherProgramChangedWritesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> meanwhile;
+    bool lands;
+    Rows after;
+  };
+  const Case cases[] = {
+      {"its value changed", {"update People set Name='Other' where _rowid=2"}, false,
+       {{"Ann", "<null>"}, {"Other", "<null>"}}},
+      {"its NULL made empty", {"update People set Town='' where _rowid=2"}, false, {{"Ann", "<null>"}, {"Bob", ""}}},
+      {"deleted and its id given again",
+       {"delete from People where _rowid=2", "insert into People (Name) values ('K-B-1')"}, false,
+       {{"Ann", "<null>"}, {"K-B-1", "<null>"}}},
+      {"another row changed", {"update People set Name='Anna' where _rowid=1"}, true,
+       {{"Anna", "<null>"}, {"Bobx", "<null>"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeTable("People", {{"Name", ""}, {"Town", ""}}, {{"Ann"}, {"Bob"}});
+    DBModule::db->SQLExecute("update People set Town=null");
+    DBModule::db->Commit();
+    auto rs = SelectRow(1);
+    std::vector<std::string> unexpected;
+    auto e = RunEditor(rs, [&](RecordEditor& e) {
+      e.Containers[0]->efValue->Type("x");
+      EXPECT_EQ(orvtest::RunInSecondProgram(DataPath(), c.meanwhile), "");
+      fw::testing::OnNextModal([&](fw::Window& w) {
+        unexpected.push_back(w.Title());
+        w.Hide();
+      });
+      fw::testing::Push(e, "Save");
+      fw::testing::ClearModalHooks();
+    });
+    EXPECT_EQ(unexpected, std::vector<std::string>{});
+    EXPECT_EQ(e->result, c.lands);
+    EXPECT_EQ(e->RowChanged, !c.lands);
+    EXPECT_EQ(Committed("People", {"Name", "Town"}), c.after);
+    EXPECT_EQ(orvtest::ExclusiveLockRefusal(DataPath()), "");
+    DBModule::db->SQLExecute("drop table People");
+    DBModule::db->Commit();
+  }
 }
 
 TEST_F(RecordEditorTest, OddTableAndColumnNamesAreWrittenSafely) {

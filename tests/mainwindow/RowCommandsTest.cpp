@@ -160,10 +160,24 @@ TEST_F(RowCommandsTest, EditingRefreshesTheRowAndCancelShowsTheStoredValues) {
   EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bobby", "401"}}));
   EXPECT_EQ(Committed("People", {"Name", "Age"}), (Rows{{"Ann", "30"}, {"Bobby", "401"}}));
 
-  // A cell changed on screen only is put back from the table when the edit is cancelled.
-  w->lbItems->Cell(0, 0, "stale");
+  // A cancelled edit leaves the row as the table holds it.
   AnswerEditor({"zzz"}, false);
   w->EditRow(0);
+  EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bobby", "401"}}));
+  EXPECT_EQ(Committed("People", {"Name", "Age"}), (Rows{{"Ann", "30"}, {"Bobby", "401"}}));
+
+  // A row that shows other values than the table holds is not the row the table has under its id:
+  // no editor opens on it, and the list is read again.
+  w->lbItems->Cell(0, 0, "stale");
+  std::string seen;
+  AnswerMessage("OK", &seen);
+  std::vector<std::string> opened;
+  FailIfAnythingOpens(&opened);
+  w->EditRow(0);
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen, "The row was changed or deleted by another program.|"
+                  "It was not opened for editing. The list is read again to show what it holds now.");
+  EXPECT_EQ(opened, std::vector<std::string>{});
   EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}, {"Bobby", "401"}}));
   EXPECT_EQ(Committed("People", {"Name", "Age"}), (Rows{{"Ann", "30"}, {"Bobby", "401"}}));
 }
@@ -929,4 +943,302 @@ TEST_F(RowCommandsTest, AColumnCommandThatChangesNoColumnKeepsTheColumnTheSearch
     carbon::testing::TypeText(field, "s");
     EXPECT_EQ(Column(0), (std::vector<std::string>{"The Time Machine"}));
   }
+}
+
+namespace {
+
+// What the user is told when a row command finds its row no longer the one the grid showed.
+const std::string kRowChanged = "The row was changed or deleted by another program.|";
+const std::string kNotDeleted = kRowChanged + "It was not deleted. The list is read again to show what it holds now.\n";
+const std::string kNotOpened =
+    kRowChanged + "It was not opened for editing. The list is read again to show what it holds now.\n";
+const std::string kNotSaved =
+    kRowChanged + "Your changes were not saved. The list is read again to show what it holds now.\n";
+
+// Another copy of the program deletes D-X and adds K-B-1, which the engine gives D-X's row id.
+const std::vector<std::string> kReplaceDX = {"delete from People where Name='D-X'",
+                                             "insert into People (Name, Age) values ('K-B-1', '7')"};
+
+// The rows of `table` as the file holds them: the row id, then each column's type and value.
+Rows Typed(const std::string& dataFile, const std::string& table, const std::vector<std::string>& columns) {
+  fw::SQLDatabase other;
+  other.DatabaseFile(fw::FolderItem::FromPath(dataFile));
+  EXPECT_TRUE(other.Connect()) << other.ErrorMessage();
+  std::string sql = "select _rowid";
+  for (const auto& c : columns)
+    sql += ",typeof(" + fw::db::QuoteIdentifier(c) + ")||':'||" + fw::db::QuoteIdentifier(c);
+  Rows out;
+  auto rs = other.SQLSelect(sql + " from " + fw::db::QuoteIdentifier(table) + " order by _rowid");
+  for (; rs && !rs->Eof(); rs->MoveNext()) {
+    std::vector<std::string> row;
+    for (int i = 1; i <= rs->FieldCount(); ++i)
+      row.push_back(rs->IdxField(i)->IsNull() ? "null" : rs->IdxField(i)->StringValue());
+    out.push_back(row);
+  }
+  if (rs) rs->Close();
+  other.Close();
+  return out;
+}
+
+}  // namespace
+
+// Copies A and B show the same list; B deletes D-X and adds K-B-1, which takes D-X's row id. A's
+// deletion of the D-X its grid still shows deletes nothing: A is told, and the list is read again
+// under its search and sort. The row then shown is deleted as usual.
+TEST_F(RowCommandsTest, ADeletionOfARowAnotherProgramReplacedChangesNothingAndReadsTheListAgain) {
+  MakeDatabase({{"People", {{"Name", ""}, {"Age", "Number"}}, {{"A-1", "30"}, {"Bob", "40"}, {"D-X", "50"}}}});
+  Open();
+  ClickSource("People");
+  carbon::testing::TypeText(w->SearchField->Handle(), "-");
+  w->lbItems->Event_HeaderPressed(0);
+  w->lbItems->Event_HeaderPressed(0);
+  ASSERT_EQ(Grid(), (Rows{{"D-X", "50"}, {"A-1", "30"}}));
+  ASSERT_EQ(orvtest::RunInSecondProgram(DataFile(), kReplaceDX), "");
+  ASSERT_EQ(Typed(DataFile(), "People", {"Name"}).back(), (std::vector<std::string>{"3", "text:K-B-1"}));
+
+  w->lbItems->ListIndex(0);
+  fw::testing::Activate(*w);
+  std::string seen;
+  ClickInMessage("Delete", &seen);
+  ClickInMessage("OK", &seen);
+  fw::testing::SendShortcut(*w, "Cmd+D");
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen, "Ok to delete this row?|All data in the row will be lost.\n" + kNotDeleted);
+  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"A-1"}, {"Bob"}, {"K-B-1"}}));
+  EXPECT_EQ(Grid(), (Rows{{"K-B-1", "7"}, {"A-1", "30"}}));
+  EXPECT_EQ(w->SearchField->Text(), "-");
+  EXPECT_EQ(w->stCount->Text(), "2 Records");
+  EXPECT_EQ(w->lbItems->ListIndex(), -1);
+  EXPECT_FALSE(w->Toolbar11->tiDeleteRow->Enabled());
+  EXPECT_FALSE(w->Toolbar11->tiEditRow->Enabled());
+  EXPECT_TRUE(w->Toolbar11->tiNewRow->Enabled());
+
+  w->lbItems->ListIndex(0);
+  fw::testing::Activate(*w);
+  seen.clear();
+  ClickInMessage("Delete", &seen);
+  fw::testing::SendShortcut(*w, "Cmd+D");
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen, "Ok to delete this row?|All data in the row will be lost.\n");
+  EXPECT_EQ(Committed("People", {"Name"}), (Rows{{"A-1"}, {"Bob"}}));
+  EXPECT_EQ(Grid(), (Rows{{"A-1", "30"}}));
+}
+
+// The same replacement met by an edit: before the editor opens (it does not open on another row
+// as if it were the one shown) and while it is open (its Save changes nothing). Another program's
+// change to another row, or none, lets the save land.
+TEST_F(RowCommandsTest, AnEditOfARowAnotherProgramReplacedChangesNothingAndReadsTheListAgain) {
+  enum class When { None, BeforeOpen, WhileOpen, OtherRowWhileOpen };
+  struct Case {
+    const char* what;
+    When when;
+    const char* told;
+    Rows stored, shown;
+  };
+  const Case cases[] = {
+      {"nothing meanwhile", When::None, "", {{"A-1", "30"}, {"Bob", "40"}, {"D-Xz", "50"}},
+       {{"A-1", "30"}, {"Bob", "40"}, {"D-Xz", "50"}}},
+      {"replaced before the editor opens", When::BeforeOpen, kNotOpened.c_str(),
+       {{"A-1", "30"}, {"Bob", "40"}, {"K-B-1", "7"}}, {{"A-1", "30"}, {"Bob", "40"}, {"K-B-1", "7"}}},
+      {"replaced while the editor is open", When::WhileOpen, kNotSaved.c_str(),
+       {{"A-1", "30"}, {"Bob", "40"}, {"K-B-1", "7"}}, {{"A-1", "30"}, {"Bob", "40"}, {"K-B-1", "7"}}},
+      {"another row changed while the editor is open", When::OtherRowWhileOpen, "",
+       {{"A-1", "31"}, {"Bob", "40"}, {"D-Xz", "50"}}, {{"A-1", "30"}, {"Bob", "40"}, {"D-Xz", "50"}}},
+  };
+  MakeDatabase({{"People", {{"Name", ""}, {"Age", "Number"}}, {}}, {"Other", {{"Name", ""}}, {}}});
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OtherProgramRuns(DataFile(), {"delete from People", "insert into People (_rowid, Name, Age) values "
+                                                        "(1, 'A-1', '30'), (2, 'Bob', '40'), (3, 'D-X', '50')"});
+    ClickSource("Other");
+    ClickSource("People");
+    if (c.when == When::BeforeOpen) ASSERT_EQ(orvtest::RunInSecondProgram(DataFile(), kReplaceDX), "");
+    int opened = 0;
+    if (c.when != When::BeforeOpen) fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr) << "expected the record editor";
+      ++opened;
+      EXPECT_EQ(e->Containers[0]->Value, "D-X");
+      e->Containers[0]->efValue->Type("z");
+      if (c.when == When::WhileOpen) EXPECT_EQ(orvtest::RunInSecondProgram(DataFile(), kReplaceDX), "");
+      if (c.when == When::OtherRowWhileOpen)
+        EXPECT_EQ(orvtest::RunInSecondProgram(DataFile(), {"update People set Age='31' where Name='A-1'"}), "");
+      ClickButton(win, "Save");
+      if (win.Visible()) ClickButton(win, "Cancel");
+    });
+    std::string seen;
+    ClickInMessage("OK", &seen);
+    std::vector<std::string> unexpected;
+    FailIfAnythingOpens(&unexpected);
+    w->lbItems->ListIndex(2);
+    fw::testing::Activate(*w);
+    fw::testing::SendShortcut(*w, "Cmd+E");
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(opened, c.when == When::BeforeOpen ? 0 : 1);
+    EXPECT_EQ(seen, c.told);
+    EXPECT_EQ(unexpected, std::vector<std::string>{});
+    EXPECT_EQ(Committed("People", {"Name", "Age"}), c.stored);
+    EXPECT_EQ(Grid(), c.shown);
+    EXPECT_EQ(w->lbItems->ListIndex(), *c.told ? -1 : 2);
+    EXPECT_EQ(w->Toolbar11->tiEditRow->Enabled(), !*c.told);
+  }
+}
+
+// A row is the one the user saw only while every stored value is the one read, its type included:
+// a NULL is not an empty text, a number is not its digits as text, a real is not another real the
+// grid shows with the same digits, a blob is not the text of its bytes. A row whose values are
+// untouched is changed, whatever the grid could not show of them. Each case is met by a deletion,
+// by the editor when it opens, and by the editor's Save.
+TEST_F(RowCommandsTest, ARowIsTheOneSeenOnlyWhileItsStoredValuesAreExactlyThoseRead) {
+  struct Case {
+    const char* label;
+    const char* stored;  // as SQL, so that the value has the type it gives
+    const char* later;   // what another program stores instead; nullptr: nothing
+  };
+  const Case cases[] = {
+      {"null kept", "null", nullptr},
+      {"null to empty", "null", "''"},
+      {"empty to null", "''", "null"},
+      {"empty kept", "''", nullptr},
+      {"digits to number", "'5'", "5"},
+      {"number kept", "5", nullptr},
+      {"number to digits", "5", "'5'"},
+      {"real kept", "0.1+0.2", nullptr},
+      {"real to a real shown alike", "0.1+0.2", "0.3"},
+      {"blob kept", "x'4142'", nullptr},
+      {"blob to its text", "x'4142'", "'AB'"},
+      {"text kept", "'plain'", nullptr},
+      {"text changed", "'plain'", "'plain!'"},
+  };
+  enum class By { Deletion, EditorOpening, Save };
+  MakeDatabase({{"Values", {{"Label", ""}, {"Val", ""}}, {}}, {"Other", {{"Name", ""}}, {}}});
+  Open();
+  for (By by : {By::Deletion, By::EditorOpening, By::Save}) {
+    SCOPED_TRACE(by == By::Deletion ? "deletion" : by == By::EditorOpening ? "editor opening" : "save");
+    std::vector<std::string> fill = {"delete from \"Values\""};
+    for (const Case& c : cases)
+      fill.push_back(std::string("insert into \"Values\" (Label, Val) values ('") + c.label + "', " + c.stored + ")");
+    OtherProgramRuns(DataFile(), fill);
+    ClickSource("Other");
+    ClickSource("Values");
+    ASSERT_EQ(w->lbItems->ListCount(), static_cast<int>(std::size(cases)));
+    // The grid shows both reals alike: only what it read of them tells them apart.
+    EXPECT_EQ(w->lbItems->Cell(7, 1), "0.3");
+    EXPECT_EQ(w->lbItems->Cell(8, 1), "0.3");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      // The grid is read again after each refusal: its row of this case is looked up by label.
+      int row = -1;
+      for (int r = 0; r < w->lbItems->ListCount(); ++r)
+        if (w->lbItems->Cell(r, 0) == c.label) row = r;
+      ASSERT_GE(row, 0);
+      const std::string who = std::string("Label='") + c.label + "'";
+      const std::string change = c.later ? std::string("update \"Values\" set Val=") + c.later + " where " + who : "";
+      if (c.later && by != By::Save) ASSERT_EQ(orvtest::RunInSecondProgram(DataFile(), {change}), "");
+      std::string seen;
+      int opened = 0;
+      std::vector<std::string> unexpected;
+      w->lbItems->ListIndex(row);
+      fw::testing::Activate(*w);
+      if (by == By::Deletion) {
+        ClickInMessage("Delete", &seen);
+        ClickInMessage("OK", &seen);
+        FailIfAnythingOpens(&unexpected);
+        fw::testing::SendShortcut(*w, "Cmd+D");
+      } else if (by == By::Save || !c.later) {
+        fw::testing::OnNextModal([&](fw::Window& win) {
+          auto* e = dynamic_cast<RecordEditor*>(&win);
+          ASSERT_NE(e, nullptr) << "expected the record editor";
+          ++opened;
+          e->Containers[0]->efValue->Type("!");
+          if (c.later) EXPECT_EQ(orvtest::RunInSecondProgram(DataFile(), {change}), "");
+          ClickButton(win, "Save");
+          if (win.Visible()) ClickButton(win, "Cancel");
+        });
+      }
+      if (by != By::Deletion) {
+        ClickInMessage("OK", &seen);
+        FailIfAnythingOpens(&unexpected);
+        fw::testing::SendShortcut(*w, "Cmd+E");
+      }
+      fw::testing::ClearModalHooks();
+      EXPECT_EQ(unexpected, std::vector<std::string>{});
+      const std::string told = !c.later                 ? ""
+                               : by == By::Deletion      ? kNotDeleted
+                               : by == By::EditorOpening ? kNotOpened
+                                                         : kNotSaved;
+      EXPECT_EQ(seen, (by == By::Deletion ? "Ok to delete this row?|All data in the row will be lost.\n" : "") + told);
+      EXPECT_EQ(opened, by == By::Save || (by == By::EditorOpening && !c.later) ? 1 : 0);
+      // What the file holds: the other program's value when it changed one, else the command's work.
+      fw::SQLDatabase other;
+      other.DatabaseFile(fw::FolderItem::FromPath(DataFile()));
+      ASSERT_TRUE(other.Connect());
+      auto count = [&](const std::string& label) {
+        auto rs = other.SQLSelect("select count(*) from \"Values\" where Label=? and Val is " +
+                                      std::string(c.later ? c.later : c.stored),
+                                  {label});
+        return rs && !rs->Eof() ? rs->IdxField(1)->StringValue() : "?";
+      };
+      const bool changed = !c.later;
+      EXPECT_EQ(count(c.label), changed ? "0" : "1");
+      EXPECT_EQ(count(std::string(c.label) + "!"), changed && by != By::Deletion ? "1" : "0");
+      other.Close();
+      // The grid shows the row as the file now holds it, and a refused row is still in it.
+      if (!changed) {
+        bool listed = false;
+        for (int r = 0; r < w->lbItems->ListCount(); ++r) listed = listed || w->lbItems->Cell(r, 0) == c.label;
+        EXPECT_TRUE(listed);
+      }
+    }
+  }
+}
+
+// A column added from the window is shown blank in every row while the file holds NULL there; a
+// row edited in the window holds what was saved. Both are still the rows the user saw.
+TEST_F(RowCommandsTest, RowsChangedFromTheWindowItselfAreStillTheOnesSeen) {
+  OpenPeople();
+  fw::testing::OnNextModal([](fw::Window& win) {
+    dynamic_cast<NewColumn&>(win).txtColumnName->Text("Town");
+    ClickButton(win, "Create");
+  });
+  w->Toolbar11->tiAddColumn->Push();
+  ASSERT_EQ(w->lbItems->ColumnCount(), 3);
+  // Each command from the keyboard of the main window, the active one again after each sheet.
+  auto shortcut = [&](const char* keys) {
+    fw::testing::Activate(*w);
+    fw::testing::SendShortcut(*w, keys);
+  };
+  // The first row is edited (its new column stays NULL), then both rows are edited and deleted.
+  w->lbItems->ListIndex(0);
+  AnswerEditor({"n"}, true);
+  shortcut("Cmd+E");
+  EXPECT_EQ(Typed(DataFile(), "People", {"Name", "Town"}),
+            (Rows{{"1", "text:Annn", "null"}, {"2", "text:Bob", "null"}}));
+  std::string seen;
+  for (int row : {0, 1}) {
+    w->lbItems->ListIndex(row);
+    AnswerEditor({nullptr, "1"}, true);
+    shortcut("Cmd+E");
+  }
+  EXPECT_EQ(Typed(DataFile(), "People", {"Name", "Age", "Town"}),
+            (Rows{{"1", "text:Annn", "text:301", "null"}, {"2", "text:Bob", "text:401", "null"}}));
+  for (int left : {1, 0}) {
+    w->lbItems->ListIndex(0);
+    ClickInMessage("Delete", &seen);
+    shortcut("Cmd+D");
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(w->lbItems->ListCount(), left);
+    EXPECT_EQ(Committed("People", {"Name"}).size(), static_cast<size_t>(left));
+  }
+  EXPECT_EQ(seen, "Ok to delete this row?|All data in the row will be lost.\n"
+                  "Ok to delete this row?|All data in the row will be lost.\n");
+  // A row added in the window, its fields left empty, holds empty texts and is deleted as shown.
+  AnswerEditor({}, true);
+  shortcut("Cmd+N");
+  EXPECT_EQ(Typed(DataFile(), "People", {"Name", "Town"}), (Rows{{"1", "text:", "text:"}}));
+  w->lbItems->ListIndex(0);
+  AnswerMessage("Delete");
+  shortcut("Cmd+D");
+  EXPECT_TRUE(Committed("People", {"Name"}).empty());
 }

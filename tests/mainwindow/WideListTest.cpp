@@ -1,5 +1,8 @@
 // Lists with many columns, up to the most the database engine allows in a table: the grid, the
 // exports and the print hold every column, and Add Column stops at the engine's limit.
+// Before the engine's header: the second program sets a password through it.
+#include "support/SecondProcess.h"
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -9,7 +12,9 @@
 #include "editing/RecordEditor.h"
 #include "framework/FileDialogs.h"
 #include "framework/Listbox.h"
+#include "framework/MessageDialog.h"
 #include "framework/PrinterSetup.h"
+#include "framework/db/StatementTrace.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/NewColumn.h"
 #include "transfer/CSVRecordSet.h"
@@ -270,4 +275,46 @@ TEST_F(WideListTest, AddRowEditRowAndImportStoreEveryValueOfAListWiderThanOneSta
   EXPECT_EQ(Unexpected([&] { EXPECT_TRUE(ChooseMenu(w->FileImport())); }), std::vector<std::string>{});
   EXPECT_EQ(Stored("Wide"), (std::vector<std::vector<std::string>>{added, imported}));
   EXPECT_EQ(w->lbItems->ListCount(), 2);
+}
+
+// A deletion in a list wider than one statement binds is still one statement that compares every
+// value: a row another program changed in its last column is left alone, the row as shown goes.
+TEST_F(WideListTest, DeleteRowInAWideListDeletesOnlyARowThatHoldsWhatTheGridShows) {
+  constexpr int kColumns = 1200;
+  MakeDatabase({WideList("Wide", kColumns, 2)});
+  fw::db::testing::StatementCounter deletions("delete from \"Wide\"");
+  Open();
+  Choose("Wide");
+  ASSERT_EQ(w->lbItems->ListCount(), 2);
+  const std::string last = "c" + std::to_string(kColumns);
+  ASSERT_EQ(orvtest::RunInSecondProgram(DataFile(), {"update Wide set " + last + "='other' where _rowid=2"}), "");
+  std::vector<std::string> seen;
+  auto deleteRow = [&](int row) {
+    w->lbItems->ListIndex(row);
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      if (auto* d = fw::MessageDialog::FromWindow(win)) seen.push_back(d->Message());
+      EXPECT_TRUE(fw::testing::Push(win, "Delete"));
+    });
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      if (auto* d = fw::MessageDialog::FromWindow(win)) seen.push_back(d->Message());
+      EXPECT_TRUE(fw::testing::Push(win, "OK"));
+    });
+    deletions.Reset();
+    w->DeleteRow();
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(deletions.Count(), 1);
+  };
+  deleteRow(1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Ok to delete this row?",
+                                            "The row was changed or deleted by another program."}));
+  ASSERT_EQ(Stored("Wide").size(), 2u);
+  EXPECT_EQ(Stored("Wide")[1][kColumns - 1], "other");
+  ASSERT_EQ(w->lbItems->ListCount(), 2);
+  EXPECT_EQ(w->lbItems->Cell(1, kColumns - 1), "other");
+  seen.clear();
+  deleteRow(1);
+  EXPECT_EQ(seen, std::vector<std::string>{"Ok to delete this row?"});
+  ASSERT_EQ(Stored("Wide").size(), 1u);
+  EXPECT_EQ(Stored("Wide")[0][kColumns - 1], "r1c" + std::to_string(kColumns));
+  EXPECT_EQ(w->lbItems->ListCount(), 1);
 }

@@ -23,7 +23,6 @@ std::vector<std::string> GridRows(const fw::Listbox& lb) {
     std::string line;
     for (int c = 0; c < lb.ColumnCount(); ++c) line += (c ? "|" : "") + lb.Cell(r, c);
     out.push_back(line + "#" + lb.RowTag(r));
-    EXPECT_EQ(lb.CellTag(r, 0), lb.RowTag(r));
   }
   return out;
 }
@@ -270,4 +269,43 @@ TEST_F(GridTest, ANumberSortOrdersByValueThenTextOnEveryConnectionTheStoreOpens)
               (std::vector<std::string>{"", "", " 42\t"}));
     EXPECT_TRUE(std::is_sorted(byText.begin(), byText.end()));
   }
+}
+
+// Each cell stands for exactly the value read into it, also where its text cannot tell: a NULL
+// from an empty text, a number from its digits, a real from another real shown with the same 15
+// digits, a blob from the text of its bytes.
+TEST_F(GridTest, EachCellStandsForExactlyTheValueRead) {
+  MakeList("T", {"V"});
+  const struct {
+    const char* stored;
+    std::string shown;
+    fw::db::SQLParam value;
+  } cases[] = {
+      {"null", "", fw::db::SQLParam()},
+      {"''", "", fw::db::SQLParam("")},
+      {"'5'", "5", fw::db::SQLParam("5")},
+      {"5", "5", fw::db::SQLParam(5)},
+      {"-9223372036854775808", "-9223372036854775808", fw::db::SQLParam(static_cast<long long>(INT64_MIN))},
+      {"0.1+0.2", "0.3", fw::db::SQLParam(0.1 + 0.2)},
+      {"0.3", "0.3", fw::db::SQLParam(0.3)},
+      {"x'00ff41'", std::string("\0\xff" "A", 3), fw::db::SQLParam::Blob(std::string("\0\xff" "A", 3))},
+      {"'plain'", "plain", fw::db::SQLParam("plain")},
+  };
+  for (const auto& c : cases) {
+    DBModule::db->SQLExecute(std::string("insert into T (V) values (") + c.stored + ")");
+    ASSERT_FALSE(DBModule::db->Error()) << c.stored << ": " << DBModule::db->ErrorMessage();
+  }
+  DBModule::db->Commit();
+  DBModule::LoadTable("T", *grid, "", "");
+  ASSERT_EQ(grid->ListCount(), static_cast<int>(std::size(cases)));
+  for (int r = 0; r < grid->ListCount(); ++r) {
+    SCOPED_TRACE(cases[r].stored);
+    EXPECT_EQ(grid->Cell(r, 0), cases[r].shown);
+    EXPECT_TRUE(DBModule::CellValue(*grid, r, 0) == cases[r].value);
+    for (int other = 0; other < grid->ListCount(); ++other)
+      if (other != r && !(cases[other].value == cases[r].value))
+        EXPECT_FALSE(DBModule::CellValue(*grid, other, 0) == cases[r].value) << cases[other].stored;
+  }
+  // A text cell has no tag: a grid of text costs nothing more.
+  EXPECT_EQ(grid->CellTag(9, 0), "");
 }

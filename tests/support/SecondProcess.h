@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
@@ -134,6 +135,45 @@ inline std::string ExclusiveLockRefusal(const std::string& path, const std::stri
   if (pid > 0) waitpid(pid, &status, 0);
   if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the second program failed";
   return refusal;
+}
+
+// A second copy of the program changes the file, as a real process: its own connection runs
+// `statements` (SQL as written, so values keep the types the statements give them) in one
+// transaction, commits and ends. "" when every statement ran; otherwise the engine's word.
+inline std::string RunInSecondProgram(const std::string& path, const std::vector<std::string>& statements,
+                                      const std::string& key = "") {
+  int answer[2];
+  if (pipe(answer) != 0) return "no pipe";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(answer[0]);
+    sqlite3* h = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK && !key.empty()) rc = sqlite3_key(h, key.data(), static_cast<int>(key.size()));
+    if (rc == SQLITE_OK) sqlite3_busy_timeout(h, 5000);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    for (size_t i = 0; rc == SQLITE_OK && i < statements.size(); ++i)
+      rc = sqlite3_exec(h, statements[i].c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    const std::string why = rc == SQLITE_OK ? "" : h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+    sqlite3_close_v2(h);
+    const bool sent = write(answer[1], why.data(), why.size()) == static_cast<ssize_t>(why.size());
+    _exit(sent ? 0 : 2);
+  }
+  close(answer[1]);
+  std::string why;
+  char buffer[256];
+  struct pollfd p {answer[0], POLLIN, 0};
+  while (poll(&p, 1, 20000) == 1) {
+    const ssize_t n = read(answer[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    why.append(buffer, static_cast<size_t>(n));
+  }
+  close(answer[0]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the second program failed";
+  return why;
 }
 
 }  // namespace orvtest

@@ -168,6 +168,9 @@ bool Connection::Bind(sqlite3_stmt* stmt, const SQLParams& params) {
       case SQLParam::Kind::Text:
         rc = sqlite3_bind_text(stmt, i + 1, p.text().data(), static_cast<int>(p.text().size()), SQLITE_STATIC);
         break;
+      case SQLParam::Kind::Blob:
+        rc = sqlite3_bind_blob(stmt, i + 1, p.text().data(), static_cast<int>(p.text().size()), SQLITE_STATIC);
+        break;
     }
     if (rc != SQLITE_OK) {
       FailEngine(rc);

@@ -35,6 +35,9 @@ bool IsUnreadableFile(int errorCode);
 // The one rule for table and column names: equal as the engine matches them, ASCII letters
 // without regard to case and every other byte exactly ("Title" is "TITLE"; "été" is not "ÉTÉ").
 bool SameName(std::string_view a, std::string_view b);
+// True for the error code of a write refused because its row no longer holds the values read for
+// it: another program deleted or changed it, or gave its row id to another row.
+bool IsRowChanged(int errorCode);
 
 // An SQL function every connection of the program has: the sort key of a text that may hold a
 // number. For a text that is a decimal number, white space around it allowed (an optional sign,
@@ -46,7 +49,7 @@ inline constexpr const char* kNumberKeyFunction = "orv_number_key";
 // A value bound to a "?" of a statement. Text is the usual case: every value is stored as text.
 class SQLParam {
  public:
-  enum class Kind { Null, Text, Integer, Real };
+  enum class Kind { Null, Text, Integer, Real, Blob };
   SQLParam() : kind_(Kind::Null) {}
   SQLParam(std::nullptr_t) : kind_(Kind::Null) {}
   SQLParam(std::string text) : kind_(Kind::Text), text_(std::move(text)) {}
@@ -55,11 +58,27 @@ class SQLParam {
   SQLParam(long value) : kind_(Kind::Integer), int_(value) {}
   SQLParam(long long value) : kind_(Kind::Integer), int_(value) {}
   SQLParam(double value) : kind_(Kind::Real), real_(value) {}
+  static SQLParam Blob(std::string bytes) {
+    SQLParam p(std::move(bytes));
+    p.kind_ = Kind::Blob;
+    return p;
+  }
 
   Kind kind() const { return kind_; }
+  // The bytes of a text or a blob.
   const std::string& text() const { return text_; }
   int64_t integer() const { return int_; }
   double real() const { return real_; }
+  // The same type and value (reals compare as numbers).
+  friend bool operator==(const SQLParam& a, const SQLParam& b) {
+    if (a.kind_ != b.kind_) return false;
+    switch (a.kind_) {
+      case Kind::Null: return true;
+      case Kind::Integer: return a.int_ == b.int_;
+      case Kind::Real: return a.real_ == b.real_;
+      default: return a.text_ == b.text_;
+    }
+  }
 
  private:
   Kind kind_;
@@ -98,15 +117,25 @@ class DatabaseField {
   const std::string& Value() const { return value_; }
   void Value(const std::string& text) { StringValue(text); }
   bool IsNull() const { return null_; }
+  // The value exactly as the table holds it: its type (NULL, integer, real, text or blob) and
+  // content, which StringValue alone does not tell (NULL and "" alike, a real to 15 digits). Text
+  // once set.
+  db::SQLParam::Kind Type() const { return set_ ? db::SQLParam::Kind::Text : type_; }
+  db::SQLParam Stored() const;
 
   DatabaseField(std::string name) : name_(std::move(name)) {}
 
  private:
   friend class RecordSet;
+  db::SQLParam Read() const;  // the value as read, also after it was set
   std::string name_;
   std::string value_;
+  std::string read_;  // the text read, kept once a set replaces it in value_
+  double real_ = 0;   // a real read, exactly
+  db::SQLParam::Kind type_ = db::SQLParam::Kind::Null;
   bool null_ = true;
   bool changed_ = false;
+  bool set_ = false;  // value_ was set since the row was read
 };
 
 // The result of a select: positioned on its first row, walked forward; rows are streamed from the
@@ -138,7 +167,10 @@ class RecordSet {
     return index >= 1 && index <= FieldCount() ? (*fields_)[static_cast<size_t>(index - 1)] : NoField();
   }
   // Begins changing the current row; Update writes the changed fields to its table (keyed by the
-  // row's id, which the select must include). Failures show in the database's Error/ErrorMessage.
+  // row's id, which the select must include), in one statement, and only while the row still holds
+  // every value read for it: a row another program changed or deleted meanwhile, or whose id it gave
+  // to another row, is left alone, and the failure's code is one db::IsRowChanged tells.
+  // Failures show in the database's Error/ErrorMessage.
   void Edit();
   void Update();
   void Close();
@@ -235,6 +267,11 @@ class SQLDatabase {
 
   // Inserts one row setting only the record's columns (names quoted; values bound).
   void InsertRecord(const std::string& table, const DatabaseRecord& record);
+  // Deletes the row of `table` whose column `key` holds `id`, in one statement, only while each
+  // named column still holds exactly the value given (its type included). A row that is gone or
+  // holds anything else is left alone, and the failure's code is one db::IsRowChanged tells.
+  void DeleteRowIf(const std::string& table, const std::string& key, const db::SQLParam& id,
+                   const std::vector<std::pair<std::string, db::SQLParam>>& values);
   int64_t LastRowID() const;
 
   // Both are quiet no-ops when nothing is pending.

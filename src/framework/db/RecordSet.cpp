@@ -5,14 +5,32 @@
 #include <tuple>
 
 #include "framework/db/Connection.h"
+#include "framework/db/RowMatch.h"
 
 namespace fw {
 
 void DatabaseField::StringValue(const std::string& text) {
+  if (!set_) read_.swap(value_);
+  set_ = true;
   value_ = text;
   null_ = false;
   changed_ = true;
 }
+
+db::SQLParam DatabaseField::Read() const {
+  const std::string& text = set_ ? read_ : value_;
+  switch (type_) {
+    case db::SQLParam::Kind::Null: return db::SQLParam();
+    case db::SQLParam::Kind::Integer:
+      return db::SQLParam(static_cast<long long>(std::strtoll(text.c_str(), nullptr, 10)));
+    case db::SQLParam::Kind::Real: return db::SQLParam(real_);
+    case db::SQLParam::Kind::Blob: return db::SQLParam::Blob(text);
+    case db::SQLParam::Kind::Text: break;
+  }
+  return db::SQLParam(text);
+}
+
+db::SQLParam DatabaseField::Stored() const { return set_ ? db::SQLParam(value_) : Read(); }
 
 RecordSet::Impl::~Impl() { DropStatement(); }
 
@@ -81,24 +99,40 @@ void RecordSet::Impl::Fetch() {
     for (size_t i = 0; i < fields.size(); ++i) {
       DatabaseField& f = *fields[i];
       f.value_ = row[i];
-      f.null_ = false;
-      f.changed_ = false;
+      f.type_ = db::SQLParam::Kind::Text;
+      f.null_ = f.changed_ = f.set_ = false;
     }
     return;
   }
+  // The connection's lock is taken once for the row, not once for each call on each column: the
+  // values read under it are the engine's protected ones.
+  sqlite3_mutex* lock = sqlite3_db_mutex(sqlite3_db_handle(stmt));
+  sqlite3_mutex_enter(lock);
   for (size_t i = 0; i < fields.size(); ++i) {
     DatabaseField& f = *fields[i];
-    int col = static_cast<int>(i);
-    const unsigned char* text = sqlite3_column_text(stmt, col);
+    sqlite3_value* v = sqlite3_column_value(stmt, static_cast<int>(i));
+    // The type first: reading the text converts the engine's value.
+    switch (sqlite3_value_type(v)) {
+      case SQLITE_INTEGER: f.type_ = db::SQLParam::Kind::Integer; break;
+      case SQLITE_FLOAT:
+        f.type_ = db::SQLParam::Kind::Real;
+        f.real_ = sqlite3_value_double(v);
+        break;
+      case SQLITE_BLOB: f.type_ = db::SQLParam::Kind::Blob; break;
+      case SQLITE_NULL: f.type_ = db::SQLParam::Kind::Null; break;
+      default: f.type_ = db::SQLParam::Kind::Text; break;
+    }
+    const unsigned char* text = sqlite3_value_text(v);
     if (text) {
-      f.value_.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+      f.value_.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(v)));
       f.null_ = false;
     } else {
       f.value_.clear();
       f.null_ = true;
     }
-    f.changed_ = false;
+    f.changed_ = f.set_ = false;
   }
+  sqlite3_mutex_leave(lock);
 }
 
 // The statement always runs one row ahead of the record set: a result whose last row is current has
@@ -225,9 +259,8 @@ void RecordSet::Update() {
   Impl& d = *impl_;
   db::Connection& c = *d.conn;
   c.Ok();
-  std::vector<std::string> sets;
-  db::SQLParams values;
   const int key = d.KeyColumn();
+  std::vector<size_t> setting;
   for (size_t i = 0; i < d.fields.size(); ++i) {
     const DatabaseField& f = *d.fields[i];
     if (!f.changed_) continue;
@@ -235,10 +268,9 @@ void RecordSet::Update() {
       c.Fail(SQLITE_MISUSE, "The field \"" + f.Name() + "\" cannot be written back to a table");
       return;
     }
-    sets.push_back(db::QuoteIdentifier(d.origins[i]) + "=?");
-    values.emplace_back(f.value_);
+    setting.push_back(i);
   }
-  if (sets.empty()) return;
+  if (setting.empty()) return;
   if (!d.onRow) {
     c.Fail(SQLITE_MISUSE, "There is no current row to update");
     return;
@@ -248,36 +280,42 @@ void RecordSet::Update() {
     c.Fail(SQLITE_MISUSE, "The current row has no row id");
     return;
   }
-  const db::SQLParam rowid(static_cast<long long>(std::strtoll(id.StringValue().c_str(), nullptr, 10)));
-  const std::string head = "update " + db::QuoteIdentifier(d.schema) + "." + db::QuoteIdentifier(d.table) + " set ";
-  const std::string where =
-      " where " + (db::SameName(d.rowidName, "rowid") ? std::string("rowid") : db::QuoteIdentifier(d.rowidName)) + "=?";
-  // One statement sets as many values as it can bind besides the row id; more take several, run
-  // as one write.
-  const size_t chunk = std::max<size_t>(1, c.MaxParams() - 1);
-  auto write = [&](size_t from) {
-    std::string text;
-    db::SQLParams params;
-    for (size_t i = from; i < std::min(sets.size(), from + chunk); ++i) {
-      text += (text.empty() ? "" : ",") + sets[i];
-      params.push_back(values[i]);
-    }
-    params.push_back(rowid);
-    const bool wasOpen = c.InTransaction();
-    if (!c.Execute(head + text + where, params)) return false;
-    if (sqlite3_changes(c.handle) == 1) return true;
-    c.Fail(SQLITE_NOTFOUND, "The row to update no longer exists");
-    c.AfterFailedStatement(wasOpen, !wasOpen);
-    return false;
-  };
-  const bool ok = sets.size() <= chunk ? write(0) : c.ExecuteAsOne([&] {
-    for (size_t from = 0; from < sets.size(); from += chunk) {
-      if (!write(from)) return false;
-    }
-    return true;
-  });
-  if (ok) {
-    for (auto& f : d.fields) f->changed_ = false;
+  // The row is written only while it holds every value read for it: its id alone may have been
+  // given to another row since. The values set come first, then the row id, then those read.
+  std::vector<db::SQLParam> owned;
+  owned.reserve(setting.size() + 1 + d.fields.size());
+  std::vector<size_t> matching;
+  for (size_t i : setting) owned.emplace_back(d.fields[i]->value_);
+  owned.emplace_back(static_cast<long long>(std::strtoll(id.StringValue().c_str(), nullptr, 10)));
+  for (size_t i = 0; i < d.fields.size(); ++i) {
+    if (d.origins[i].empty() || static_cast<int>(i) == key) continue;
+    matching.push_back(i);
+    owned.push_back(d.fields[i]->Read());
+  }
+  std::vector<const db::SQLParam*> values;
+  for (const auto& v : owned) values.push_back(&v);
+  const db::Operands operands(values, c.MaxParams());
+  if (!operands.Fits()) {
+    c.Fail(SQLITE_TOOBIG, "The row holds more numbers than one statement can compare");
+    return;
+  }
+  std::string sql = "update " + db::QuoteIdentifier(d.schema) + "." + db::QuoteIdentifier(d.table) + " set ";
+  size_t at = 0;
+  for (size_t i : setting) {
+    if (at) sql += ",";
+    sql += db::QuoteIdentifier(d.origins[i]) + "=" + operands[at];
+    ++at;
+  }
+  std::vector<std::string> terms = {
+      (db::SameName(d.rowidName, "rowid") ? std::string("rowid") : db::QuoteIdentifier(d.rowidName)) + "=" +
+      operands[at]};
+  for (size_t i : matching) terms.push_back(db::QuoteIdentifier(d.origins[i]) + " is " + operands[++at]);
+  sql += " where " + db::AllOf(terms);
+  if (!db::ExecuteOnRowAsRead(c, sql, operands.Params())) return;
+  // The row now holds the values set: a later Update compares with them.
+  for (auto& f : d.fields) {
+    if (f->set_) f->type_ = db::SQLParam::Kind::Text;
+    f->changed_ = f->set_ = false;
   }
 }
 

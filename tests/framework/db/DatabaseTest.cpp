@@ -15,6 +15,7 @@
 #include "framework/Testing.h"
 #include "framework/Window.h"
 #include "framework/db/Database.h"
+#include "framework/db/StatementTrace.h"
 #include "support/SecondProcess.h"
 #include "support/TestSupport.h"
 
@@ -1147,3 +1148,120 @@ TEST_F(WideRowTest, AWideWriteRefusedInItsLaterPartLeavesNothingBehind) {
     db->Close();
   }
 }
+
+namespace {
+
+// A wide row whose first columns hold a value of each type the engine has, the rest text.
+const std::vector<std::string> kTypedValues = {"null", "''", "-9223372036854775808", "x'00ff41'", "0.1+0.2", "'5'"};
+
+// Updates and deletions land only on a row that still holds every value read for it, type and
+// all, in one statement also when the row has more values than one statement binds: the values
+// then travel packed in one value and are cut out of it. A row another program changed after it
+// was read, in any one value (the widest column included), is left alone and said to be changed.
+TEST_F(WideRowTest, AWideRowIsWrittenOrDeletedOnlyWhileItHoldsEveryValueRead) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> change;  // what another program runs meanwhile (nothing: none)
+  };
+  const std::string last = Name(kColumns);
+  const Case cases[] = {
+      {"nothing meanwhile", {}},
+      {"the last column", {"update w set " + last + "='other'"}},
+      {"a null made empty", {"update w set c1=''"}},
+      {"an empty text made null", {"update w set c2=null"}},
+      {"an integer made text", {"update w set c3='-9223372036854775808'"}},
+      {"a blob made text", {"update w set c4=cast(x'00ff41' as text)"}},
+      {"a real made another real shown alike", {"update w set c5=0.3"}},
+      {"digits made a number", {"update w set c6=5"}},
+      {"the row deleted and its id given again", {"delete from w", "insert into w (_rowid) values (1)"}},
+  };
+  for (bool deletion : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(deletion ? "deletion, " : "update, ") + k.what);
+      ::unlink(path().c_str());
+      fw::db::testing::StatementCounter writes(deletion ? "delete from \"w\"" : "update \"main\".\"w\"");
+      auto db = OpenWide();
+      db->InsertRecord("w", Record("v"));
+      std::string typed = "update w set ";
+      for (size_t i = 0; i < kTypedValues.size(); ++i)
+        typed += (i ? "," : "") + Name(static_cast<int>(i) + 1) + "=" + kTypedValues[i];
+      db->SQLExecute(typed);
+      db->Commit();
+      ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+      RecordSetPtr rs = db->SQLSelect("select * from w where _rowid=1");
+      ASSERT_TRUE(rs && !rs->Eof()) << db->ErrorMessage();
+      EXPECT_TRUE(rs->Field("c1")->IsNull());
+      EXPECT_EQ(rs->Field("c5")->StringValue(), "0.3");
+      if (!k.change.empty()) EXPECT_EQ(orvtest::RunInSecondProgram(path(), k.change), "");
+      writes.Reset();
+      if (deletion) {
+        std::vector<std::pair<std::string, fw::db::SQLParam>> read;
+        for (int c = 1; c <= kColumns; ++c) read.emplace_back(Name(c), rs->Field(Name(c))->Stored());
+        db->DeleteRowIf("w", "_rowid", 1, read);
+      } else {
+        rs->Edit();
+        rs->Field("c7")->StringValue("edited");
+        rs->Update();
+      }
+      EXPECT_EQ(writes.Count(), 1);
+      const bool changed = !k.change.empty();
+      EXPECT_EQ(db->Error(), changed) << db->ErrorMessage();
+      EXPECT_EQ(fw::db::IsRowChanged(db->ErrorCode()), changed) << db->ErrorMessage();
+      db->Commit();
+      EXPECT_EQ(orvtest::ExclusiveLockRefusal(path()), "");
+      const Strings stored = Stored(1);
+      if (changed) {
+        // The other program's row, untouched.
+        ASSERT_EQ(stored.size(), static_cast<size_t>(kColumns));
+        EXPECT_EQ(stored.at(6), k.change.size() == 2 ? "" : "v7");
+      } else if (deletion) {
+        EXPECT_TRUE(stored.empty());
+      } else {
+        ASSERT_EQ(stored.size(), static_cast<size_t>(kColumns));
+        EXPECT_EQ(stored.at(6), "edited");
+        // The values left alone keep their types.
+        EXPECT_EQ(Column(*db, "select typeof(c1)||typeof(c2)||typeof(c3)||typeof(c4)||typeof(c5)||typeof(c6) from w"),
+                  Strings{"nulltextintegerblobrealtext"});
+      }
+      db->Close();
+    }
+  }
+}
+
+// A row of more reals than one statement binds cannot be compared in one (no text brings a real
+// back exactly in this engine): the write is refused as such, not as a changed row, and nothing
+// changes.
+TEST_F(WideRowTest, ARowOfMoreRealsThanOneStatementBindsIsRefusedUnchanged) {
+  auto db = OpenWide();
+  db->InsertRecord("w", Record("v"));
+  std::string reals = "update w set ";
+  for (int c = 1; c <= 1100; ++c) reals += (c > 1 ? "," : "") + Name(c) + "=" + std::to_string(c) + ".5";
+  db->SQLExecute(reals);
+  db->Commit();
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  for (bool deletion : {false, true}) {
+    SCOPED_TRACE(deletion ? "deletion" : "update");
+    RecordSetPtr rs = db->SQLSelect("select * from w where _rowid=1");
+    ASSERT_TRUE(rs && !rs->Eof()) << db->ErrorMessage();
+    if (deletion) {
+      std::vector<std::pair<std::string, fw::db::SQLParam>> read;
+      for (int c = 1; c <= kColumns; ++c) read.emplace_back(Name(c), rs->Field(Name(c))->Stored());
+      db->DeleteRowIf("w", "_rowid", 1, read);
+    } else {
+      rs->Edit();
+      rs->Field(Name(kColumns))->StringValue("edited");
+      rs->Update();
+    }
+    EXPECT_TRUE(db->Error());
+    EXPECT_FALSE(fw::db::IsRowChanged(db->ErrorCode()));
+    EXPECT_EQ(db->ErrorMessage(), "The row holds more numbers than one statement can compare");
+    db->Commit();
+    EXPECT_EQ(orvtest::ExclusiveLockRefusal(path()), "");
+    const Strings stored = Stored(1);
+    ASSERT_EQ(stored.size(), static_cast<size_t>(kColumns));
+    EXPECT_EQ(stored.front(), "1.5");
+    EXPECT_EQ(stored.back(), "v" + std::to_string(kColumns));
+  }
+}
+
+}  // namespace

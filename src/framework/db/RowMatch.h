@@ -1,0 +1,42 @@
+#pragma once
+// Writes that land only on the row that was read (private to this folder).
+#include <string>
+#include <vector>
+
+#include "framework/db/Connection.h"
+
+namespace fw::db {
+
+// What a write says when its row no longer holds the values read for it.
+inline constexpr int kRowChangedCode = SQLITE_NOTFOUND;
+inline constexpr const char* kRowChanged =
+    "The row no longer holds what was read: another program changed or deleted it";
+
+// The values of one statement, each bound exactly as given (type included). One statement binds
+// only so many values, fewer than a list may have columns: past that, texts, integers and blobs
+// travel in one blob and each is cut out of it by its place, so the statement stays one; a real,
+// which no text brings back exactly in this engine, keeps a value of its own.
+class Operands {
+ public:
+  Operands(const std::vector<const SQLParam*>& values, size_t maxParams);
+  // False when even that takes more values than the statement binds (a row of that many reals).
+  bool Fits() const { return fits_; }
+  // The SQL that stands for value i.
+  const std::string& operator[](size_t i) const { return operands_[i]; }
+  const SQLParams& Params() const { return params_; }
+
+ private:
+  std::vector<std::string> operands_;
+  SQLParams params_;
+  bool fits_ = true;
+};
+
+// The terms joined by "and", in groups: a chain of more terms than a statement nests (1000) is
+// refused by the engine, and a list may have more columns.
+std::string AllOf(const std::vector<std::string>& terms);
+
+// Runs `sql` (one statement that changes at most the row it names) and fails with kRowChangedCode
+// when it changed none: the row's values were no longer those read.
+bool ExecuteOnRowAsRead(Connection& c, const std::string& sql, const SQLParams& params);
+
+}  // namespace fw::db

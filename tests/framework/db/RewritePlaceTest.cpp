@@ -3,9 +3,6 @@
 // another folder, or the file is deleted. The rewrite puts its copy in place only over the file it
 // holds: otherwise it removes its copy, changes nothing at the path or in any other file, says the
 // file was replaced, and the connection follows the file now at the path.
-#define SQLITE_HAS_CODEC 1
-#include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,13 +14,13 @@
 
 #include "framework/FolderItem.h"
 #include "framework/db/Database.h"
+#include "support/ReadUntilWriterWaits.h"
 #include "support/RivalProcess.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using fw::SQLDatabase;
-using orvtest::RivalProcess;
 using Strings = std::vector<std::string>;
 
 const char kReplaced[] = "The data file was replaced by another program";
@@ -171,17 +168,6 @@ class RewritePlaceTest : public ::testing::Test {
   std::string yBytes;
 };
 
-// True while a process other than the caller holds the engine's pending lock on the file `fd` has
-// open: a writer waiting for the readers to let go.
-bool PendingLockHeldByAnother(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0x40000000;
-  lock.l_len = 1;
-  return ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-}
-
 // Another program reads the data file (it holds the engine's shared lock) when the password is
 // added or removed. The rewrite waits for it; meanwhile that program changes the path, then lets
 // the file go. The rewrite then holds the file that is no longer at the path.
@@ -190,27 +176,10 @@ TEST_F(RewritePlaceTest, AChangeToThePathWhileTheRewriteWaitsForAReaderChangesNo
     SCOPED_TRACE(k.what);
     ASSERT_NO_FATAL_FAILURE(Prepare(k));
     auto db = Open(path(), k.add ? "" : "pw");
-    const std::string x = X();
-    RivalProcess reader([&](RivalProcess& self) {
-      sqlite3* h = nullptr;
-      int rc = sqlite3_open_v2(x.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
-      if (rc == SQLITE_OK && !k.add) rc = sqlite3_key(h, "pw", 2);
-      if (rc == SQLITE_OK) rc = sqlite3_exec(h, "BEGIN; select count(*) from t", nullptr, nullptr, nullptr);
-      // Its own descriptor stays open until the process ends: closing one would let go of the
-      // engine's locks on the file.
-      const int fd = ::open(x.c_str(), O_RDONLY | O_CLOEXEC);
-      self.Report(rc == SQLITE_OK && fd >= 0 ? 'r' : 'x');
-      bool waiting = false;
-      for (int i = 0; i < 20000 && !(waiting = PendingLockHeldByAnother(fd)); ++i) ::usleep(1000);
-      self.Report(waiting && MakeChange(k.change) ? 'c' : 'x');
-      sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-      sqlite3_close_v2(h);
-      self.AwaitGo(20000);
-    });
-    ASSERT_EQ(reader.Next(), 'r');
+    orvtest::ReadUntilWriterWaits reader(X(), k.add ? "" : "pw", [&] { return MakeChange(k.change); });
+    ASSERT_TRUE(reader.Reading());
     const bool done = k.add ? db->Encrypt("pw") : db->Decrypt();
-    ASSERT_EQ(reader.Next(), 'c') << "the other program did not see the rewrite wait, or could not change the path";
-    reader.Stop();
+    ASSERT_TRUE(reader.Acted()) << "the other program did not see the rewrite wait, or could not change the path";
     ExpectOutcome(k, *db, done);
   }
 }

@@ -52,6 +52,7 @@ bool RewriteFolder::Resolve(const std::string& path, std::string* why) {
     *why = "Could not find the database file " + path;
     return false;
   }
+  folder_ = FolderOf(target);
   name_ = target.substr(target.rfind('/') + 1);
   copy_ = name_ + ".rewrite";
   // The engine opens files by name. The folder's descriptor, named through the process's own table
@@ -74,7 +75,7 @@ bool RewriteFolder::MakeCopy(std::string* why) {
   const int fd = ::openat(dir_, copy_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
   made = fd >= 0 && ::fstat(fd, &copied_) == 0;
   if (fd >= 0) ::close(fd);
-  if (!made) *why = "Could not create the temporary file " + FolderOf(link) + "/" + copy_ + ": " + std::strerror(errno);
+  if (!made) *why = "Could not create the temporary file " + folder_ + "/" + copy_ + ": " + std::strerror(errno);
   return made;
 }
 
@@ -88,15 +89,17 @@ bool RewriteFolder::FinishCopy(std::string* why) const {
   const int fd = ::openat(dir_, copy_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
   bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && SameFile(st, copied_);
-  // The copy was made owner-only; the file it replaces keeps the permission bits it had.
-  if (ok && ::fchmod(fd, held_.st_mode & 07777) != 0) {
+  if (!ok) {
+    *why = "Could not write the copy to disk";
+  } else if (::fchmod(fd, held_.st_mode & 07777) != 0) {
+    // The copy was made owner-only; the file it replaces keeps the permission bits it had.
     *why = std::string("Could not set the permissions of the copy: ") + std::strerror(errno);
     ok = false;
-  } else if (ok && ::fsync(fd) != 0) {
+  } else if (::fsync(fd) != 0) {
+    *why = "Could not write the copy to disk";
     ok = false;
   }
   if (fd >= 0) ::close(fd);
-  if (!ok && why->empty()) *why = "Could not write the copy to disk";
   return ok;
 }
 
@@ -115,7 +118,7 @@ void RewriteFolder::RemoveCopy() {
 // the lock was taken. One that still looks hot is left alone, and the file is not replaced.
 bool RewriteFolder::RemoveLeftJournal(std::string* why) const {
   const std::string journal = name_ + "-journal";
-  const std::string shown = FolderOf(link) + "/" + journal;
+  const std::string shown = folder_ + "/" + journal;
   struct stat st {};
   if (::fstatat(dir_, journal.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   char first = 0;

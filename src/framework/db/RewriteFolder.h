@@ -54,6 +54,7 @@ struct RewriteFolder {
   bool SyncFolder() const;
 
   int dir_ = -1;
+  std::string folder_;       // the folder as it was named when it was opened (for messages)
   std::string name_, copy_;  // the data file's and the copy's names in the folder
   struct stat held_ {};      // the file the connection holds
   struct stat copied_ {};    // the copy this rewrite made

@@ -157,13 +157,15 @@ bool RewriteFolder::PutInPlace(sqlite3* handle, std::string* why) {
       return false;
     }
     made = false;
-    return SyncFolder(), true;
+    SyncFolder();
+    return true;
   }
   if (AtName(dir_, copy_, held_) && Leads(link, copied_)) {
     // The old file, under the copy's name now, goes; so does the name the copy had.
     made = false;
     ::unlinkat(dir_, copy_.c_str(), 0);
-    return SyncFolder(), true;
+    SyncFolder();
+    return true;
   }
   // Another file was put at the name, or the path made to lead elsewhere, since the look: it goes
   // back where it was, and the copy comes out under its own name again, to be removed.
@@ -172,6 +174,6 @@ bool RewriteFolder::PutInPlace(sqlite3* handle, std::string* why) {
   return false;
 }
 
-bool RewriteFolder::SyncFolder() const { return ::fsync(dir_) == 0; }
+void RewriteFolder::SyncFolder() const { ::fsync(dir_); }
 
 }  // namespace fw::db

@@ -38,7 +38,7 @@ struct RewriteFolder {
   bool FinishCopy(std::string* why) const;
   // Removes the copy, when what stands at its name is still this rewrite's, with its journal.
   void RemoveCopy();
-  // Removes the journal the held file's previous content left beside it (see SQLDatabase.cpp).
+  // Removes the journal the held file's previous content left beside it, unless it is still needed.
   bool RemoveLeftJournal(std::string* why) const;
 
   // Puts the copy in place of the held file, and only of it: False, the path and every file but
@@ -51,7 +51,8 @@ struct RewriteFolder {
   bool made = false;        // a copy of this rewrite's stands at its name
 
  private:
-  bool SyncFolder() const;
+  // Writes the folder's names to the disk: the copy in place survives a power cut.
+  void SyncFolder() const;
 
   int dir_ = -1;
   std::string folder_;       // the folder as it was named when it was opened (for messages)

@@ -3,10 +3,18 @@
 // another folder, or the file is deleted. The rewrite puts its copy in place only over the file it
 // holds: otherwise it removes its copy, changes nothing at the path or in any other file, says the
 // file was replaced, and the connection follows the file now at the path.
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,9 +26,11 @@
 #include "support/RivalProcess.h"
 #include "support/TestSupport.h"
 
+
 namespace {
 
 using fw::SQLDatabase;
+using orvtest::RivalProcess;
 using Strings = std::vector<std::string>;
 
 const char kReplaced[] = "The data file was replaced by another program";
@@ -198,6 +208,60 @@ TEST_F(RewritePlaceTest, AChangeToThePathWhileTheCopyIsWrittenChangesNothingAndI
     EXPECT_TRUE(other.Acted()) << "the copy's journal was not opened, or the change could not be made";
     other.Stop();
     ExpectOutcome(k, *db, done);
+  }
+}
+
+// From now on the kernel refuses this process every exchange of two names, as a file system that
+// cannot make one does (a network share, FAT): EINVAL.
+bool RefuseNameExchanges() {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[4])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RENAME_EXCHANGE, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// Where the folder cannot trade two names, the copy is renamed over the data file once the look
+// just before it found the file held there: the rewrite alone still works, and a change made while
+// the copy is written is still refused. The rewrite runs in a process of its own, which the kernel
+// refuses every exchange.
+TEST_F(RewritePlaceTest, WhereNamesCannotBeExchangedTheCopyIsRenamedOnlyAfterTheLook) {
+  for (const Case& k : {kCases[0], kCases[1], kCases[4], kCases[6]}) {
+    SCOPED_TRACE(k.what);
+    ASSERT_NO_FATAL_FAILURE(Prepare(k));
+    orvtest::ActBeforeOpen other(Mine(), "OvData.db.rewrite-journal", [&] { return MakeChange(k.change); });
+    if (!other.Permitted()) GTEST_SKIP() << "this system does not let a test hold another program's openings";
+    ASSERT_TRUE(other.Watching());
+    RivalProcess rewrite([&](RivalProcess& self) {
+      SQLDatabase db;
+      db.DatabaseFile(fw::GetFolderItem(path()));
+      if (!k.add) db.EncryptionKey("pw");
+      if (!db.Connect() || !RefuseNameExchanges()) return self.Report('x');
+      // The refusal is the kernel's.
+      const int dir = ::open(Mine().c_str(), O_RDONLY | O_DIRECTORY);
+      if (::renameat2(dir, "OvData.db", dir, "OvData.db", RENAME_EXCHANGE) == 0 || errno != EINVAL)
+        return self.Report('x');
+      ::close(dir);
+      const bool done = k.add ? db.Encrypt("pw") : db.Decrypt();
+      self.Report(done ? '1' : db.ErrorMessage() == kReplaced ? 'r' : 'e');
+    });
+    const char outcome = rewrite.Next(20000);
+    rewrite.Stop();
+    EXPECT_TRUE(other.Acted());
+    other.Stop();
+    EXPECT_EQ(outcome, k.change == Change::None ? '1' : 'r');
+    EXPECT_EQ(Listing(Mine()), Strings{"OvData.db"});
+    if (k.change == Change::None) {
+      EXPECT_EQ(Rows(path(), k.add ? "pw" : ""), 100);
+    } else {
+      EXPECT_TRUE(orvtest::ReadFile(path()) == yBytes) << "the file now at the path was changed";
+    }
   }
 }
 

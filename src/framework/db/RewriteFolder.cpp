@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "framework/AtomicFile.h"
-#include "framework/db/Connection.h"
 #include "framework/db/PlaceVfs.h"
 
 namespace fw::db {

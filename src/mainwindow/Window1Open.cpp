@@ -72,7 +72,7 @@ void Window1::FollowDataFile() {
     chkbuttons();
   };
   // A dialog followed the file while it was up; what the window shows is the old file's until now.
-  if (const auto open = DBModule::FollowedUnderDialog()) refresh(*open);
+  DBModule::FollowedUnderDialog(refresh);
   if (DBModule::ReplacedFileMet()) DBModule::FollowReplacedFile(refresh);
 }
 

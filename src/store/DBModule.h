@@ -53,9 +53,10 @@ enum class DialogWrite {
 // dialog stays up with what was typed, and its next OK stores it there. What the window shows of
 // the old file is read again once the dialog has closed (FollowedUnderDialog).
 DialogWrite WriteFromDialog(const std::function<bool()>& write);
-// Once after a dialog followed the data file (then empty until another does): whether the file now
-// in place is open. The window reads its lists again then.
-std::optional<bool> FollowedUnderDialog();
+// Once after a dialog followed the data file (nothing until another does): runs `refresh` with
+// whether the file now in place is open, so the window reads its lists again. What the refresh
+// meets is no command's, as with the refresh of FollowReplacedFile.
+void FollowedUnderDialog(const std::function<void(bool open)>& refresh);
 // The OK of a dialog that writes what was typed (`write`; none: nothing to write). True when the
 // dialog closes, `result` telling whether it was written; False keeps it up, for the next OK to
 // store what was typed in the data file now in place.

@@ -82,6 +82,11 @@ bool CloseAfterWrite(const std::function<bool()>& write, bool& result) {
   return true;
 }
 
-std::optional<bool> FollowedUnderDialog() { return std::exchange(g_followedUnderDialog, std::nullopt); }
+void FollowedUnderDialog(const std::function<void(bool open)>& refresh) {
+  const std::optional<bool> open = std::exchange(g_followedUnderDialog, std::nullopt);
+  if (!open || !refresh) return;
+  refresh(*open);
+  if (db) g_failuresAtFollow = db->CommandFailureCount();
+}
 
 }  // namespace DBModule

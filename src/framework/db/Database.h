@@ -89,6 +89,7 @@ class SQLParam {
 using SQLParams = std::vector<SQLParam>;
 
 struct Connection;  // the shared engine state behind a database and its record sets
+struct RewriteFolder;  // where a password rewrite makes its copy and puts it in place
 
 namespace testing {
 // How long a connection opened from now on waits for another program's lock before it reports the
@@ -330,9 +331,8 @@ class SQLDatabase {
   bool Open(bool create);
   bool Reopen(const std::string& path, bool create = false);
   bool Rewrite(const std::string& password);
-  int CopyInto(const std::string& scratch, const std::string& password, bool* holding, bool* made,
-               std::string* why);
-  int CheckCopy(const std::string& scratch, const std::string& password, std::string* why);
+  int CopyInto(db::RewriteFolder& folder, const std::string& password, bool* holding, std::string* why);
+  int CheckCopy(const db::RewriteFolder& folder, const std::string& password, std::string* why);
   bool OpenReplaced(const std::string& path);
   bool Ready();
   FolderItemPtr file_;

@@ -23,6 +23,11 @@ struct PlaceFile {
 };
 
 thread_local const std::string* t_place = nullptr;
+// Where the system layer's next fstat on this thread is copied to (HeldFile), while one is asked.
+thread_local struct stat* t_heldStat = nullptr;
+
+using FstatCall = int (*)(int, struct stat*);
+FstatCall g_fstat = nullptr;
 
 sqlite3_vfs g_vfs;
 sqlite3_vfs* g_system = nullptr;
@@ -41,6 +46,14 @@ bool StillInPlace(const PlaceFile& f) {
   struct stat atPath {}, atName {};
   return ::stat(f.path, &atPath) == 0 && ::stat(f.name, &atName) == 0 && atPath.st_dev == atName.st_dev &&
          atPath.st_ino == atName.st_ino;
+}
+
+// The system layer's fstat, which it calls on its own descriptor of a file to learn its size.
+int SystemFstat(int fd, struct stat* st) {
+  const int rc = g_fstat(fd, st);
+  if (t_heldStat && rc == 0) *t_heldStat = *st;
+  t_heldStat = nullptr;
+  return rc;
 }
 
 int Close(sqlite3_file* f) {
@@ -159,6 +172,14 @@ void Register() {
   g_vfs.xGetLastError = GetLastError;
   g_vfs.xCurrentTimeInt64 = g_system->iVersion >= 2 ? CurrentTimeInt64 : nullptr;
   sqlite3_vfs_register(&g_vfs, 0);
+  // The system layer keeps its descriptors to itself; its fstat on one (when it is asked the
+  // file's size) is the one way to learn which file it has open.
+  if (g_system->iVersion >= 3 && g_system->xGetSystemCall && g_system->xSetSystemCall) {
+    g_fstat = reinterpret_cast<FstatCall>(g_system->xGetSystemCall(g_system, "fstat"));
+    if (g_fstat &&
+        g_system->xSetSystemCall(g_system, "fstat", reinterpret_cast<sqlite3_syscall_ptr>(&SystemFstat)) != SQLITE_OK)
+      g_fstat = nullptr;
+  }
 }
 
 }  // namespace
@@ -173,6 +194,24 @@ bool InPlace(sqlite3* handle) {
     return true;
   const auto* pf = reinterpret_cast<const PlaceFile*>(f);
   return !pf->watched || StillInPlace(*pf);
+}
+
+bool HeldFile(sqlite3* handle, const char* schema, struct stat* out) {
+  sqlite3_file* f = nullptr;
+  if (!g_fstat || !handle || sqlite3_file_control(handle, schema, SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK ||
+      !f || !f->pMethods)
+    return false;
+  sqlite3_file* real = f->pMethods == &g_methods ? Real(f) : f;
+  if (!real->pMethods) return false;
+  struct stat st {};
+  sqlite3_int64 size = 0;
+  t_heldStat = &st;
+  const int rc = real->pMethods->xFileSize(real, &size);
+  const bool seen = t_heldStat == nullptr;
+  t_heldStat = nullptr;
+  if (rc != SQLITE_OK || !seen) return false;
+  *out = st;
+  return true;
 }
 
 const char* PlaceVfsName() {

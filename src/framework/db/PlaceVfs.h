@@ -10,6 +10,8 @@
 // beside its own file, play it into the old file and remove it. So each time the engine takes the
 // first lock on a database file (before it reads anything, journals included) it is refused when
 // the path now names another file than the one it opened.
+#include <sys/stat.h>
+
 #include <string>
 
 struct sqlite3;
@@ -22,6 +24,10 @@ const char* PlaceVfsName();
 // False when the main database of `handle` was opened through this layer and the path the program
 // names it by no longer leads to the file it has open (another file is there, or none is).
 bool InPlace(sqlite3* handle);
+
+// What the kernel tells of the file the engine has open as `schema` of `handle` (the fstat of the
+// engine's own descriptor, which no change to a path can move): False when none is open.
+bool HeldFile(sqlite3* handle, const char* schema, struct stat* out);
 
 // The path a database opened on this thread while one lives is checked at: the path the program
 // names it by. The engine resolves a symbolic link to the file it leads to, and would only ever

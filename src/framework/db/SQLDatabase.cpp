@@ -11,6 +11,7 @@
 #include "framework/AtomicFile.h"
 #include "framework/db/Connection.h"
 #include "framework/db/PlaceVfs.h"
+#include "framework/db/RewriteFolder.h"
 #include "framework/db/SuperJournal.h"
 
 namespace fw {
@@ -101,21 +102,6 @@ RecordSetPtr MakeRecordSet(const std::shared_ptr<db::Connection>& conn, const st
   return std::make_shared<RecordSet>(std::move(impl));
 }
 
-bool SyncPath(const std::string& path, bool directory) {
-  int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-void RemoveScratch(const std::string& path) {
-  struct stat st {};
-  for (const std::string& p : {path, path + "-journal"}) {
-    if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(p.c_str());
-  }
-}
-
 // Opens a file on its own handle with an optional key and reads its schema: the engine's proof that
 // the key (or no key) opens it. Returns the engine's code. The handle waits for another program's
 // lock as `waits` does (when given). Another program may put a new file at the path while this one
@@ -157,31 +143,6 @@ int Probe(const std::string& path, const std::string& key, int flags, sqlite3** 
     sqlite3_close_v2(h);
   }
   return rc;
-}
-
-// The journal the data file's previous content left beside it: a program stopped in the middle of a
-// change, or one in exclusive locking mode, leaves it with a zero header, which the engine ignores
-// (it is not hot). It still holds pages of that content, unprotected when the file was plain, and
-// the file that replaces it must not have it. Called while the file is held exclusively: no other
-// program's change is under way, and a journal the engine had to play back, it played back when
-// the lock was taken. One that still looks hot is left alone, and the file is not replaced.
-bool RemoveLeftJournal(const std::string& path, std::string* why) {
-  const std::string journal = path + "-journal";
-  struct stat st {};
-  if (::lstat(journal.c_str(), &st) != 0) return errno == ENOENT;
-  char first = 0;
-  int fd = S_ISREG(st.st_mode) ? ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
-  const bool read = fd >= 0 && ::read(fd, &first, 1) >= 0;
-  if (fd >= 0) ::close(fd);
-  if (!read || first != 0) {
-    *why = "A journal beside the database file is still needed: " + journal;
-    return false;
-  }
-  if (::unlink(journal.c_str()) != 0) {
-    *why = "Could not remove the old journal " + journal + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
 }
 
 // Lets go of the file held for a rewrite: out of exclusive locking mode, the open transaction rolled
@@ -433,6 +394,8 @@ bool SQLDatabase::Decrypt() {
 // is held exclusively from before the copy until the new file is in its place: another program's
 // commit in between would go into the file the rename replaces, and be lost. A program that waits
 // for the file meanwhile finds it replaced once it gets it, and the engine refuses its change.
+// Something else may change the path meanwhile (a sync tool's rename, a link made to lead
+// elsewhere, the file deleted): the copy then goes, and nothing at the path changes.
 bool SQLDatabase::Rewrite(const std::string& password) {
   if (!Ready()) return false;
   db::Connection& c = *conn_;
@@ -444,8 +407,9 @@ bool SQLDatabase::Rewrite(const std::string& password) {
   // working and no copy of the data stays behind at the old place.
   const std::string link = c.path;
   const std::string path = WriteTarget(link);
-  struct stat before {};
-  if (path.empty() || ::stat(path.c_str(), &before) != 0) {
+  db::RewriteFolder folder;
+  std::string why;
+  if (path.empty() || ::access(path.c_str(), F_OK) != 0 || !folder.Resolve(link, &why)) {
     c.Fail(SQLITE_CANTOPEN, "Could not find the database file " + link);
     return false;
   }
@@ -462,38 +426,32 @@ bool SQLDatabase::Rewrite(const std::string& password) {
   auto sets = c.live;
   for (RecordSet::Impl* set : sets) set->DropStatement();
 
-  const std::string scratch = path + ".rewrite";
-  bool holding = false, made = false;
+  bool holding = false;
   auto fail = [&](int code, const std::string& text) {
     // The copy goes while the file is still held: once it is let go, the name belongs to the next
     // rewrite, another copy's perhaps, and what stands there is that one's. A copy this rewrite
     // never made is another's.
     if (!sqlite3_get_autocommit(c.handle)) sqlite3_exec(c.handle, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_exec(c.handle, "DETACH orv_rewrite", nullptr, nullptr, nullptr);
-    if (made) RemoveScratch(scratch);
+    folder.RemoveCopy();
     if (holding) LetGoOfFile(c.handle);
-    // Another copy's rewrite that ran while this one waited for the file: the file it would copy
-    // is no longer the data file, and it must not be put back in its place.
-    if (c.FileReplaced())
+    // Another copy's rewrite that ran while this one waited for the file, or another program that
+    // changed the path: the file held is no longer the data file, and must not be put back in its
+    // place. The connection lets go of it before the next call, which follows the file now there.
+    if (folder.replaced || c.FileReplaced()) {
+      c.replacedMet = true;
       c.Fail(SQLITE_CANTOPEN, db::kFileReplaced);
-    else
+    } else {
       c.Fail(code, text);
+    }
     return false;
   };
-  std::string why;
-  int rc = CopyInto(scratch, password, &holding, &made, &why);
-  if (rc == SQLITE_OK) rc = CheckCopy(scratch, password, &why);
+  int rc = CopyInto(folder, password, &holding, &why);
+  if (rc == SQLITE_OK) rc = CheckCopy(folder, password, &why);
   if (rc != SQLITE_OK) return fail(rc, why);
-  // The copy was made owner-only; the file it replaces keeps the permission bits it had.
-  if (::chmod(scratch.c_str(), before.st_mode & 07777) != 0) {
-    return fail(SQLITE_IOERR, std::string("Could not set the permissions of the copy: ") + std::strerror(errno));
-  }
-  if (!RemoveLeftJournal(path, &why)) return fail(SQLITE_IOERR, why);
-  if (::rename(scratch.c_str(), path.c_str()) != 0) {
-    // The original is untouched and still open with its own key.
-    return fail(SQLITE_CANTOPEN, std::string("Could not replace the database file: ") + std::strerror(errno));
-  }
-  SyncPath(FolderOf(path), true);
+  if (!folder.FinishCopy(&why) || !folder.RemoveLeftJournal(&why)) return fail(SQLITE_IOERR, why);
+  // The original is untouched and still open with its own key when this fails.
+  if (!folder.PutInPlace(c.handle, &why)) return fail(SQLITE_CANTOPEN, why);
   // Closing lets go of the replaced file.
   c.CloseHandle();
   db::Wipe(c.key);
@@ -508,17 +466,17 @@ bool SQLDatabase::Rewrite(const std::string& password) {
   return true;
 }
 
-// Takes the database file exclusively, attaches a new file at `scratch` (with `password` as its
+// Takes the database file exclusively, attaches a new file in `folder` (with `password` as its
 // key) and exports everything into the new file. The exclusive lock outlasts the commit that ends
-// the copy; `*holding` says the connection must let go of the file on failure, `*made` that a
-// file at `scratch` is this copy's. The engine's code, and `*why` on failure.
+// the copy; `*holding` says the connection must let go of the file on failure. The engine's code,
+// and `*why` on failure.
 //
-// The file is taken before anything is done at `scratch`: that name is every copy's of the program,
-// and the one holding the file owns it. Another copy's rewrite under way meanwhile has its copy
-// there; removed, and a new one made in its place, the other copy's rename would put this one's
-// copy (empty as yet) in place of the data file.
-int SQLDatabase::CopyInto(const std::string& scratch, const std::string& password, bool* holding, bool* made,
-                          std::string* why) {
+// The file is taken before anything is done at the copy's name: that name is every copy's of the
+// program, and the one holding the data file owns it. Another copy's rewrite under way meanwhile
+// has its copy there; removed, and a new one made in its place, the other copy's rename would put
+// this one's copy (empty as yet) in place of the data file. Held, the file must still be the one at
+// the path: the name then belongs to the holder of whatever stands there now.
+int SQLDatabase::CopyInto(db::RewriteFolder& folder, const std::string& password, bool* holding, std::string* why) {
   db::Connection& c = *conn_;
   // Waits for another program's lock like any statement. Once the lock is the connection's,
   // exclusive locking mode keeps it after the commit, through the attach (which no transaction may
@@ -537,22 +495,17 @@ int SQLDatabase::CopyInto(const std::string& scratch, const std::string& passwor
     sqlite3_free(err);
     return rc;
   }
-
-  // Held, the name is this copy's: what stands there an ended rewrite left.
-  RemoveScratch(scratch);
-  int fd = ::open(scratch.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-  *made = fd >= 0;
-  if (fd < 0) {
-    *why = "Could not create the temporary file " + scratch + ": " + std::strerror(errno);
+  if (!folder.HoldsPlace(c.handle)) {
+    *why = db::kFileReplaced;
     return SQLITE_CANTOPEN;
   }
-  ::close(fd);
+  if (!folder.MakeCopy(why)) return SQLITE_CANTOPEN;
 
   // The key travels as a bound parameter, never in the SQL text.
   sqlite3_stmt* attach = nullptr;
   rc = sqlite3_prepare_v2(c.handle, "ATTACH ? AS orv_rewrite KEY ?", -1, &attach, nullptr);
   if (rc == SQLITE_OK) {
-    sqlite3_bind_text(attach, 1, scratch.data(), static_cast<int>(scratch.size()), SQLITE_STATIC);
+    sqlite3_bind_text(attach, 1, folder.copyPath.data(), static_cast<int>(folder.copyPath.size()), SQLITE_STATIC);
     sqlite3_bind_text(attach, 2, password.data(), static_cast<int>(password.size()), SQLITE_STATIC);
     rc = sqlite3_step(attach);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
@@ -560,6 +513,10 @@ int SQLDatabase::CopyInto(const std::string& scratch, const std::string& passwor
   *why = "Could not open the temporary file: " + std::string(sqlite3_errmsg(c.handle));
   sqlite3_finalize(attach);
   if (rc != SQLITE_OK) return rc;
+  if (!folder.IsCopy(c.handle, "orv_rewrite")) {
+    *why = "Could not open the temporary file: another file stands at its name";
+    return SQLITE_CANTOPEN;
+  }
 
   if (!c.ExecuteInternal("BEGIN EXCLUSIVE")) {
     *why = c.message;
@@ -577,8 +534,9 @@ int SQLDatabase::CopyInto(const std::string& scratch, const std::string& passwor
 }
 
 // The copy must open with the new key (and, when protected, must not open without one), be sound,
-// hold as many schema entries as the original, and be on the disk.
-int SQLDatabase::CheckCopy(const std::string& scratch, const std::string& password, std::string* why) {
+// and hold as many schema entries as the original.
+int SQLDatabase::CheckCopy(const db::RewriteFolder& folder, const std::string& password, std::string* why) {
+  const std::string& scratch = folder.copyPath;
   sqlite3* check = nullptr;
   int rc = Probe(scratch, password, SQLITE_OPEN_READONLY, &check, why);
   if (rc != SQLITE_OK) {
@@ -587,19 +545,16 @@ int SQLDatabase::CheckCopy(const std::string& scratch, const std::string& passwo
   }
   std::string verdict = QueryText(check, "PRAGMA quick_check");
   std::string copied = QueryText(check, "select count(*) from sqlite_master");
+  const bool same = folder.IsCopy(check, "main");
   sqlite3_close_v2(check);
   std::string original = QueryText(conn_->handle, "select count(*) from sqlite_master");
-  if (verdict != "ok" || copied != original) {
+  if (!same || verdict != "ok" || copied != original) {
     *why = "The copy of the database is not sound";
     return SQLITE_CORRUPT;
   }
   if (!password.empty() && Probe(scratch, "", SQLITE_OPEN_READONLY, nullptr, nullptr) != SQLITE_NOTADB) {
     *why = "The copy is not protected";
     return SQLITE_ERROR;
-  }
-  if (!SyncPath(scratch, false)) {
-    *why = "Could not write the copy to disk";
-    return SQLITE_IOERR;
   }
   return SQLITE_OK;
 }

@@ -1,0 +1,178 @@
+#include "framework/db/RewriteFolder.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "framework/AtomicFile.h"
+#include "framework/db/PlaceVfs.h"
+
+namespace fw::db {
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// What stands at `name` in the folder `dir` is `file` itself (a link there is not followed: it is
+// another file than the one it leads to).
+bool AtName(int dir, const std::string& name, const struct stat& file) {
+  struct stat st {};
+  return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, file);
+}
+
+// The path, followed through every link in it, leads to `file`.
+bool Leads(const std::string& path, const struct stat& file) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && SameFile(st, file);
+}
+
+// Removes `name` from `dir` when it is a file and no folder.
+void RemoveAt(int dir, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+    ::unlinkat(dir, name.c_str(), 0);
+}
+
+}  // namespace
+
+RewriteFolder::~RewriteFolder() {
+  if (dir_ >= 0) ::close(dir_);
+}
+
+bool RewriteFolder::Resolve(const std::string& path, std::string* why) {
+  link = path;
+  const std::string target = WriteTarget(path);
+  if (!target.empty()) dir_ = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_ < 0) {
+    *why = "Could not find the database file " + path;
+    return false;
+  }
+  folder_ = FolderOf(target);
+  name_ = target.substr(target.rfind('/') + 1);
+  copy_ = name_ + ".rewrite";
+  // The engine opens files by name. The folder's descriptor, named through the process's own table
+  // of descriptors, is the folder opened above whatever a link on the way now leads to: the copy,
+  // and the journal the engine writes beside it, are made there and nowhere else.
+  copyPath = "/proc/self/fd/" + std::to_string(dir_) + "/" + copy_;
+  return true;
+}
+
+bool RewriteFolder::HoldsPlace(sqlite3* handle) {
+  if (!replaced && !(HeldFile(handle, "main", &held_) && AtName(dir_, name_, held_) && Leads(link, held_)))
+    replaced = true;
+  return !replaced;
+}
+
+bool RewriteFolder::MakeCopy(std::string* why) {
+  // Held, the name is this rewrite's: what stands there an ended rewrite left.
+  RemoveAt(dir_, copy_);
+  RemoveAt(dir_, copy_ + "-journal");
+  const int fd = ::openat(dir_, copy_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  made = fd >= 0 && ::fstat(fd, &copied_) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!made) *why = "Could not create the temporary file " + folder_ + "/" + copy_ + ": " + std::strerror(errno);
+  return made;
+}
+
+bool RewriteFolder::IsCopy(sqlite3* handle, const char* schema) const {
+  struct stat st {};
+  return HeldFile(handle, schema, &st) && SameFile(st, copied_);
+}
+
+bool RewriteFolder::FinishCopy(std::string* why) const {
+  // Opened anew by its name, and checked to be the copy still: its data reaches the disk.
+  const int fd = ::openat(dir_, copy_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && SameFile(st, copied_);
+  if (!ok) {
+    *why = "Could not write the copy to disk";
+  } else if (::fchmod(fd, held_.st_mode & 07777) != 0) {
+    // The copy was made owner-only; the file it replaces keeps the permission bits it had.
+    *why = std::string("Could not set the permissions of the copy: ") + std::strerror(errno);
+    ok = false;
+  } else if (::fsync(fd) != 0) {
+    *why = "Could not write the copy to disk";
+    ok = false;
+  }
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+void RewriteFolder::RemoveCopy() {
+  if (!made) return;
+  if (AtName(dir_, copy_, copied_)) ::unlinkat(dir_, copy_.c_str(), 0);
+  RemoveAt(dir_, copy_ + "-journal");
+  made = false;
+}
+
+// The journal the data file's previous content left beside it: a program stopped in the middle of a
+// change, or one in exclusive locking mode, leaves it with a zero header, which the engine ignores
+// (it is not hot). It still holds pages of that content, unprotected when the file was plain, and
+// the file that replaces it must not have it. Called while the file is held exclusively: no other
+// program's change is under way, and a journal the engine had to play back, it played back when
+// the lock was taken. One that still looks hot is left alone, and the file is not replaced.
+bool RewriteFolder::RemoveLeftJournal(std::string* why) const {
+  const std::string journal = name_ + "-journal";
+  const std::string shown = folder_ + "/" + journal;
+  struct stat st {};
+  if (::fstatat(dir_, journal.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  char first = 0;
+  int fd = S_ISREG(st.st_mode) ? ::openat(dir_, journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  const bool read = fd >= 0 && ::read(fd, &first, 1) >= 0;
+  if (fd >= 0) ::close(fd);
+  if (!read || first != 0) {
+    *why = "A journal beside the database file is still needed: " + shown;
+    return false;
+  }
+  if (::unlinkat(dir_, journal.c_str(), 0) != 0) {
+    *why = "Could not remove the old journal " + shown + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool RewriteFolder::PutInPlace(sqlite3* handle, std::string* why) {
+  if (!HoldsPlace(handle)) return false;
+  // The copy and what stands at the name trade places in one step, so whatever was put there since
+  // the look just taken is never lost: it comes out under the copy's name, and goes back.
+  if (::renameat2(dir_, copy_.c_str(), dir_, name_.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno == ENOENT) {
+      // The data file is gone: nothing is put where it was.
+      replaced = true;
+      return false;
+    }
+    // A file system that cannot trade two names (a network share, FAT): the look just taken is
+    // all there is, and the copy is renamed over the name as a plain rename does.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+      *why = std::string("Could not replace the database file: ") + std::strerror(errno);
+      return false;
+    }
+    if (::renameat(dir_, copy_.c_str(), dir_, name_.c_str()) != 0) {
+      *why = std::string("Could not replace the database file: ") + std::strerror(errno);
+      return false;
+    }
+    made = false;
+    SyncFolder();
+    return true;
+  }
+  if (AtName(dir_, copy_, held_) && Leads(link, copied_)) {
+    // The old file, under the copy's name now, goes; so does the name the copy had.
+    made = false;
+    ::unlinkat(dir_, copy_.c_str(), 0);
+    SyncFolder();
+    return true;
+  }
+  // Another file was put at the name, or the path made to lead elsewhere, since the look: it goes
+  // back where it was, and the copy comes out under its own name again, to be removed.
+  replaced = true;
+  ::renameat2(dir_, copy_.c_str(), dir_, name_.c_str(), RENAME_EXCHANGE);
+  return false;
+}
+
+void RewriteFolder::SyncFolder() const { ::fsync(dir_); }
+
+}  // namespace fw::db

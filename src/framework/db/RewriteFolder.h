@@ -1,0 +1,64 @@
+#pragma once
+// Where a password rewrite makes its copy and puts it in place (private to this folder).
+//
+// Something that is not a copy of the program can change the data file's path while a rewrite
+// holds the file: a sync or backup tool renames another file over it, the Documents folder (a link)
+// is made to lead to another folder, the file is deleted. The rewrite's copy must then never land
+// at the path: it would replace a file the program never held, or make one where none is. So the
+// folder is opened once and every step is taken relative to it, and the file the engine holds is
+// compared with what stands at the path before the copy is made and when it is put in place.
+#include <sys/stat.h>
+
+#include <string>
+
+struct sqlite3;
+
+namespace fw::db {
+
+struct RewriteFolder {
+  RewriteFolder() = default;
+  ~RewriteFolder();
+  RewriteFolder(const RewriteFolder&) = delete;
+  RewriteFolder& operator=(const RewriteFolder&) = delete;
+
+  // Opens the folder the data file named by `link` lives in (through a link in its last part, the
+  // folder of the file it leads to). False, with `*why`, when that cannot be done.
+  bool Resolve(const std::string& link, std::string* why);
+
+  // True while the connection `handle` holds the file that both the path as the program names it
+  // and the name in the opened folder lead to. Once False, `replaced` stays set.
+  bool HoldsPlace(sqlite3* handle);
+
+  // Makes the copy's file, owner-only and new (the name is the holder's: an old one is removed
+  // first). False, with `*why`, when it cannot be made.
+  bool MakeCopy(std::string* why);
+  // True when the engine's attached database `schema` of `handle` is the copy this rewrite made.
+  bool IsCopy(sqlite3* handle, const char* schema) const;
+  // Gives the copy the permission bits of the held file, and writes it to the disk.
+  bool FinishCopy(std::string* why) const;
+  // Removes the copy, when what stands at its name is still this rewrite's, with its journal.
+  void RemoveCopy();
+  // Removes the journal the held file's previous content left beside it, unless it is still needed.
+  bool RemoveLeftJournal(std::string* why) const;
+
+  // Puts the copy in place of the held file, and only of it: False, the path and every file but
+  // the copy as they were, when another file stands there, or none does.
+  bool PutInPlace(sqlite3* handle, std::string* why);
+
+  std::string link;         // the path as the program names it
+  std::string copyPath;     // the copy as the engine opens it (through the folder's descriptor)
+  bool replaced = false;    // the path no longer leads to the file held
+  bool made = false;        // a copy of this rewrite's stands at its name
+
+ private:
+  // Writes the folder's names to the disk: the copy in place survives a power cut.
+  void SyncFolder() const;
+
+  int dir_ = -1;
+  std::string folder_;       // the folder as it was named when it was opened (for messages)
+  std::string name_, copy_;  // the data file's and the copy's names in the folder
+  struct stat held_ {};      // the file the connection holds
+  struct stat copied_ {};    // the copy this rewrite made
+};
+
+}  // namespace fw::db

@@ -19,34 +19,12 @@
 
 namespace {
 
+using mwtest::AnswerLogin;
 using mwtest::MainWindowTest;
+using mwtest::RowsOnDisk;
 using Strings = std::vector<std::string>;
 
 const char kReplaced[] = "The data file was replaced by another program";
-
-Strings RowsOnDisk(const std::string& file, const std::string& key, const std::string& list,
-                   const std::string& column) {
-  fw::SQLDatabase db;
-  db.DatabaseFile(fw::GetFolderItem(file));
-  if (!key.empty()) db.EncryptionKey(key);
-  if (!db.Connect()) return {"<no open>"};
-  fw::RecordSetPtr rs = db.SQLSelect("select " + db.QuoteIdentifier(column) + " from " + db.QuoteIdentifier(list) +
-                                     " order by _rowid");
-  if (!rs) return {"<error> " + db.ErrorMessage()};
-  Strings out;
-  for (; !rs->Eof(); rs->MoveNext()) out.push_back(rs->IdxField(1)->StringValue());
-  return out;
-}
-
-void AnswerLogin(const std::string& password) {
-  fw::testing::OnNextModal([password](fw::Window& login) {
-    auto* field = dynamic_cast<fw::TextField*>(login.Control("txtPassword"));
-    auto* ok = dynamic_cast<fw::PushButton*>(login.Control("btnOK"));
-    ASSERT_TRUE(field && ok) << "expected the log-in dialog, not \"" << login.Title() << "\"";
-    field->Text(password);
-    ok->Push();
-  });
-}
 
 // Types `password` and presses OK once; `stayedUp` says whether the dialog was still up after it,
 // and if so it is cancelled.

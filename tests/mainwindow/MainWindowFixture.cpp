@@ -3,6 +3,8 @@
 #include "framework/App.h"
 #include "framework/MenuItem.h"
 #include "framework/PrinterSetup.h"
+#include "framework/PushButton.h"
+#include "framework/TextField.h"
 
 namespace mwtest {
 
@@ -13,6 +15,35 @@ void FailIfAnythingOpens(std::vector<std::string>* opened) {
     opened->push_back(message ? message->Message() : win.Title());
     ADD_FAILURE() << "a window opened: " << opened->back();
     win.Hide();
+  });
+}
+
+std::vector<std::string> RowsOnDisk(const std::string& file, const std::string& key, const std::string& list,
+                                    const std::string& column) {
+  fw::SQLDatabase db;
+  db.DatabaseFile(fw::GetFolderItem(file));
+  if (!key.empty()) db.EncryptionKey(key);
+  if (!db.Connect()) return {"<no open>"};
+  fw::RecordSetPtr rs = db.SQLSelect("select " + db.QuoteIdentifier(column) + " from " + db.QuoteIdentifier(list) +
+                                     " order by rowid");
+  if (!rs) return {"<error> " + db.ErrorMessage()};
+  std::vector<std::string> out;
+  for (; !rs->Eof(); rs->MoveNext()) out.push_back(rs->IdxField(1)->StringValue());
+  return out;
+}
+
+void AnswerLogin(const std::string& password) {
+  fw::testing::OnNextModal([password](fw::Window& login) {
+    auto* field = dynamic_cast<fw::TextField*>(login.Control("txtPassword"));
+    auto* ok = dynamic_cast<fw::PushButton*>(login.Control("btnOK"));
+    auto* cancel = dynamic_cast<fw::PushButton*>(login.Control("btnCancel"));
+    ASSERT_TRUE(field && ok && cancel) << "expected the log-in dialog, not \"" << login.Title() << "\"";
+    if (password.empty()) {
+      cancel->Push();
+      return;
+    }
+    field->Text(password);
+    ok->Push();
   });
 }
 

@@ -34,6 +34,14 @@ struct TableSpec {
 // run, it also closes a dialog that one of them left open.
 void FailIfAnythingOpens(std::vector<std::string>* opened);
 
+// The rows of one column of a list as a fresh connection with `key` finds them on disk; {"<no
+// open>"} when the key does not open the file.
+std::vector<std::string> RowsOnDisk(const std::string& file, const std::string& key, const std::string& list,
+                                    const std::string& column);
+
+// Answers the next log-in dialog with `password`, or cancels it when that is empty.
+void AnswerLogin(const std::string& password);
+
 // How long the connections opened while it lives wait for another program's lock.
 struct BusyTimeoutFor {
   explicit BusyTimeoutFor(int milliseconds) { fw::db::testing::BusyTimeout(milliseconds); }

@@ -29,27 +29,13 @@
 
 namespace {
 
+using mwtest::AnswerLogin;
 using mwtest::FailIfAnythingOpens;
 using mwtest::MainWindowTest;
+using mwtest::RowsOnDisk;
 using Strings = std::vector<std::string>;
 
 const char kReplaced[] = "The data file was replaced by another program";
-
-// The rows of one column of a list as a fresh connection with `key` finds them on disk; {"<no
-// open>"} when the key does not open the file.
-Strings RowsOnDisk(const std::string& file, const std::string& key, const std::string& list,
-                   const std::string& column) {
-  fw::SQLDatabase db;
-  db.DatabaseFile(fw::GetFolderItem(file));
-  if (!key.empty()) db.EncryptionKey(key);
-  if (!db.Connect()) return {"<no open>"};
-  fw::RecordSetPtr rs = db.SQLSelect("select " + db.QuoteIdentifier(column) + " from " + db.QuoteIdentifier(list) +
-                                     " order by rowid");
-  if (!rs) return {"<error> " + db.ErrorMessage()};
-  Strings out;
-  for (; !rs->Eof(); rs->MoveNext()) out.push_back(rs->IdxField(1)->StringValue());
-  return out;
-}
 
 // The lists, or the columns of one list, as a fresh connection with `key` finds them on disk.
 Strings NamesOnDisk(const std::string& file, const std::string& key, const std::string& list = "") {
@@ -69,22 +55,6 @@ Strings NamesOnDisk(const std::string& file, const std::string& key, const std::
 // dialogs left up under it, so that a test fails rather than waits.
 void FailIfMoreOpens(std::vector<std::string>* opened) {
   for (int i = 0; i < 4; ++i) FailIfAnythingOpens(opened);
-}
-
-// The log-in dialog, when it shows: the password typed and OK pressed, or Cancel.
-void AnswerLogin(const std::string& password) {
-  fw::testing::OnNextModal([password](fw::Window& login) {
-    auto* field = dynamic_cast<fw::TextField*>(login.Control("txtPassword"));
-    auto* ok = dynamic_cast<fw::PushButton*>(login.Control("btnOK"));
-    auto* cancel = dynamic_cast<fw::PushButton*>(login.Control("btnCancel"));
-    ASSERT_TRUE(field && ok && cancel) << "expected the log-in dialog, not \"" << login.Title() << "\"";
-    if (password.empty()) {
-      cancel->Push();
-      return;
-    }
-    field->Text(password);
-    ok->Push();
-  });
 }
 
 class ReplacedDataFileTest : public MainWindowTest {

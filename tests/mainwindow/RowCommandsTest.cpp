@@ -54,11 +54,16 @@ void ClickButton(fw::Window& win, const std::string& caption) {
   win.Hide();
 }
 
-// Answers the next message with a real click on its button `caption`.
+// Answers the next message with a real click on its button `caption`. A message the click left up
+// fails the test at once instead of keeping it waiting for ever.
 void ClickInMessage(const std::string& caption, std::string* seen) {
   fw::testing::OnNextModal([=](fw::Window& win) {
     if (auto* dlg = fw::MessageDialog::FromWindow(win)) *seen += dlg->Message() + "|" + dlg->Explanation() + "\n";
     ClickButton(win, caption);
+    if (win.Visible()) {
+      ADD_FAILURE() << "the click on " << caption << " left the message up: " << *seen;
+      win.Hide();
+    }
   });
 }
 

@@ -98,16 +98,17 @@ void RecordEditor::btnCreate_Action() {
 bool RecordEditor::SaveExisting() {
   if (!RS) return false;
   auto& db = *DBModule::db;
-  // The fields set, so that a failed write leaves them as read: with the type the table holds, for
-  // the grid's cells after a Cancel and for the next Save's comparison with the row.
-  std::vector<fw::DatabaseFieldPtr> set;
+  // Each field set, as it was read: a failed write, even one whose update was made and whose commit
+  // was then refused, leaves the fields as the table holds them (their types included), for the
+  // grid's cells after a Cancel and for the next Save's comparison with the row.
+  std::vector<std::pair<fw::DatabaseFieldPtr, fw::DatabaseField>> read;
   RS->Edit();
   for (auto& fe : Containers) {
     fw::Yield();
     // Only the values the user changed are written: one left alone keeps what the file holds, its
     // type included (a number, an empty NULL), not the text it was shown as.
     if (const auto& f = RS->Field(fe->stField->Text()); f && fe->Value != f->StringValue()) {
-      set.push_back(f);
+      read.emplace_back(f, *f);
       f->StringValue(fe->Value);
     }
   }
@@ -121,7 +122,7 @@ bool RecordEditor::SaveExisting() {
     RowChanged = fw::db::IsRowChanged(db.ErrorCode());
     const std::string why = DBModule::RollBackFailure();
     if (!RowChanged) fw::MsgBox("Error updating record: " + why);
-    for (auto& f : set) f->Revert();
+    for (auto& [f, asRead] : read) *f = asRead;
     return false;
   }
   return true;

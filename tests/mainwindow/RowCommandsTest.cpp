@@ -719,6 +719,48 @@ TEST_F(RowCommandsTest, ARowWhoseSaveFailedAndWasCancelledIsStillTheOneSeen) {
   EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}}));
 }
 
+// Another program reading the file lets the editor's change be written but not committed: the Save
+// fails and the editor stays up with what was typed; once the read has ended, the next Save stores
+// it, or Cancel leaves the row, and the grid, as the file holds them.
+TEST_F(RowCommandsTest, AnEditWhoseCommitAReadRefusedIsStoredBySavingAgainOrLeftByCancel) {
+  const BusyTimeoutFor timeout(300);
+  OpenPeople();
+  for (const bool saveAgain : {false, true}) {
+    SCOPED_TRACE(saveAgain ? "saved again" : "cancelled");
+    w->lbItems->ListIndex(1);
+    std::unique_ptr<orvtest::LockHolder> held;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr) << "expected the record editor";
+      e->Containers[0]->efValue->Type("by");
+      held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1, orvtest::LockHolder::Hold::Reading);
+      ASSERT_TRUE(held->Holding());
+      ClickButton(win, "Save");
+    });
+    std::string seen;
+    ClickInMessage("OK", &seen);
+    bool keptUp = false;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr) << "expected the record editor";
+      keptUp = true;
+      EXPECT_EQ(e->Containers[0]->efValue->Text(), "Bobby");
+      held.reset();
+      ClickButton(win, saveAgain ? "Save" : "Cancel");
+    });
+    std::vector<std::string> more;
+    FailIfAnythingOpens(&more);
+    fw::testing::SendShortcut(*w, "Cmd+E");
+    fw::testing::ClearModalHooks();
+    EXPECT_TRUE(keptUp) << "the editor closed after the failed save";
+    EXPECT_EQ(seen.rfind("Error updating record: ", 0), 0u) << seen;
+    EXPECT_EQ(more, std::vector<std::string>{});
+    const Rows expected = saveAgain ? Rows{{"Ann", "30"}, {"Bobby", "40"}} : Rows{{"Ann", "30"}, {"Bob", "40"}};
+    EXPECT_EQ(Committed("People", {"Name", "Age"}), expected);
+    EXPECT_EQ(Grid(), expected);
+  }
+}
+
 // Another program holds the data file when the user asks for a new row: the columns' formats
 // cannot be read, and an editor without them would take any text for a number and offer no
 // calendar or value list. The command says so once and opens nothing; once the lock is gone, the

@@ -114,9 +114,6 @@ class DatabaseField {
   const std::string& StringValue() const { return value_; }
   // Sets new text (written to the table by the record set's Update).
   void StringValue(const std::string& text);
-  // Gives up the text set since the row was read: the field is again the value read, its type
-  // included, and an Update leaves it alone.
-  void Revert();
   // Value is the same text (values are stored as text).
   const std::string& Value() const { return value_; }
   void Value(const std::string& text) { StringValue(text); }
@@ -138,7 +135,6 @@ class DatabaseField {
   double real_ = 0;   // a real read, exactly
   db::SQLParam::Kind type_ = db::SQLParam::Kind::Null;
   bool null_ = true;
-  bool readNull_ = true;  // null_ as read, kept once a set replaces it
   bool changed_ = false;
   bool set_ = false;  // value_ was set since the row was read
 };

@@ -10,19 +10,11 @@
 namespace fw {
 
 void DatabaseField::StringValue(const std::string& text) {
-  if (!set_) read_.swap(value_), readNull_ = null_;
+  if (!set_) read_.swap(value_);
   set_ = true;
   value_ = text;
   null_ = false;
   changed_ = true;
-}
-
-void DatabaseField::Revert() {
-  if (!set_) return;
-  value_.swap(read_);
-  read_.clear();
-  null_ = readNull_;
-  set_ = changed_ = false;
 }
 
 db::SQLParam DatabaseField::Read() const {

@@ -98,15 +98,17 @@ void RecordEditor::btnCreate_Action() {
 bool RecordEditor::SaveExisting() {
   if (!RS) return false;
   auto& db = *DBModule::db;
-  // What the fields held before, so that a failed write leaves them showing what the table holds.
-  std::vector<std::pair<fw::DatabaseFieldPtr, std::string>> before;
+  // Each field set, as it was read: a failed write, even one whose update was made and whose commit
+  // was then refused, leaves the fields as the table holds them (their types included), for the
+  // grid's cells after a Cancel and for the next Save's comparison with the row.
+  std::vector<std::pair<fw::DatabaseFieldPtr, fw::DatabaseField>> read;
   RS->Edit();
   for (auto& fe : Containers) {
     fw::Yield();
     // Only the values the user changed are written: one left alone keeps what the file holds, its
     // type included (a number, an empty NULL), not the text it was shown as.
     if (const auto& f = RS->Field(fe->stField->Text()); f && fe->Value != f->StringValue()) {
-      before.emplace_back(f, f->StringValue());
+      read.emplace_back(f, *f);
       f->StringValue(fe->Value);
     }
   }
@@ -120,7 +122,7 @@ bool RecordEditor::SaveExisting() {
     RowChanged = fw::db::IsRowChanged(db.ErrorCode());
     const std::string why = DBModule::RollBackFailure();
     if (!RowChanged) fw::MsgBox("Error updating record: " + why);
-    for (auto& [f, text] : before) f->StringValue(text);
+    for (auto& [f, asRead] : read) *f = asRead;
     return false;
   }
   return true;

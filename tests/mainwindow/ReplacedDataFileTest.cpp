@@ -70,15 +70,16 @@ class ReplacedDataFileTest : public MainWindowTest {
   }
 
   // Another copy of the program, a second process, adds the password to the data file and then
-  // three books.
-  void AnotherCopyAddsPasswordAndBooks() {
+  // three books, and runs `then` after them when given.
+  void AnotherCopyAddsPasswordAndBooks(const std::string& then = "") {
     const std::string file = DataFile();
-    orvtest::RivalProcess copyA([file](orvtest::RivalProcess& self) {
+    orvtest::RivalProcess copyA([file, then](orvtest::RivalProcess& self) {
       fw::SQLDatabase db;
       db.DatabaseFile(fw::GetFolderItem(file));
       bool ok = db.Connect() && db.Encrypt("PwA-1");
       for (const char* title : {"a1", "a2", "a3"})
         if (ok) db.SQLExecute("insert into Books (Title) values (?)", {title}), ok = !db.Error();
+      if (ok && !then.empty()) db.SQLExecute(then), ok = !db.Error();
       if (ok) db.Commit(), ok = !db.Error();
       self.Report(ok ? '1' : '0');
     });
@@ -277,6 +278,64 @@ TEST_F(ReplacedDataFileTest, ANewRowTypedWhileAnotherCopyAddsThePasswordIsStored
   EXPECT_EQ(Column(0), (Strings{"Dune", "a1", "a2", "a3", "B-TYPED"}));
   EXPECT_TRUE(DBModule::DBEncrypted);
   EXPECT_TRUE(fw::testing::MenuItemEnabled(*w, "FileRemovePassword"));
+}
+
+// The record editor is up on a row with a change typed when another copy adds the password. Its
+// Save says why it failed and asks for the other copy's password over the editor, which stays up with
+// what was typed; the next Save changes the row in the file now in place, once, while that file's
+// row holds what the editor read, and otherwise changes nothing and says so.
+TEST_F(ReplacedDataFileTest, AnEditedRowTypedWhileAnotherCopyAddsThePasswordIsSavedOnlyOverTheRowRead) {
+  struct Case {
+    const char* what;
+    const char* then;  // what the other copy does after it added the password
+    const char* told;  // the message of the second Save ("" none)
+    Strings stored;
+  };
+  const Case cases[] = {
+      {"row left alone", "", "", {"Dune-B", "a1", "a2", "a3"}},
+      {"row changed", "update Books set Title='Dune-A' where Title='Dune'",
+       "The row was changed or deleted by another program.", {"Dune-A", "a1", "a2", "a3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (&c != cases) {
+      CloseWindow();
+      DBModule::db.reset();
+      ASSERT_EQ(::unlink(DataFile().c_str()), 0);
+      MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}}}});
+      Open();
+      ClickSource("Books");
+    }
+    std::string refusal, told;
+    std::vector<std::string> opened;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* editor = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(editor, nullptr) << "expected the record editor";
+      editor->Containers[0]->efValue->Type("-B");
+      AnotherCopyAddsPasswordAndBooks(c.then);
+      EXPECT_TRUE(fw::testing::Push(win, "Save"));
+    });
+    AnswerMessage("OK", &refusal);
+    AnswerLogin("PwA-1");
+    fw::testing::OnNextModal([](fw::Window& win) {
+      auto* editor = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(editor, nullptr) << "the record editor did not stay up";
+      EXPECT_EQ(editor->Containers[0]->Value, "Dune-B");
+      EXPECT_TRUE(fw::testing::Push(win, "Save"));
+    });
+    if (*c.told) AnswerMessage("OK", &told);
+    FailIfMoreOpens(&opened);
+    w->lbItems->ListIndex(0);
+    EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseEditRow"));
+    fw::testing::ClearModalHooks();
+
+    EXPECT_EQ(refusal, std::string("Error updating record: ") + kReplaced + "|");
+    EXPECT_EQ(told.substr(0, told.find('|')), c.told);
+    EXPECT_EQ(opened, Strings{});
+    EXPECT_EQ(RowsOnDisk(DataFile(), "PwA-1", "Books", "Title"), c.stored);
+    EXPECT_EQ(Column(0), c.stored);
+    EXPECT_TRUE(DBModule::DBEncrypted);
+  }
 }
 
 // The value-list editor, opened from the record editor, is up with new values typed when another

@@ -672,6 +672,100 @@ TEST_F(RowCommandsTest, AFailedSaveOfAnEditedRowKeepsWhatWasTypedForCancelOrSave
   }
 }
 
+// A failed save of a row whose values are not all texts (an empty value another program stored as
+// NULL, a number stored as a number), then Cancel: the row is still the one the user saw, so the
+// editor opens on it again and Delete Row deletes it, with no word of another program.
+TEST_F(RowCommandsTest, ARowWhoseSaveFailedAndWasCancelledIsStillTheOneSeen) {
+  const BusyTimeoutFor timeout(300);
+  MakeDatabase({{"People", {{"Name", ""}, {"Age", "Number"}}, {{"Ann", "30"}, {"Bob", "40"}}}});
+  OtherProgramRuns(DataFile(), {"update People set Name=NULL, Age=40 where Name='Bob'"});
+  Open();
+  Choose("People");
+  w->lbItems->ListIndex(1);
+  std::unique_ptr<orvtest::LockHolder> held;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* e = dynamic_cast<RecordEditor*>(&win);
+    ASSERT_NE(e, nullptr) << "expected the record editor";
+    e->Containers[0]->efValue->Type("Bo");
+    e->Containers[1]->efValue->Type("1");
+    held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1);
+    ASSERT_TRUE(held->Holding());
+    ClickButton(win, "Save");
+  });
+  std::string seen;
+  ClickInMessage("OK", &seen);
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    held.reset();
+    ClickButton(win, "Cancel");
+  });
+  std::vector<std::string> more;
+  FailIfAnythingOpens(&more);
+  fw::testing::SendShortcut(*w, "Cmd+E");
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen, "Error updating record: database is locked|\n");
+
+  int opened = 0;
+  AnswerEditor({}, false, &opened);
+  ClickInMessage("OK", &seen);
+  FailIfAnythingOpens(&more);
+  fw::testing::SendShortcut(*w, "Cmd+E");
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(opened, 1);
+
+  w->lbItems->ListIndex(1);
+  AnswerMessage("Delete");
+  ClickInMessage("OK", &seen);
+  FailIfAnythingOpens(&more);
+  EXPECT_TRUE(ChooseMenu(w->DatabaseDeleteRow()));
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen, "Error updating record: database is locked|\n");
+  EXPECT_EQ(more, std::vector<std::string>{});
+  EXPECT_EQ(Committed("People", {"Name", "Age"}), (Rows{{"Ann", "30"}}));
+  EXPECT_EQ(Grid(), (Rows{{"Ann", "30"}}));
+}
+
+// Another program reading the file lets the editor's change be written but not committed: the Save
+// fails and the editor stays up with what was typed; once the read has ended, the next Save stores
+// it, or Cancel leaves the row, and the grid, as the file holds them.
+TEST_F(RowCommandsTest, AnEditWhoseCommitAReadRefusedIsStoredBySavingAgainOrLeftByCancel) {
+  const BusyTimeoutFor timeout(300);
+  OpenPeople();
+  for (const bool saveAgain : {false, true}) {
+    SCOPED_TRACE(saveAgain ? "saved again" : "cancelled");
+    w->lbItems->ListIndex(1);
+    std::unique_ptr<orvtest::LockHolder> held;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr) << "expected the record editor";
+      e->Containers[0]->efValue->Type("by");
+      held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1, orvtest::LockHolder::Hold::Reading);
+      ASSERT_TRUE(held->Holding());
+      ClickButton(win, "Save");
+    });
+    std::string seen;
+    ClickInMessage("OK", &seen);
+    bool keptUp = false;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr) << "expected the record editor";
+      keptUp = true;
+      EXPECT_EQ(e->Containers[0]->efValue->Text(), "Bobby");
+      held.reset();
+      ClickButton(win, saveAgain ? "Save" : "Cancel");
+    });
+    std::vector<std::string> more;
+    FailIfAnythingOpens(&more);
+    fw::testing::SendShortcut(*w, "Cmd+E");
+    fw::testing::ClearModalHooks();
+    EXPECT_TRUE(keptUp) << "the editor closed after the failed save";
+    EXPECT_EQ(seen.rfind("Error updating record: ", 0), 0u) << seen;
+    EXPECT_EQ(more, std::vector<std::string>{});
+    const Rows expected = saveAgain ? Rows{{"Ann", "30"}, {"Bobby", "40"}} : Rows{{"Ann", "30"}, {"Bob", "40"}};
+    EXPECT_EQ(Committed("People", {"Name", "Age"}), expected);
+    EXPECT_EQ(Grid(), expected);
+  }
+}
+
 // Another program holds the data file when the user asks for a new row: the columns' formats
 // cannot be read, and an editor without them would take any text for a number and offer no
 // calendar or value list. The command says so once and opens nothing; once the lock is gone, the

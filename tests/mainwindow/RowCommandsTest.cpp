@@ -79,6 +79,21 @@ void PlatformShortcut(fw::Window& win, Qt::Key key, Qt::KeyboardModifiers modifi
 
 class RowCommandsTest : public MainWindowTest {
  protected:
+  // The next window, the record editor: `typed` added to its fields in order, then Save pressed with
+  // another program holding the data file from then on (in `held`, until the test lets it go).
+  void SaveWhileHeld(std::unique_ptr<orvtest::LockHolder>& held, const std::vector<std::string>& typed,
+                     orvtest::LockHolder::Hold hold = orvtest::LockHolder::Hold::Exclusive, int* opened = nullptr) {
+    fw::testing::OnNextModal([this, &held, typed, hold, opened](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr) << "expected the record editor";
+      if (opened) ++*opened;
+      for (size_t i = 0; i < typed.size() && i < e->Containers.size(); ++i) e->Containers[i]->efValue->Type(typed[i]);
+      held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1, hold);
+      ASSERT_TRUE(held->Holding());
+      ClickButton(win, "Save");
+    });
+  }
+
   // The committed rows, read through a second connection.
   Rows Committed(const std::string& table, const std::vector<std::string>& columns) {
     fw::SQLDatabase other;
@@ -589,16 +604,7 @@ TEST_F(RowCommandsTest, AFailedSaveOfANewRowKeepsTheEditorAndSavingAgainStoresTh
   OpenPeople();
   std::unique_ptr<orvtest::LockHolder> held, brief;
   int opened = 0;
-  fw::testing::OnNextModal([&](fw::Window& win) {
-    auto* e = dynamic_cast<RecordEditor*>(&win);
-    ASSERT_NE(e, nullptr) << "expected the record editor";
-    ++opened;
-    e->Containers[0]->efValue->Type("Cy");
-    e->Containers[1]->efValue->Type("50");
-    held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1);
-    ASSERT_TRUE(held->Holding());
-    ClickButton(win, "Save");
-  });
+  SaveWhileHeld(held, {"Cy", "50"}, orvtest::LockHolder::Hold::Exclusive, &opened);
   std::string seen;
   ClickInMessage("OK", &seen);
   bool keptUp = false;
@@ -639,15 +645,7 @@ TEST_F(RowCommandsTest, AFailedSaveOfAnEditedRowKeepsWhatWasTypedForCancelOrSave
     SCOPED_TRACE(saveAgain ? "saved again" : "cancelled");
     w->lbItems->ListIndex(1);
     std::unique_ptr<orvtest::LockHolder> held;
-    fw::testing::OnNextModal([&](fw::Window& win) {
-      auto* e = dynamic_cast<RecordEditor*>(&win);
-      ASSERT_NE(e, nullptr) << "expected the record editor";
-      e->Containers[0]->efValue->Type("by");
-      e->Containers[1]->efValue->Type("1");
-      held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1);
-      ASSERT_TRUE(held->Holding());
-      ClickButton(win, "Save");
-    });
+    SaveWhileHeld(held, {"by", "1"});
     std::string seen;
     ClickInMessage("OK", &seen);
     bool keptUp = false;
@@ -683,15 +681,7 @@ TEST_F(RowCommandsTest, ARowWhoseSaveFailedAndWasCancelledIsStillTheOneSeen) {
   Choose("People");
   w->lbItems->ListIndex(1);
   std::unique_ptr<orvtest::LockHolder> held;
-  fw::testing::OnNextModal([&](fw::Window& win) {
-    auto* e = dynamic_cast<RecordEditor*>(&win);
-    ASSERT_NE(e, nullptr) << "expected the record editor";
-    e->Containers[0]->efValue->Type("Bo");
-    e->Containers[1]->efValue->Type("1");
-    held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1);
-    ASSERT_TRUE(held->Holding());
-    ClickButton(win, "Save");
-  });
+  SaveWhileHeld(held, {"Bo", "1"});
   std::string seen;
   ClickInMessage("OK", &seen);
   fw::testing::OnNextModal([&](fw::Window& win) {
@@ -734,14 +724,7 @@ TEST_F(RowCommandsTest, AnEditWhoseCommitAReadRefusedIsStoredBySavingAgainOrLeft
     SCOPED_TRACE(saveAgain ? "saved again" : "cancelled");
     w->lbItems->ListIndex(1);
     std::unique_ptr<orvtest::LockHolder> held;
-    fw::testing::OnNextModal([&](fw::Window& win) {
-      auto* e = dynamic_cast<RecordEditor*>(&win);
-      ASSERT_NE(e, nullptr) << "expected the record editor";
-      e->Containers[0]->efValue->Type("by");
-      held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1, orvtest::LockHolder::Hold::Reading);
-      ASSERT_TRUE(held->Holding());
-      ClickButton(win, "Save");
-    });
+    SaveWhileHeld(held, {"by"}, orvtest::LockHolder::Hold::Reading);
     std::string seen;
     ClickInMessage("OK", &seen);
     bool keptUp = false;

@@ -71,6 +71,28 @@ class ReplacedDataFileTest : public MainWindowTest {
 
   // Another copy of the program, a second process, adds the password to the data file and then
   // three books, and runs `then` after them when given.
+  // The record editor that opens next: `typed` added to its first field while another copy adds
+  // the password (and then runs `then`), and Save pressed. Its refusal goes to `refusal`, the other
+  // copy's password is given when asked, and the editor, still up and holding `kept`, is saved again.
+  void SaveAcrossAnotherCopysPassword(const std::string& typed, const std::string& kept, std::string* refusal,
+                                      const std::string& then = "") {
+    fw::testing::OnNextModal([this, typed, then](fw::Window& win) {
+      auto* editor = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(editor, nullptr) << "expected the record editor";
+      editor->Containers[0]->efValue->Type(typed);
+      AnotherCopyAddsPasswordAndBooks(then);
+      EXPECT_TRUE(fw::testing::Push(win, "Save"));
+    });
+    AnswerMessage("OK", refusal);
+    AnswerLogin("PwA-1");
+    fw::testing::OnNextModal([kept](fw::Window& win) {
+      auto* editor = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(editor, nullptr) << "the record editor did not stay up";
+      EXPECT_EQ(editor->Containers[0]->Value, kept);
+      EXPECT_TRUE(fw::testing::Push(win, "Save"));
+    });
+  }
+
   void AnotherCopyAddsPasswordAndBooks(const std::string& then = "") {
     const std::string file = DataFile();
     orvtest::RivalProcess copyA([file, then](orvtest::RivalProcess& self) {
@@ -252,21 +274,7 @@ TEST_F(ReplacedDataFileTest, ALinkMadeToLeadToAnotherDataFileShowsThatFilesLists
 TEST_F(ReplacedDataFileTest, ANewRowTypedWhileAnotherCopyAddsThePasswordIsStoredOnceInTheProtectedFile) {
   std::string refusal;
   std::vector<std::string> opened;
-  fw::testing::OnNextModal([this](fw::Window& win) {
-    auto* editor = dynamic_cast<RecordEditor*>(&win);
-    ASSERT_NE(editor, nullptr) << "expected the record editor";
-    editor->Containers[0]->efValue->Type("B-TYPED");
-    AnotherCopyAddsPasswordAndBooks();
-    EXPECT_TRUE(fw::testing::Push(win, "Save"));
-  });
-  AnswerMessage("OK", &refusal);
-  AnswerLogin("PwA-1");
-  fw::testing::OnNextModal([](fw::Window& win) {
-    auto* editor = dynamic_cast<RecordEditor*>(&win);
-    ASSERT_NE(editor, nullptr) << "the record editor did not stay up";
-    EXPECT_EQ(editor->Containers[0]->Value, "B-TYPED");
-    EXPECT_TRUE(fw::testing::Push(win, "Save"));
-  });
+  SaveAcrossAnotherCopysPassword("B-TYPED", "B-TYPED", &refusal);
   FailIfMoreOpens(&opened);
   EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseNewRow"));
   fw::testing::ClearModalHooks();
@@ -308,21 +316,7 @@ TEST_F(ReplacedDataFileTest, AnEditedRowTypedWhileAnotherCopyAddsThePasswordIsSa
     }
     std::string refusal, told;
     std::vector<std::string> opened;
-    fw::testing::OnNextModal([&](fw::Window& win) {
-      auto* editor = dynamic_cast<RecordEditor*>(&win);
-      ASSERT_NE(editor, nullptr) << "expected the record editor";
-      editor->Containers[0]->efValue->Type("-B");
-      AnotherCopyAddsPasswordAndBooks(c.then);
-      EXPECT_TRUE(fw::testing::Push(win, "Save"));
-    });
-    AnswerMessage("OK", &refusal);
-    AnswerLogin("PwA-1");
-    fw::testing::OnNextModal([](fw::Window& win) {
-      auto* editor = dynamic_cast<RecordEditor*>(&win);
-      ASSERT_NE(editor, nullptr) << "the record editor did not stay up";
-      EXPECT_EQ(editor->Containers[0]->Value, "Dune-B");
-      EXPECT_TRUE(fw::testing::Push(win, "Save"));
-    });
+    SaveAcrossAnotherCopysPassword("-B", "Dune-B", &refusal, c.then);
     if (*c.told) AnswerMessage("OK", &told);
     FailIfMoreOpens(&opened);
     w->lbItems->ListIndex(0);

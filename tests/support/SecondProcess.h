@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,15 +102,39 @@ class LockHolder {
   bool holding_ = false;
 };
 
-// A second program asks for the file's exclusive lock and takes no wait for it (what another copy
-// of the program's write needs while this one waits for the user). "" when the lock was granted
-// (it is let go at once); otherwise the engine's word, as "database is locked".
-inline std::string ExclusiveLockRefusal(const std::string& path, const std::string& key = "") {
+// Runs `body` in a second process, a real program of its own, and gives back the text it answered;
+// "the second program failed" when it could not answer.
+inline std::string AnswerOfSecondProcess(const std::function<std::string()>& body) {
   int answer[2];
   if (pipe(answer) != 0) return "no pipe";
   pid_t pid = fork();
   if (pid == 0) {
     close(answer[0]);
+    const std::string text = body();
+    const bool sent = write(answer[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    _exit(sent ? 0 : 2);
+  }
+  close(answer[1]);
+  std::string text;
+  char buffer[256];
+  struct pollfd p {answer[0], POLLIN, 0};
+  while (poll(&p, 1, 20000) == 1) {
+    const ssize_t n = read(answer[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(answer[0]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the second program failed";
+  return text;
+}
+
+// A second program asks for the file's exclusive lock and takes no wait for it (what another copy
+// of the program's write needs while this one waits for the user). "" when the lock was granted
+// (it is let go at once); otherwise the engine's word, as "database is locked".
+inline std::string ExclusiveLockRefusal(const std::string& path, const std::string& key = "") {
+  return AnswerOfSecondProcess([&] {
     // The engine's own calls: the statement runs exactly as written, with no wait for the lock.
     sqlite3* h = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
@@ -118,23 +143,8 @@ inline std::string ExclusiveLockRefusal(const std::string& path, const std::stri
     const std::string refusal = rc == SQLITE_OK ? "" : h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
     if (rc == SQLITE_OK) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(h);
-    const bool sent = write(answer[1], refusal.data(), refusal.size()) == static_cast<ssize_t>(refusal.size());
-    _exit(sent ? 0 : 2);
-  }
-  close(answer[1]);
-  std::string refusal;
-  char buffer[256];
-  struct pollfd p {answer[0], POLLIN, 0};
-  while (poll(&p, 1, 20000) == 1) {
-    const ssize_t n = read(answer[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    refusal.append(buffer, static_cast<size_t>(n));
-  }
-  close(answer[0]);
-  int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
-  if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the second program failed";
-  return refusal;
+    return refusal;
+  });
 }
 
 // A second copy of the program changes the file, as a real process: its own connection runs
@@ -142,11 +152,7 @@ inline std::string ExclusiveLockRefusal(const std::string& path, const std::stri
 // transaction, commits and ends. "" when every statement ran; otherwise the engine's word.
 inline std::string RunInSecondProgram(const std::string& path, const std::vector<std::string>& statements,
                                       const std::string& key = "") {
-  int answer[2];
-  if (pipe(answer) != 0) return "no pipe";
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(answer[0]);
+  return AnswerOfSecondProcess([&] {
     sqlite3* h = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK && !key.empty()) rc = sqlite3_key(h, key.data(), static_cast<int>(key.size()));
@@ -157,23 +163,8 @@ inline std::string RunInSecondProgram(const std::string& path, const std::vector
     if (rc == SQLITE_OK) rc = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     const std::string why = rc == SQLITE_OK ? "" : h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
     sqlite3_close_v2(h);
-    const bool sent = write(answer[1], why.data(), why.size()) == static_cast<ssize_t>(why.size());
-    _exit(sent ? 0 : 2);
-  }
-  close(answer[1]);
-  std::string why;
-  char buffer[256];
-  struct pollfd p {answer[0], POLLIN, 0};
-  while (poll(&p, 1, 20000) == 1) {
-    const ssize_t n = read(answer[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    why.append(buffer, static_cast<size_t>(n));
-  }
-  close(answer[0]);
-  int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
-  if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the second program failed";
-  return why;
+    return why;
+  });
 }
 
 }  // namespace orvtest

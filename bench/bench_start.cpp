@@ -1,6 +1,8 @@
 // The store's opening at start (DBModule::OpenDatabase, the path the main window takes before anything
 // else touches the store) with many unrelated files beside the data file, against the same opening
-// with none. The two are alternated in one run, so a busy machine slows both alike.
+// with none; and the look for what killed programs left there, which the start leaves for a second
+// later, against one plain read of the folder's names. They are alternated in one run, so a busy
+// machine slows all alike.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "BenchClock.h"
 #include "framework/App.h"
+#include "framework/AtomicFile.h"
 #include "framework/FolderItem.h"
 #include "framework/Testing.h"
 #include "framework/db/Database.h"
@@ -40,6 +44,16 @@ Time StartIn(const std::string& home) {
   DBModule::db->Close();
   DBModule::db.reset();
   return t;
+}
+
+// The look for leftovers a start in `home` leaves for later, made now: the same call the store makes.
+Time LookIn(const std::string& home) {
+  const std::string data = home + "/Documents/OvData.db";
+  Clock clock;
+  fw::SQLDatabase look;
+  look.DatabaseFile(fw::FolderItem::FromPath(data));
+  look.RemoveScratchFiles(fw::AbandonedCopies(".OvData.db.seed-"));
+  return clock.Stop();
 }
 
 // The floor: one plain read of every name in `folder`, nothing kept, nothing else looked at. Looking
@@ -97,36 +111,47 @@ int main(int argc, char** argv) {
   StartIn(bare);
   StartIn(full);
 
-  // Alternated, the order turning every round (bare-full-read, full-read-bare, read-bare-full).
-  std::vector<double> wallRatio, cpuRatio, floorWallRatio, floorCpuRatio, bareWall, fullWall, readWall, bareCpu,
-      fullCpu, readCpu;
+  // Alternated, in a new order every round: a step that follows the read of 20,000 names meets cold
+  // caches, so no step may always follow the same one.
+  enum Step { kBare, kFull, kLookBare, kLookFull, kRead, kSteps };
+  std::mt19937 shuffle(20261213);
+  std::vector<int> order = {kBare, kFull, kLookBare, kLookFull, kRead};
+  std::vector<double> wall[kSteps], cpu[kSteps], startWallRatio, startCpuRatio, lookWallRatio, lookCpuRatio;
   for (int r = 0; r < rounds; ++r) {
-    Time b, f, d;
-    for (int step = 0; step < 3; ++step) {
-      switch ((r + step) % 3) {
-        case 0: b = StartIn(bare); break;
-        case 1: f = StartIn(full); break;
-        default: d = ReadFolder(full + "/Documents"); break;
+    Time t[kSteps];
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (int step : order) {
+      switch (step) {
+        case kBare: t[kBare] = StartIn(bare); break;
+        case kFull: t[kFull] = StartIn(full); break;
+        case kLookBare: t[kLookBare] = LookIn(bare); break;
+        case kLookFull: t[kLookFull] = LookIn(full); break;
+        default: t[kRead] = ReadFolder(full + "/Documents"); break;
       }
     }
-    bareWall.push_back(b.wall), fullWall.push_back(f.wall), readWall.push_back(d.wall);
-    bareCpu.push_back(b.cpu), fullCpu.push_back(f.cpu), readCpu.push_back(d.cpu);
-    wallRatio.push_back(f.wall / b.wall), cpuRatio.push_back(f.cpu / b.cpu);
-    floorWallRatio.push_back(f.wall / (b.wall + d.wall)), floorCpuRatio.push_back(f.cpu / (b.cpu + d.cpu));
+    for (int step = 0; step < kSteps; ++step) wall[step].push_back(t[step].wall), cpu[step].push_back(t[step].cpu);
+    startWallRatio.push_back(t[kFull].wall / t[kBare].wall), startCpuRatio.push_back(t[kFull].cpu / t[kBare].cpu);
+    lookWallRatio.push_back(t[kLookFull].wall / (t[kLookBare].wall + t[kRead].wall));
+    lookCpuRatio.push_back(t[kLookFull].cpu / (t[kLookBare].cpu + t[kRead].cpu));
   }
   fw::testing::SetHomeForSpecialFolders("");
 
-  std::printf("store start, %d alternated rounds, medians:\n", rounds);
-  std::printf("  empty Documents:                %8.3f ms wall, %8.3f ms cpu\n", Median(bareWall) * 1e3,
-              Median(bareCpu) * 1e3);
-  std::printf("  %6ld unrelated files:          %8.3f ms wall, %8.3f ms cpu\n", files, Median(fullWall) * 1e3,
-              Median(fullCpu) * 1e3);
-  std::printf("  one plain read of their names: %8.3f ms wall, %8.3f ms cpu\n", Median(readWall) * 1e3,
-              Median(readCpu) * 1e3);
-  std::printf("  ratio with files / without:             %7.3f wall, %7.3f cpu   (target: at most 1.1)\n",
-              Median(wallRatio), Median(cpuRatio));
-  std::printf("  ratio with files / (without + one read): %7.3f wall, %7.3f cpu\n", Median(floorWallRatio),
-              Median(floorCpuRatio));
+  auto line = [&](const char* what, Step step) {
+    std::printf("  %-44s %8.3f ms wall, %8.3f ms cpu\n", what, Median(wall[step]) * 1e3, Median(cpu[step]) * 1e3);
+  };
+  const std::string withFiles = "with " + std::to_string(files) + " unrelated files:";
+  std::printf("%d alternated rounds, medians\n", rounds);
+  std::printf("the store's start\n");
+  line("empty Documents:", kBare);
+  line(withFiles.c_str(), kFull);
+  std::printf("  ratio with files / without:                  %7.3f wall, %7.3f cpu   (target: at most 1.1)\n",
+              Median(startWallRatio), Median(startCpuRatio));
+  std::printf("the look for leftovers, a second after the start\n");
+  line("empty Documents:", kLookBare);
+  line(withFiles.c_str(), kLookFull);
+  line("one plain read of those names:", kRead);
+  std::printf("  ratio with files / (without + one read):     %7.3f wall, %7.3f cpu\n", Median(lookWallRatio),
+              Median(lookCpuRatio));
   fs::remove_all(root, ec);
   return 0;
 }

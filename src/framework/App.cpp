@@ -288,6 +288,16 @@ void App::WindowClosed(Window* w) {
 
 bool InYield() { return g_inYield; }
 
+void CallLater(int milliseconds, std::function<void()> call) {
+  if (!QCoreApplication::instance() || !call) return;
+  QTimer::singleShot(milliseconds, QCoreApplication::instance(), [call = std::move(call)]() mutable {
+    if (InYield())
+      CallLater(10, std::move(call));
+    else
+      call();
+  });
+}
+
 namespace {
 std::vector<QPointer<QWidget>>& Deferred() {
   static std::vector<QPointer<QWidget>> widgets;

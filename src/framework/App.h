@@ -105,6 +105,9 @@ class App {
 void Yield();
 // True while Yield is running a pass (framework dispatch points defer the program's handlers then).
 bool InYield();
+// Runs `call` from the event loop once `milliseconds` have passed, never inside a yielded pass of a
+// long loop (it waits for that loop's end). Nothing runs when the process ends first.
+void CallLater(int milliseconds, std::function<void()> call);
 // Framework use: a widget painted without the program's paint handlers during a yield is painted
 // again, handlers included, once the loop is over.
 void RepaintAfterYield(QWidget* w);

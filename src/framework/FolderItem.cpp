@@ -137,16 +137,6 @@ bool FolderItem::CreateAsFolder() const { return !path_.empty() && QDir().mkpath
 
 namespace {
 
-// Runs a failure report from the event loop, never inside a yielded pass of a long loop.
-void ReportLater(const std::function<void()>& failed) {
-  QTimer::singleShot(0, qApp, [failed] {
-    if (InYield())
-      ReportLater(failed);
-    else
-      failed();
-  });
-}
-
 // Hands a file or an address to the desktop's opener, xdg-open, which asks the desktop's own tool
 // (no shell in between). It ends with a failure status when nothing can open the target, which may
 // be after a while (it runs a viewer it found until that viewer ends), so that failure is reported
@@ -160,7 +150,7 @@ bool OpenThroughDesktop(const QString& target, const QUrl& url, const std::funct
   opener->setStandardErrorFile(QProcess::nullDevice());
   QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int code, QProcess::ExitStatus status) {
     opener->deleteLater();
-    if ((status != QProcess::NormalExit || code != 0) && failed) ReportLater(failed);
+    if ((status != QProcess::NormalExit || code != 0) && failed) CallLater(0, failed);
   });
   opener->start();
   if (opener->waitForStarted(5000)) return true;

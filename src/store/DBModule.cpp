@@ -27,6 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kDataFileName = "OvData.db";
+// How long after a start that opened the data file the look for what killed programs left beside
+// it waits: long enough for the window to be up and drawn first.
+constexpr int kLeftoverLookDelay = 1000;
 
 fw::FolderItemPtr& SeedFolderSetting() {
   static fw::FolderItemPtr folder;
@@ -113,18 +116,35 @@ std::string DataFilePlace(const std::string& path) {
   return place;
 }
 
+// Removes what killed starts, rewrites and commits left beside the data file at `file`: a seed copy
+// of an ended start (named with `seedCopies`), a rewrite's copy and its journal, orphan
+// super-journals. It reads the whole folder once.
+void RemoveLeftovers(const fw::FolderItemPtr& file, const std::string& seedCopies) {
+  fw::SQLDatabase look;
+  look.DatabaseFile(file);
+  look.RemoveScratchFiles(fw::AbandonedCopies(seedCopies));
+}
+
 // Readies the data file's place, seeding it when it holds no file; `place` is where the data
-// file's bytes live and `seeded` tells whether this start copied the seed there. False once the
-// user has been told why the data file cannot be reached or seeded.
-bool PrepareDataFile(const fw::FolderItem& documents, std::string& place, bool& seeded) {
+// file's bytes live and `seeded` tells whether this start copied the seed there. `lookLater` is the
+// look for leftovers this start has not made yet. False once the user has been told why the data
+// file cannot be reached or seeded.
+bool PrepareDataFile(const fw::FolderItem& documents, std::string& place, bool& seeded,
+                     std::function<void()>& lookLater) {
   place = DataFilePlace(documents.Child(kDataFileName)->AbsolutePath());
   if (place.empty()) return false;
-  // What killed starts and rewrites left goes first, before a copy of the seed needs the room. A
-  // rewrite that was stopped (the program killed while a password was removed or changed) can have
-  // left an unprotected copy beside the file: it goes before anything is asked or opened. The
-  // folder is read once for all of it: Documents may hold thousands of the user's files.
-  db->RemoveScratchFiles(fw::AbandonedCopies(SeedCopyPrefix(place)));
-  if (fw::FolderItem(place).Exists()) return true;
+  // A rewrite that was stopped (the program killed while a password was removed or changed) can
+  // have left an unprotected copy beside the file: it goes before anything is asked or opened. It
+  // has a name of its own, so this looks at no other file. The rest a killed program may have left
+  // takes a read of the whole folder, and Documents may hold thousands of the user's files: the
+  // start does not wait for that look unless it needs the room for a seed copy.
+  const fw::FolderItemPtr file = db->DatabaseFile();
+  if (fw::FolderItem(place).Exists()) {
+    db->RemoveRewriteCopies();
+    lookLater = [file, seedCopies = SeedCopyPrefix(place)] { RemoveLeftovers(file, seedCopies); };
+    return true;
+  }
+  RemoveLeftovers(file, SeedCopyPrefix(place));
   fw::FolderItemPtr seedFolder = SeedFolder();
   fw::FolderItemPtr seed = seedFolder ? seedFolder->Child(kDataFileName) : nullptr;
   // Without a seed an empty database is made instead.
@@ -179,7 +199,7 @@ namespace {
 
 // The opening itself. `made` is the data file this start made (a seed copy or a new database), ""
 // when the file was there before.
-bool Open(std::string& made) {
+bool Open(std::string& made, std::function<void()>& lookLater) {
   db = std::make_shared<fw::SQLDatabase>();
 
   fw::FolderItemPtr documents = fw::SpecialFolder::Documents();
@@ -190,7 +210,7 @@ bool Open(std::string& made) {
   bool seeded = false;
   if (!documents)
     db->RemoveScratchFiles();
-  else if (!PrepareDataFile(*documents, place, seeded))
+  else if (!PrepareDataFile(*documents, place, seeded, lookLater))
     return false;
   if (seeded) made = place;
 
@@ -236,7 +256,12 @@ bool Open(std::string& made) {
 
 bool OpenDatabase() {
   std::string made;
-  if (Open(made)) return true;
+  std::function<void()> lookLater;
+  if (Open(made, lookLater)) {
+    // The window is up by then, and the user sees no wait for it.
+    if (lookLater) fw::CallLater(kLeftoverLookDelay, std::move(lookLater));
+    return true;
+  }
   // A start that fails changes nothing: a data file it made goes again (with a journal a refused
   // write left beside it), so the next start seeds the file anew.
   if (!made.empty()) {
@@ -244,6 +269,7 @@ bool OpenDatabase() {
     ::unlink((made + "-journal").c_str());
     ::unlink(made.c_str());
   }
+  if (lookLater) lookLater();
   return false;
 }
 

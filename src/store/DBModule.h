@@ -28,7 +28,9 @@ extern std::string CurrentTable;
 // A data file that is a symbolic link is seeded where the link ends; when that place cannot hold
 // it, the user is told which file is missing and False comes back with nothing changed. A seed
 // copy the disk refuses is reported, and a start that fails removes the data file it made, so the
-// next start seeds it anew.
+// next start seeds it anew. What killed programs left beside the data file is removed: a
+// rewrite's unprotected copy before the file is opened, the rest a second after a start that opened
+// it (from the event loop), or before a start that fails ends.
 bool OpenDatabase();
 // Another program put a new data file in place of the open one (a second copy of the program added
 // or removed the password, or the link in Documents was made to lead to another file), and a

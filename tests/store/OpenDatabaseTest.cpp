@@ -373,18 +373,35 @@ TEST_F(StoreTest, APlainCopyLeftByAKilledPasswordRemovalIsGoneBeforeThePasswordI
   EXPECT_EQ(fw::FolderItem::FromPath(home.Path() + "/Documents")->Count(), 1);
 }
 
+namespace {
+
+// Lets the program run, as after its start, until `gone` no longer exist (false when some is still
+// there after 10 seconds).
+bool GoneAfterTheStart(const std::vector<std::string>& gone) {
+  auto allGone = [&] {
+    return std::none_of(gone.begin(), gone.end(), [](const std::string& path) {
+      return std::filesystem::symlink_status(path).type() != std::filesystem::file_type::not_found;
+    });
+  };
+  return fw::testing::WaitWithoutInput(allGone, 10000);
+}
+
+}  // namespace
+
 // OvData.db as a link to a file elsewhere: a password change killed midway leaves its unprotected
 // copy and its super-journal beside the file the link points to, where the rewrite works (an
 // engine that does not follow the link puts the super-journal beside the link). The next start
-// removes them there too before the password is asked, and leaves every other file alone.
+// removes the copies there too before the password is asked, the super-journals once it has
+// opened the file, and leaves every other file alone.
 TEST_F(StoreTest, WhatARewriteLeftBesideALinkedFileIsGoneBeforeThePasswordIsAsked) {
   const std::string real = home.File("elsewhere/real.db");
   MakeProtectedFile(real, "s3cret pw");
   fw::FolderItem::FromPath(home.Path() + "/Documents")->CreateAsFolder();
   ASSERT_EQ(symlink("../elsewhere/real.db", DataPath().c_str()), 0);
-  const std::vector<std::string> scratch = {real + ".rewrite", real + ".rewrite-journal", DataPath() + ".rewrite",
-                                            real + "-mj1A2B3C94D", DataPath() + "-mj5E6F7A98B"};
+  const std::vector<std::string> scratch = {real + ".rewrite", real + ".rewrite-journal", DataPath() + ".rewrite"},
+                                 supers = {real + "-mj1A2B3C94D", DataPath() + "-mj5E6F7A98B"};
   for (const std::string& s : scratch) orvtest::WriteFile(s, "plain rows of the protected file");
+  for (const std::string& s : supers) orvtest::WriteFile(s, "");
   const std::string unrelated = home.File("elsewhere/other.db.rewrite");
   orvtest::WriteFile(unrelated, "not ours");
   orvtest::WriteFile(home.File("elsewhere/other.db-mj1A2B3C94D"), "not ours");
@@ -400,6 +417,7 @@ TEST_F(StoreTest, WhatARewriteLeftBesideALinkedFileIsGoneBeforeThePasswordIsAske
   EXPECT_TRUE(opened);
   EXPECT_TRUE(msgs.empty());
   EXPECT_EQ(leftAtPrompt, std::vector<std::string>{});
+  EXPECT_TRUE(GoneAfterTheStart(supers));
   EXPECT_EQ(orvtest::ReadFile(unrelated), "not ours");
   EXPECT_EQ(orvtest::ReadFile(home.File("elsewhere/other.db-mj1A2B3C94D")), "not ours");
   EXPECT_EQ(Rows("select Body from Notes"), std::vector<std::string>{"kept"});
@@ -420,7 +438,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 // Adding or removing the password commits the copy in one transaction over the data file and the
 // copy: while it commits, the engine keeps a super-journal beside the data file. A program killed
 // the moment that file appears leaves it there, with the copy and the copy's journal. The next
-// start removes them all, and the file opens as it was, with every row.
+// start removes the copy and its journal before the password is asked, the super-journal once it has
+// opened the file, and the file opens as it was, with every row.
 TEST_F(StoreTest, ARewriteKilledInItsCommitLeavesNothingOnceTheProgramStartsAgain) {
   const std::string docs = home.Path() + "/Documents";
   for (bool adding : {true, false}) {
@@ -451,7 +470,10 @@ TEST_F(StoreTest, ARewriteKilledInItsCommitLeavesNothingOnceTheProgramStartsAgai
     auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
     EXPECT_TRUE(opened);
     EXPECT_TRUE(msgs.empty());
-    EXPECT_EQ(leftAtPrompt, std::vector<std::string>{adding ? "<no prompt>" : "OvData.db"});
+    const std::vector<std::string> expected =
+        adding ? std::vector<std::string>{"<no prompt>"} : std::vector<std::string>{"OvData.db", super};
+    EXPECT_EQ(leftAtPrompt, expected);
+    EXPECT_TRUE(GoneAfterTheStart({docs + "/" + super}));
     EXPECT_EQ(DBModule::DBEncrypted, !adding);
     EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{"301"});
     DBModule::db->Close();
@@ -590,6 +612,9 @@ TEST_F(StoreTest, TheStartRemovesOnlyThisUsersSuperJournalsThatNoJournalNames) {
   auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
   EXPECT_TRUE(opened);
   EXPECT_TRUE(msgs.empty());
+  std::vector<std::string> removedPaths;
+  for (const std::string& name : removed) removedPaths.push_back(docs + name);
+  EXPECT_TRUE(GoneAfterTheStart(removedPaths));
   for (const std::string& name : removed) EXPECT_FALSE(std::filesystem::exists(docs + name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::symlink_status(docs + name).type() !=
                                                   std::filesystem::file_type::not_found) << name;
@@ -706,10 +731,10 @@ pid_t EndedProcess() {
 }
 
 // Child-process body: Documents holds many of the user's own files beside the data file, names
-// close to a leftover's among them. The store's opening looks at none of them (the kernel reports
-// no stat of their paths) and asks for this user's id as often as beside no other file; a seed copy
-// an ended start left is still looked at and goes. Ends the process with the verdict, while the
-// watch still lives.
+// close to a leftover's among them. The store's opening does not even read their names; the look
+// for leftovers after it reads them once and looks at none of the files (the kernel reports no stat
+// of their paths), and both ask for this user's id as often as beside no other file; a seed copy an
+// ended start left is looked at after the opening, not in it, and goes. Ends the process with the verdict, while the watch still lives.
 [[noreturn]] void OpenBesideTheUsersFiles(const std::string& home, const std::string& bare) {
   ::testing::TestPartResultArray failures;
   {
@@ -732,28 +757,39 @@ pid_t EndedProcess() {
 
     orvtest::StatWatch watch;
     EXPECT_TRUE(watch.Permitted());
+    // What the opening looks at, then what the look for leftovers after it does.
+    using Looks = std::vector<orvtest::StatWatch::Look>;
     auto open = [&](const std::string& h) {
       fw::testing::SetHomeForSpecialFolders(h);
       watch.Take();
       EXPECT_TRUE(DBModule::OpenDatabase()) << h;
       DBModule::db->Close();
-      return watch.Take();
+      const Looks opening = watch.Take();
+      EXPECT_TRUE(GoneAfterTheStart({h + "/Documents/" + copy})) << "the seed copy an ended start left stayed";
+      return std::make_pair(opening, watch.Take());
     };
-    const std::vector<orvtest::StatWatch::Look> alone = open(bare), beside = open(home);
-    auto euids = [](const std::vector<orvtest::StatWatch::Look>& looks) {
-      return std::count_if(looks.begin(), looks.end(), [](const orvtest::StatWatch::Look& l) { return l.euid; });
+    const auto alone = open(bare), beside = open(home);
+    auto euids = [](const std::pair<Looks, Looks>& looks) {
+      auto count = [](const Looks& l) { return std::count_if(l.begin(), l.end(), [](const auto& k) { return k.euid; }); };
+      return count(looks.first) + count(looks.second);
     };
     EXPECT_EQ(euids(beside), euids(alone)) << "this user's id was asked for again beside the user's files";
     std::vector<std::string> lookedAt;
-    bool copySeen = false;
-    for (const orvtest::StatWatch::Look& look : beside) {
-      copySeen = copySeen || look.path == docs + copy;
-      for (const std::string& name : mine)
-        if (look.path == docs + name && !Has(lookedAt, name)) lookedAt.push_back(name);
-    }
+    for (const Looks& looks : {beside.first, beside.second})
+      for (const orvtest::StatWatch::Look& look : looks)
+        for (const std::string& name : mine)
+          if (look.path == docs + name && !Has(lookedAt, name)) lookedAt.push_back(name);
     EXPECT_EQ(lookedAt, std::vector<std::string>{}) << "the start looked at files it never made";
-    EXPECT_TRUE(copySeen) << "the seed copy an ended start left was not looked at";
-    EXPECT_FALSE(std::filesystem::exists(docs + copy));
+    auto sees = [&](const Looks& looks) {
+      return std::any_of(looks.begin(), looks.end(), [&](const auto& look) { return look.path == docs + copy; });
+    };
+    auto readsDocuments = [&](const Looks& looks) {
+      return std::any_of(looks.begin(), looks.end(), [&](const auto& look) { return look.read && look.path + "/" == docs; });
+    };
+    EXPECT_FALSE(readsDocuments(beside.first)) << "the opening read the names of the user's files";
+    EXPECT_TRUE(readsDocuments(beside.second)) << "the look for leftovers read no names";
+    EXPECT_FALSE(sees(beside.first)) << "the opening looked for leftovers beyond the rewrite's copy";
+    EXPECT_TRUE(sees(beside.second)) << "the seed copy an ended start left was not looked at";
     for (const std::string& name : mine) EXPECT_EQ(orvtest::ReadFile(docs + name), "mine") << name;
     for (int i = 0; i < failures.size(); ++i) std::fprintf(stderr, "%s\n", failures.GetTestPartResult(i).message());
     _exit(failures.size() == 0 ? 0 : 1);
@@ -761,6 +797,27 @@ pid_t EndedProcess() {
 }
 
 }  // namespace
+
+// A start the user ends at the password does not leave the look for leftovers to a later moment
+// that never comes: it is made before the start returns.
+TEST_F(StoreTest, AStartEndedAtThePasswordRemovesWhatKilledProgramsLeftBeforeItReturns) {
+  MakeProtectedFile(DataPath(), "s3cret pw");
+  const std::vector<std::string> left = {DataPath() + "-mj0A1B2C9D3",
+                                         home.Path() + "/Documents/.OvData.db.seed-" + std::to_string(EndedProcess())};
+  for (const std::string& path : left) orvtest::WriteFile(path, "");
+  std::vector<bool> errorShown;
+  QueueLogin({Try::Cancel}, &errorShown);
+  std::vector<std::string> stayed = {"<not returned>"};
+  auto msgs = Run([&] {
+    EXPECT_FALSE(DBModule::OpenDatabase());
+    stayed.clear();
+    for (const std::string& path : left)
+      if (std::filesystem::exists(path)) stayed.push_back(path);
+  });
+  EXPECT_TRUE(msgs.empty());
+  EXPECT_EQ(errorShown.size(), 1u);
+  EXPECT_EQ(stayed, std::vector<std::string>{});
+}
 
 TEST_F(StoreTest, TheStartLooksAtNoneOfTheUsersOwnFilesBesideTheDataFile) {
   if (!orvtest::StatWatch::Available()) GTEST_SKIP() << "this system does not let a process watch its own calls";

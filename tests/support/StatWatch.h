@@ -1,9 +1,10 @@
 #pragma once
 // Which files a thread looks at, as the kernel sees it: a seccomp filter stops the thread at every
-// call of the stat family (stat, lstat, newfstatat, statx) and at every geteuid, and a watching
-// thread notes the path and lets the call go on unchanged (seccomp's user notifications). The filter
-// stays on the thread for the rest of the process, and once the watch has gone those calls fail: use
-// it in a process of its own (a death test's) and end that process while the watch still lives.
+// call of the stat family (stat, lstat, newfstatat, statx), at every read of a folder's names
+// (getdents64) and at every geteuid, and a watching thread notes the path and lets the call go on
+// unchanged (seccomp's user notifications). The filter stays on the thread for the rest of the
+// process, and once the watch has gone those calls fail: use it in a process of its own (a death
+// test's) and end that process while the watch still lives.
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <string>
@@ -31,6 +33,7 @@ class StatWatch {
  public:
   struct Look {
     bool euid = false;  // a geteuid call, not a look at a path
+    bool read = false;  // a read of the names in the folder at `path`
     std::string path;
   };
 
@@ -82,10 +85,11 @@ class StatWatch {
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_newfstatat, 4, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 3, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_lstat, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_stat, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_newfstatat, 5, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_lstat, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_stat, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_getdents64, 1, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_geteuid, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
@@ -120,9 +124,13 @@ class StatWatch {
       Look look;
       const int nr = note.data.nr;
       look.euid = nr == __NR_geteuid;
-      // newfstatat and statx take a folder first, stat and lstat the path.
+      look.read = nr == __NR_getdents64;
+      // newfstatat and statx take a folder first, stat and lstat the path, getdents64 an open folder.
       const bool atFolder = nr == __NR_newfstatat || nr == __NR_statx;
-      if (!look.euid) look.path = TextAt(atFolder ? note.data.args[1] : note.data.args[0]);
+      if (look.read)
+        look.path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(note.data.args[0]), ec_).string();
+      else if (!look.euid)
+        look.path = TextAt(atFolder ? note.data.args[1] : note.data.args[0]);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         seen_.push_back(std::move(look));
@@ -137,6 +145,7 @@ class StatWatch {
 #endif
 
   std::thread watcher_;
+  std::error_code ec_;
   std::atomic<bool> stop_{false};
   bool permitted_ = false;
   std::mutex mutex_;

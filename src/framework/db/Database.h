@@ -293,10 +293,14 @@ class SQLDatabase {
   // Removes what a rewrite left behind when the program was stopped in its middle: the scratch copy
   // (it may hold the data unprotected), its journal, and the super-journal of its commit once no
   // journal names it. A rewrite another copy of the program runs now keeps its files (a process has
-  // them open), and only this user's regular files go. Called before the file is opened.
+  // them open), and only this user's regular files go. Each folder is read once, whatever it holds.
   // `alsoBeside` is a kind of leftover of the caller's own beside the file a write replaces, removed
-  // in the same look at that folder, which is read once whatever it holds.
+  // in the same look at that folder.
   void RemoveScratchFiles(const LeftoverKind& alsoBeside = {});
+  // Removes only a rewrite's copy and its journal, by their names, under the same rules: the one
+  // leftover that may hold the data unprotected, so it goes before the file is opened or its
+  // password asked. It reads no folder, so it costs the same beside any number of files.
+  void RemoveRewriteCopies();
 
   // While one lives, a statement on this database that meets another program's lock fails at once
   // as busy: no wait, and none counted against the user action. For look-ups that only decorate

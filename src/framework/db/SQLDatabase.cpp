@@ -678,23 +678,47 @@ bool SQLDatabase::FileIsNoDatabase() const {
 
 bool SQLDatabase::Protected() const { return !conn_->key.empty(); }
 
-void SQLDatabase::RemoveScratchFiles(const LeftoverKind& alsoBeside) {
-  if (!file_) return;
-  const std::string path = file_->AbsolutePath();
+namespace {
+
+// Where a rewrite of the file at `path` works: the path, and the file a link there leads to. Per
+// place: its folder, its file's name, and the name of a rewrite's copy of it.
+struct RewritePlace {
+  std::string path, folder, base, copy;
+};
+
+std::vector<RewritePlace> RewritePlaces(const std::string& path) {
   std::vector<std::string> places = {path};
   const std::string target = WriteTarget(path);
   if (!target.empty() && target != path) places.push_back(target);
-  // Per place: its folder, its file's name, and the name of a rewrite's copy of it.
-  struct Place {
-    std::string folder, base, copy;
-  };
-  std::vector<Place> at;
+  std::vector<RewritePlace> at;
   for (const std::string& place : places) {
     const std::string base = place.substr(place.rfind('/') + 1);
-    at.push_back({FolderOf(place), base, base + ".rewrite"});
+    at.push_back({place, FolderOf(place), base, base + ".rewrite"});
   }
+  return at;
+}
+
+// A copy another copy of the program is writing now (its rewrite runs) is open in that process: it
+// stays, as does anything not a file of this user.
+bool CopyUnused(const std::string&, const struct stat& st) { return !OpenInAProcess(st); }
+
+}  // namespace
+
+void SQLDatabase::RemoveRewriteCopies() {
+  if (!file_) return;
+  for (const RewritePlace& place : RewritePlaces(file_->AbsolutePath())) {
+    const FolderNames named{place.folder, {place.copy, place.copy + "-journal"}};
+    RemoveOwnLeftovers(named, {[](std::string_view) { return true; }, CopyUnused});
+  }
+}
+
+void SQLDatabase::RemoveScratchFiles(const LeftoverKind& alsoBeside) {
+  if (!file_) return;
+  const std::vector<RewritePlace> at = RewritePlaces(file_->AbsolutePath());
+  std::vector<std::string> places;
+  for (const RewritePlace& p : at) places.push_back(p.path);
   // A rewrite's copy of a place, or that copy's journal.
-  auto isCopy = [](std::string_view name, const Place& p) {
+  auto isCopy = [](std::string_view name, const RewritePlace& p) {
     return name.substr(0, p.copy.size()) == p.copy &&
            (name.size() == p.copy.size() || name.substr(p.copy.size()) == "-journal");
   };
@@ -705,20 +729,17 @@ void SQLDatabase::RemoveScratchFiles(const LeftoverKind& alsoBeside) {
   auto readOf = [&](const std::string& folder) {
     return std::find_if(read.begin(), read.end(), [&](const FolderNames& f) { return f.folder == folder; });
   };
-  for (const Place& place : at) {
+  for (const RewritePlace& place : at) {
     if (readOf(place.folder) != read.end()) continue;
     read.push_back(ReadNames(place.folder, [&](std::string_view name) {
       if (db::IsJournalName(name)) return true;
-      for (const Place& p : at)
+      for (const RewritePlace& p : at)
         if (p.folder == place.folder && (isCopy(name, p) || db::IsSuperJournalName(name, p.base))) return true;
       return alsoBeside.named && at.back().folder == place.folder && alsoBeside.named(name);
     }));
   }
-  // A copy another copy of the program is writing now (its rewrite runs) is open in that process:
-  // it stays, as does anything not a file of this user.
-  auto unused = [](const std::string&, const struct stat& st) { return !OpenInAProcess(st); };
-  for (const Place& place : at)
-    RemoveOwnLeftovers(*readOf(place.folder), {[&](std::string_view name) { return isCopy(name, place); }, unused});
+  for (const RewritePlace& place : at)
+    RemoveOwnLeftovers(*readOf(place.folder), {[&](std::string_view name) { return isCopy(name, place); }, CopyUnused});
   if (alsoBeside.named) RemoveOwnLeftovers(*readOf(at.back().folder), alsoBeside);
   // The copy's journal named the super-journal of the rewrite's commit: with the copy gone, that
   // goes too, unless another journal still names it. The engine puts it beside the file it opened:

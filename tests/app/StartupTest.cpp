@@ -526,14 +526,6 @@ INSTANTIATE_TEST_SUITE_P(Starts, SizeLimitTest, ::testing::ValuesIn(kSizeLimits)
                          [](const ::testing::TestParamInfo<SizeLimitCase>& i) { return std::string(i.param.name); });
 
 namespace {
-// The number of a process that has ended (a child that exited and was reaped).
-pid_t EndedProcess() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  int status = 0;
-  if (child > 0) waitpid(child, &status, 0);
-  return child;
-}
 
 // Child-process body: the start finds copies of the seed that killed starts left beside the data
 // file's place. It removes those of this user whose process has ended, keeps every other file, and
@@ -547,7 +539,7 @@ void StartOverSeedLeftovers() {
     const std::string docs = home + "/Documents/";
     fs::create_directories(docs);
     MakeDatabaseAt(seeds.Path() + "/OvData.db", "SeedMark", 1, 10);
-    const std::string gone = std::to_string(EndedProcess()), gone2 = std::to_string(EndedProcess());
+    const std::string gone = std::to_string(orvtest::EndedProcess()), gone2 = std::to_string(orvtest::EndedProcess());
     const std::vector<std::string> removed = {".OvData.db.seed-" + gone};
     std::vector<std::string> kept = {".OvData.db.seed-" + std::to_string(getppid()),  // a start that runs
                                      ".OvData.db.seed-" + gone + "x", ".OvData.db.seed-0" + gone,

@@ -280,22 +280,11 @@ TEST_F(MainWindowTest, ABinaryPreferencesFileThatCouldNotBeReadIsNeverSavedOver)
   EXPECT_EQ(FilesIn(dir.File("Preferences")), 1) << "no copy is left behind";
 }
 
-namespace {
-// The number of a process that has ended (a child that exited and was reaped).
-pid_t EndedProcess() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  int status = 0;
-  if (child > 0) waitpid(child, &status, 0);
-  return child;
-}
-}  // namespace
-
 // A kill in the middle of a preferences save leaves "<file>.saving-<pid>-<n>" beside the file (or
 // beside its readable copy). The next start removes those whose process has ended, and nothing
 // else: not the file of a save still running, not another file's, not a name of another form.
 TEST_F(MainWindowTest, TheStartRemovesWhatKilledPreferencesSavesLeft) {
-  const pid_t ended = EndedProcess();
+  const pid_t ended = orvtest::EndedProcess();
   ASSERT_GT(ended, 0);
   ASSERT_NE(kill(ended, 0), 0) << "the child's number is in use again";
   const std::string gone = std::to_string(ended), running = std::to_string(getpid());
@@ -332,7 +321,7 @@ TEST_F(MainWindowTest, TheStartRemovesWhatKilledPreferencesSavesLeft) {
 // the file a link points to (a binary file's readable copy is made beside the link itself). A
 // leftover another user owns stays.
 TEST_F(MainWindowTest, TheStartRemovesOnlyThisUsersEndedSavesWhereSavesWrite) {
-  const pid_t ended = EndedProcess();
+  const pid_t ended = orvtest::EndedProcess();
   ASSERT_GT(ended, 0);
   ASSERT_NE(kill(ended, 0), 0) << "the child's number is in use again";
   const std::string gone = std::to_string(ended);

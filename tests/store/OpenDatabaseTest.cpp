@@ -721,15 +721,6 @@ TEST_F(StoreTest, TheStartLeavesARewritesCopyOfAnotherUser) {
 
 namespace {
 
-// The number of a process that has ended (a child that exited and was reaped).
-pid_t EndedProcess() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  int status = 0;
-  if (child > 0) waitpid(child, &status, 0);
-  return child;
-}
-
 // Child-process body: Documents holds many of the user's own files beside the data file, names
 // close to a leftover's among them. The store's opening does not even read their names; the look
 // for leftovers after it reads them once and looks at none of the files (the kernel reports no stat
@@ -752,7 +743,7 @@ pid_t EndedProcess() {
                                      "OvData.db.saving-1-0",  "notes.journal"};
     for (int i = 0; i < 40; ++i) mine.push_back("Letter " + std::to_string(i) + (i % 2 ? ".odt" : ".txt"));
     for (const std::string& name : mine) orvtest::WriteFile(docs + name, "mine");
-    const std::string copy = ".OvData.db.seed-" + std::to_string(EndedProcess());
+    const std::string copy = ".OvData.db.seed-" + std::to_string(orvtest::EndedProcess());
     for (const std::string& h : {home, bare}) orvtest::WriteFile(h + "/Documents/" + copy, "part of a copy");
 
     orvtest::StatWatch watch;
@@ -803,7 +794,7 @@ pid_t EndedProcess() {
 TEST_F(StoreTest, AStartEndedAtThePasswordRemovesWhatKilledProgramsLeftBeforeItReturns) {
   MakeProtectedFile(DataPath(), "s3cret pw");
   const std::vector<std::string> left = {DataPath() + "-mj0A1B2C9D3",
-                                         home.Path() + "/Documents/.OvData.db.seed-" + std::to_string(EndedProcess())};
+                                         home.Path() + "/Documents/.OvData.db.seed-" + std::to_string(orvtest::EndedProcess())};
   for (const std::string& path : left) orvtest::WriteFile(path, "");
   std::vector<bool> errorShown;
   QueueLogin({Try::Cancel}, &errorShown);

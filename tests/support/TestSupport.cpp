@@ -131,6 +131,14 @@ int FileMode(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return child;
+}
+
 CommaDecimalLocale::CommaDecimalLocale() {
   const char* now = std::setlocale(LC_ALL, nullptr);
   previousC_ = now ? now : "C";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/types.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -80,6 +81,10 @@ class FailuresOnStderr {
 
 // The permission bits of a file (links followed); -1 when it does not exist.
 int FileMode(const std::string& path);
+
+// The number of a process that has ended (a child that exited and was reaped): what a file named
+// after a process that was killed carries.
+pid_t EndedProcess();
 
 // For one test, the process runs as on a desktop set to German: the C library and Qt's default
 // locale both write numbers with a decimal comma. When the system lacks the locale the test fails

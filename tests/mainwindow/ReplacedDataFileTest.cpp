@@ -616,4 +616,66 @@ TEST_F(ReplacedDataFileTest, ATextFilePutInPlaceIsNamedAsNoDataFileAndNoPassword
   EXPECT_FALSE(fw::testing::MenuItemEnabled(*w, "FileRemovePassword"));
 }
 
+// A protected data file with a byte added at its end, or its last byte gone (as a copy cut short or
+// padded by a sync tool leaves it), opens with its password: put in place of the data file, it is
+// asked for as any protected file is, a wrong password is said as ever, and the right one shows
+// every row.
+class OddSizeFileTest : public ReplacedDataFileTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OddSizeFileTest, AProtectedFileOneByteLongerOrShorterPutInPlaceAsksForItsPasswordAndShowsEveryRow) {
+  const std::string file = DataFile(), other = dir.Path() + "/Documents/other.db";
+  Strings films;
+  for (int i = 1; i <= 300; ++i) films.push_back("Film " + std::to_string(i) + std::string(60, '.'));
+  {
+    fw::SQLDatabase db;
+    db.DatabaseFile(fw::GetFolderItem(other));
+    ASSERT_TRUE(db.CreateDatabaseFile()) << db.ErrorMessage();
+    db.SQLExecute("create table Books (_rowid integer primary key,Title)");
+    db.SQLExecute("create table Films (_rowid integer primary key,Name)");
+    for (const std::string& name : films) db.SQLExecute("insert into Films (Name) values (?)", {name});
+    db.Commit();
+    ASSERT_FALSE(db.Error()) << db.ErrorMessage();
+    ASSERT_TRUE(db.Encrypt("PwO-1")) << db.ErrorMessage();
+  }
+  const std::string bytes = orvtest::ReadFile(other);
+  orvtest::WriteFile(other, GetParam() > 0 ? bytes + "\n" : bytes.substr(0, bytes.size() - 1));
+  orvtest::RivalProcess renamer([&](orvtest::RivalProcess& self) {
+    self.Report(::rename(other.c_str(), file.c_str()) == 0 ? '1' : '0');
+  });
+  ASSERT_EQ(renamer.Next(), '1');
+  renamer.Stop();
+
+  std::string readError;
+  bool wrongSaid = false;
+  AnswerMessage("OK", &readError);
+  fw::testing::OnNextModal([&wrongSaid](fw::Window& login) {
+    auto* field = dynamic_cast<fw::TextField*>(login.Control("txtPassword"));
+    auto* said = dynamic_cast<fw::StaticText*>(login.Control("stError"));
+    ASSERT_TRUE(field && said) << "expected the log-in dialog, not \"" << login.Title() << "\"";
+    field->Text("PwO-2");
+    fw::testing::Push(login, "OK");
+    wrongSaid = login.Visible() && said->Visible();
+    field->Text("PwO-1");
+    fw::testing::Push(login, "OK");
+  });
+  std::vector<std::string> opened;
+  FailIfMoreOpens(&opened);
+  ClickSource("Films");
+  fw::testing::ClearModalHooks();
+
+  EXPECT_EQ(readError, std::string("Error reading list: ") + kReplaced + "|No record could be read.");
+  EXPECT_TRUE(wrongSaid) << "a wrong password was not said in the log-in dialog";
+  EXPECT_EQ(opened, Strings{});
+  EXPECT_EQ(SourceRows(), (Strings{"Books", "Films"}));
+  EXPECT_EQ(w->stTable->Text(), "Films");
+  EXPECT_EQ(Column(0), films);
+  EXPECT_TRUE(DBModule::DBEncrypted);
+  EXPECT_TRUE(fw::testing::MenuItemEnabled(*w, "FileRemovePassword"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SizeChange, OddSizeFileTest, ::testing::Values(+1, -1),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return std::string(i.param > 0 ? "OneByteAdded" : "OneByteMissing");
+                         });
+
 }  // namespace

@@ -193,6 +193,36 @@ INSTANTIATE_TEST_SUITE_P(
                       LoginCase{"EscapeInWindow", {Try::Wrong, Try::EscapeInWindow}, false, {false, true}}),
     [](const ::testing::TestParamInfo<LoginCase>& i) { return std::string(i.param.name); });
 
+// A protected data file with a byte added at its end, or its last byte gone, opens with its
+// password as it did before: the start asks for it, says a wrong one as ever, and the right one
+// reads every row.
+class OddSizeOpenTest : public StoreTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OddSizeOpenTest, AProtectedFileOneByteLongerOrShorterOpensWithItsPasswordAndReadsEveryRow) {
+  MakeFileOfRows(DataPath(), 300, true);
+  const std::string bytes = orvtest::ReadFile(DataPath());
+  orvtest::WriteFile(DataPath(), GetParam() > 0 ? bytes + "\n" : bytes.substr(0, bytes.size() - 1));
+  const int beeps = fw::testing::BeepCount();
+  std::vector<bool> errorShown;
+  QueueLogin({Try::Wrong, Try::Right}, &errorShown);
+  bool ok = false;
+  auto msgs = Run([&] { ok = DBModule::OpenDatabase(); });
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(msgs.empty()) << msgs[0].message << " | " << msgs[0].explanation;
+  EXPECT_EQ(errorShown, (std::vector<bool>{false, true}));
+  EXPECT_EQ(fw::testing::BeepCount() - beeps, 1);
+  EXPECT_TRUE(DBModule::DBEncrypted);
+  const std::vector<std::string> rows = Rows("select Body from Notes order by _rowid");
+  ASSERT_EQ(rows.size(), 301u) << rows[0];
+  EXPECT_EQ(rows.front(), "kept");
+  EXPECT_EQ(rows.back().rfind("plain row 300", 0), 0u) << rows.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(SizeChange, OddSizeOpenTest, ::testing::Values(+1, -1),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return std::string(i.param > 0 ? "OneByteAdded" : "OneByteMissing");
+                         });
+
 // A second copy of the program takes the file's lock while the user types the password (it starts
 // an import): the right password is not called invalid; the lock is said, and once it is gone the
 // same password opens the file.

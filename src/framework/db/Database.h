@@ -246,11 +246,13 @@ class SQLDatabase {
   // True at once when the file was not replaced.
   bool OpenInPlace();
   // True when the file at the path can be no database, with any password or none: no password is
-  // worth asking for it. Only what no protected file can be counts: a size that is not a whole
-  // number of pages (a page is 512 bytes at the least), the plain header of an unprotected database
-  // (a protected file has none: all of it, its first bytes included, looks random), or a first page
-  // that reads as text (random bytes never do). A file that is none of these may be a protected
-  // database, and False comes back; so it does for what is no regular file or cannot be read.
+  // worth asking for it. Only what no protected file can be counts: a file shorter than one page
+  // (512 bytes at the least), the plain header of an unprotected database (a protected file has
+  // none: all of it, its first bytes included, looks random), or a first page that reads as text
+  // (random bytes never do). A size that is no whole number of pages counts for nothing: a
+  // protected file with bytes added at its end, or a few missing, still opens with its password. A
+  // file that is none of these may be a protected database, and False comes back; so it does for
+  // what is no regular file or cannot be read.
   bool FileIsNoDatabase() const;
 
   // Exactly one statement per call; a second statement is refused. Changes stay pending until Commit.

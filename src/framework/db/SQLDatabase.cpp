@@ -670,7 +670,10 @@ bool SQLDatabase::FileIsNoDatabase() const {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) got = ::read(fd, first, sizeof first);
   ::close(fd);
   if (got <= 0) return false;
-  if (st.st_size % kSmallestPage != 0) return true;
+  // The engine checks a protected page whole, the first one included, so a file too short to hold
+  // one is no database. Its size says nothing more: a protected file opens with bytes added at its
+  // end, or with the last few of its last page gone (they are padding no check covers).
+  if (st.st_size < kSmallestPage) return true;
   const size_t n = static_cast<size_t>(got);
   if (n >= sizeof kPlainHeader && std::memcmp(first, kPlainHeader, sizeof kPlainHeader) == 0) return true;
   return ReadsAsText(first, n);

@@ -164,7 +164,8 @@ TEST_F(DatabaseTest, OnlyOneStatementPerCall) {
 }
 
 // A file no password opens is told from a protected database, whose every byte looks random: only
-// what a protected file can never be counts as no database.
+// what a protected file can never be counts as no database. A protected file one byte longer or
+// shorter than it was made still opens with its password, and is no exception.
 TEST_F(DatabaseTest, AFileIsNamedNoDatabaseOnlyWhenNoPasswordCouldOpenIt) {
   {
     auto db = Open();
@@ -178,6 +179,7 @@ TEST_F(DatabaseTest, AFileIsNamedNoDatabaseOnlyWhenNoPasswordCouldOpenIt) {
   for (char& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
   std::string header("SQLite format 3", 16);
   header.resize(1024, '\x01');
+  const std::string protectedFile = orvtest::ReadFile(path());
   std::string utf8;
   while (utf8.size() < 1024) utf8 += "caf\xc3\xa9 \xe2\x82\xac\n";
   utf8.resize(1024, ' ');
@@ -190,15 +192,23 @@ TEST_F(DatabaseTest, AFileIsNamedNoDatabaseOnlyWhenNoPasswordCouldOpenIt) {
       {"page.txt", std::string(1024, 'x'), true},
       {"utf8.txt", utf8, true},
       {"header.db", header, true},
-      {"odd-size.bin", noise.substr(0, 1000), true},
+      {"short.bin", noise.substr(0, 511), true},
       {"noise.bin", noise, false},
       {"empty.db", "", false},
+      {"byte-added.db", protectedFile + "x", false},
+      {"byte-missing.db", protectedFile.substr(0, protectedFile.size() - 1), false},
   };
   for (const Case& c : cases) {
     orvtest::WriteFile(dir.File(c.name), c.content);
     SQLDatabase db;
     db.DatabaseFile(fw::GetFolderItem(dir.File(c.name)));
     EXPECT_EQ(db.FileIsNoDatabase(), c.noDatabase) << c.name;
+    if (c.name.rfind("byte-", 0) != 0) continue;
+    db.EncryptionKey("s3cret pass");
+    ASSERT_TRUE(db.Connect()) << c.name << ": " << db.ErrorMessage();
+    RecordSetPtr rs = db.SQLSelect("select count(*) from t");
+    ASSERT_TRUE(rs) << db.ErrorMessage();
+    EXPECT_EQ(rs->IdxField(1)->StringValue(), "200") << c.name;
   }
   SQLDatabase db;
   db.DatabaseFile(fw::GetFolderItem(path()));

@@ -11,6 +11,7 @@
 #include "framework/Shell.h"
 #include "framework/TextOutputStream.h"
 #include "plist/PlistSupport.h"
+#include "plist/Plistlib.h"
 
 using plisttest::Describe;
 
@@ -111,14 +112,12 @@ TEST(Document, NotAPlistIsNeverSavedOverUnlessItIsEmpty) {
 
 // What Python's plistlib (an XML reader of its own) makes of a file, as Python prints it (keys in
 // order); "" when it refuses the file.
-std::string PlistlibReads(const std::string& path) {
-  fw::Shell sh;
-  sh.Execute("python3 -c " +
-             fw::ShellEscape("import plistlib, pprint, sys\nsys.setrecursionlimit(100000)\n"
-                             "print(pprint.pformat(plistlib.load(open(sys.argv[1], 'rb')), width=10**9))") + " " +
-             fw::ShellEscape(path) + " 2>/dev/null");
-  return sh.ErrorCode() == 0 ? fw::Trim(sh.Result()) : std::string();
-}
+const char kPlistlibReads[] =
+    "def reads(path):\n"
+    "    try:\n"
+    "        return pprint.pformat(plistlib.load(open(path, 'rb')), width=10**9)\n"
+    "    except Exception:\n"
+    "        return ''\n";
 
 // Valid XML property lists whose values the line reader would read only in part: a save would
 // put what it did read in the place of what the user had. Each is left as it is, byte for byte,
@@ -163,10 +162,11 @@ TEST(Document, AFileTheReaderCannotReadWholeIsNeverSavedOver) {
       {"the root and the plist closed on one line", Defaults() + kept + "</dict></plist>\n"},
       {"a comment after the plist", Defaults() + kept + end + "<!-- end -->\n"},
   };
+  plisttest::Plistlib python(kPlistlibReads);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     orvtest::WriteFile(path, c.content);
-    ASSERT_NE(PlistlibReads(path), "") << "plistlib reads every case as a property list";
+    ASSERT_NE(python.Ask("reads", {path}), "") << "plistlib reads every case as a property list";
     {
       plist doc(fw::GetFolderItem(path));
       EXPECT_TRUE(doc.error);
@@ -216,17 +216,19 @@ TEST(Document, AFileReadWholeIsSavedWithEveryOtherKeyKept) {
       {"an empty root with a blank before its end", "plistlib.dumps({}).replace(b'/>', b' />')"},
       {"an empty root with Windows line ends", "plistlib.dumps({}).replace(b'\\n', b'\\r\\n')"},
   };
+  // Writes the file `how` makes and answers what plistlib reads in it once the width is changed.
+  plisttest::Plistlib python(std::string(kPlistlibReads) + "value = " + value +
+                             "\n"
+                             "def make(path, how):\n"
+                             "    made = eval(how, globals(), {'d': plistlib.dumps(value)})\n"
+                             "    open(path, 'wb').write(made)\n"
+                             "    v = plistlib.loads(made)\n"
+                             "    v['Width'] = 714\n"
+                             "    return pprint.pformat(v, width=10**9)\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fw::Shell sh;
-    sh.Execute("python3 -c " +
-               fw::ShellEscape("import plistlib, pprint, sys, datetime\nd = plistlib.dumps(" + value +
-                               ")\nmade = " + c.made +
-                               "\nopen(sys.argv[1], 'wb').write(made)\nv = plistlib.loads(made)\nv['Width'] = 714\n"
-                               "print(pprint.pformat(v, width=10**9))") +
-               " " + fw::ShellEscape(path));
-    ASSERT_EQ(sh.ErrorCode(), 0) << sh.Result();
-    const std::string expected = fw::Trim(sh.Result());
+    const std::string expected = python.Ask("make", {path, c.made});
+    ASSERT_EQ(expected.rfind("{", 0), 0u) << expected;
     {
       plist doc(fw::GetFolderItem(path));
       EXPECT_FALSE(doc.error) << doc.errorMessage;
@@ -235,7 +237,7 @@ TEST(Document, AFileReadWholeIsSavedWithEveryOtherKeyKept) {
       doc.Save(true);
       EXPECT_FALSE(doc.error) << doc.errorMessage;
     }
-    EXPECT_EQ(PlistlibReads(path), expected) << orvtest::ReadFile(path);
+    EXPECT_EQ(python.Ask("reads", {path}), expected) << orvtest::ReadFile(path);
     plist again(fw::GetFolderItem(path));
     EXPECT_FALSE(again.error) << again.errorMessage;
     EXPECT_EQ(again.root->GetInteger("Width", -1), 714);
@@ -355,19 +357,17 @@ TEST_F(Binary, LineBreaksAndCarriageReturnsComeBackFromASaveAsTheyWere) {
   const std::string path = dir.File("prefs.plist");
   const std::string values =
       "{'Width': 700, 'lf': 'a\\nb', 'cr': 'a\\rb', 'crlf': 'a\\r\\nb', 'trailing': 'a\\n', 'key\\r': 'x'}";
-  auto plistlibReads = [&](const std::string& change) {
-    return fw::Trim(RunShell("python3 -c " +
-                             fw::ShellEscape("import plistlib, sys\nv = plistlib.load(open(sys.argv[1], 'rb'))\n" + change +
-                                             "print(ascii(sorted(v.items())))") +
-                             " " + fw::ShellEscape(path)));
-  };
-  int code = 0;
-  RunShell("python3 -c " +
-               fw::ShellEscape("import plistlib, sys\nopen(sys.argv[1], 'wb').write(plistlib.dumps(" + values +
-                               ", fmt=plistlib.FMT_BINARY))") +
-               " " + fw::ShellEscape(path),
-           &code);
-  ASSERT_EQ(code, 0);
+  // `written` makes the file; `entries` answers its entries as plistlib reads them, after `change`.
+  plisttest::Plistlib python(
+      "def written(path):\n"
+      "    open(path, 'wb').write(plistlib.dumps(" + values + ", fmt=plistlib.FMT_BINARY))\n"
+      "    return 'made'\n"
+      "def entries(path, change):\n"
+      "    v = plistlib.load(open(path, 'rb'))\n"
+      "    exec(change, globals(), {'v': v})\n"
+      "    return ascii(sorted(v.items()))\n");
+  auto plistlibReads = [&](const std::string& change) { return python.Ask("entries", {path, change}); };
+  ASSERT_EQ(python.Ask("written", {path}), "made");
   const std::string expected = plistlibReads("v['Width'] = 714\n");
   for (int save = 1; save <= 2; ++save) {
     SCOPED_TRACE(save);

@@ -25,6 +25,7 @@
 #include "framework/Text.h"
 #include "framework/Window.h"
 #include "plist/PlistSupport.h"
+#include "plist/Plistlib.h"
 
 using plisttest::Describe;
 
@@ -1329,14 +1330,9 @@ TEST_F(Plutil, ACarriageReturnIsWrittenSoXmlReadersKeepIt) {
 }
 
 // What plistlib (expat underneath) reads in a file: its entries, sorted, in ASCII.
-std::string PlistlibEntries(const std::string& path) {
-  int code = 0;
-  return fw::Trim(RunShell("python3 -c " +
-                           fw::ShellEscape("import plistlib, sys\nv = plistlib.load(open(sys.argv[1], 'rb'))\n"
-                                           "print(ascii(sorted(v.items())))") +
-                           " " + fw::ShellEscape(path) + " 2>&1",
-                           &code));
-}
+const char kPlistlibEntries[] =
+    "def entries(path):\n"
+    "    return ascii(sorted(plistlib.load(open(path, 'rb')).items()))\n";
 
 // An XML file's line ends are read as every XML reader reads them: a carriage return before a line
 // feed goes, and one alone is a line feed, in texts, keys and CDATA sections alike; a character
@@ -1345,6 +1341,8 @@ std::string PlistlibEntries(const std::string& path) {
 // reads a file whole, reads the same.
 TEST_F(Plutil, AnXmlFileKeepsTheLineEndsThatXmlReads) {
   const std::string path = dir.File("p.plist");
+  plisttest::Plistlib python(kPlistlibEntries);
+  auto plistlibEntries = [&python](const std::string& file) { return python.Ask("entries", {file}); };
   auto crlf = [](std::string s) { return fw::ReplaceAll(s, "\n", "\r\n"); };
   auto entry = [](const std::string& text) { return "\t<key>k</key>\n\t<string>" + text + "</string>\n"; };
   const std::string end = "</dict>\n</plist>\n";
@@ -1369,7 +1367,7 @@ TEST_F(Plutil, AnXmlFileKeepsTheLineEndsThatXmlReads) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     orvtest::WriteFile(path, c.file);
-    const std::string expected = PlistlibEntries(path);
+    const std::string expected = plistlibEntries(path);
     ASSERT_EQ(expected.rfind("[(", 0), 0u) << expected;
     for (const char* formats : {"binary1", "xml1", "binary1 xml1"}) {
       SCOPED_TRACE(formats);
@@ -1378,7 +1376,7 @@ TEST_F(Plutil, AnXmlFileKeepsTheLineEndsThatXmlReads) {
         std::string out;
         ASSERT_EQ(Run("-convert " + format + " " + fw::ShellEscape(path), &out), 0) << out;
       }
-      EXPECT_EQ(PlistlibEntries(path), expected);
+      EXPECT_EQ(plistlibEntries(path), expected);
     }
     orvtest::WriteFile(path, c.file);
     {
@@ -1387,7 +1385,7 @@ TEST_F(Plutil, AnXmlFileKeepsTheLineEndsThatXmlReads) {
       if (!c.storeReadsWhole) continue;
       doc.Save();
     }
-    EXPECT_EQ(PlistlibEntries(path), expected) << orvtest::ReadFile(path);
+    EXPECT_EQ(plistlibEntries(path), expected) << orvtest::ReadFile(path);
   }
 }
 

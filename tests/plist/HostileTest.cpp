@@ -1389,6 +1389,55 @@ TEST_F(Plutil, AnXmlFileKeepsTheLineEndsThatXmlReads) {
   }
 }
 
+// A typed value's text is checked whatever the spelling of the tag that closes it (a blank or a
+// line end before its ">") and whatever a comment beside it holds. One that plistlib refuses, or
+// that the library would read as another value (atof makes 0, 1 and 16 of the reals, the integer
+// becomes the largest it has, a date it cannot read 1970), is refused and the file left as it
+// was; one that plistlib reads converts, either way, to a file in which plistlib reads the same.
+TEST_F(Plutil, ATypedValueIsCheckedWhateverTheSpellingOfItsClosingTag) {
+  const std::string path = dir.File("p.plist");
+  plisttest::Plistlib python(kPlistlibEntries);
+  const std::string comment = "\t<!-- a value as the library would read the one below -->\n";
+  const struct {
+    const char* what;
+    std::string value;
+    bool plistlibReads, converts;
+  } cases[] = {
+      {"a real that is no number, a blank closing it", "<real>abc</real >", false, false},
+      {"a real with a stray character, a carriage return closing it", "<real>1;E5</real\r>", false, false},
+      {"a real in hexadecimal, a Windows line end closing it", "<real>0x10</real\r\n>", false, false},
+      {"an integer wider than 64 bits, a comment holding the largest before it",
+       comment + "\t<!-- <integer>18446744073709551615</integer> -->\n\t<integer>99999999999999999999</integer >",
+       true, false},
+      {"a date that is none, a comment holding 1970 before it",
+       comment + "\t<!-- <date>1970-01-01T00:00:00Z</date> -->\n\t<date>not a date</date\r\n>", false, false},
+      {"a real, a blank closing it", "<real>2.5</real >", true, true},
+      {"a real in two parts around a comment", "<real>1<!-- c -->.5</real\n>", true, true},
+      {"an integer, a Windows line end closing it", "<integer>-7</integer\r\n>", true, true},
+      {"an integer, a blank in the tag that opens it", "<integer >42</integer>", true, true},
+      {"a date, a carriage return closing it", "<date>2001-02-03T04:05:06Z</date\r>", true, true},
+      {"data, a blank closing it", "<data>AAEC</data >", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = plisttest::Header() + "\t<key>k</key>\n\t" + c.value + "\n</dict>\n</plist>\n";
+    orvtest::WriteFile(path, file);
+    const std::string read = python.Ask("entries", {path});
+    EXPECT_EQ(read.rfind("[(", 0) == 0, c.plistlibReads) << read;
+    if (!c.converts) {
+      ExpectRefused(file, "holds an integer, real, date or data that cannot be converted exactly; left unchanged");
+      continue;
+    }
+    for (const char* format : {"binary1", "xml1"}) {
+      SCOPED_TRACE(format);
+      orvtest::WriteFile(path, file);
+      std::string out;
+      ASSERT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), 0) << out;
+      EXPECT_EQ(python.Ask("entries", {path}), read) << orvtest::ReadFile(path);
+    }
+  }
+}
+
 TEST_F(Plutil, TheStoreKeepsTheXmlAndReportsWhatTheBinaryFormCannotHold) {
   const std::string path = PlainBinaryPrefs();
   const std::string before = orvtest::ReadFile(path);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace plutil {
 
@@ -192,17 +193,22 @@ std::string TextRefusal(std::string_view text, bool cdata) {
 
 // Where the text of an element ends (at the "<" of what closes it) when it starts at `from`,
 // past comments and CDATA sections as the library reads them; npos when the file ends first.
-// With `check`, `why` is set to why its first part that is not read as XML means it is not.
-size_t TextEnd(std::string_view xml, size_t from, bool check, std::string& why) {
+// With `check`, `why` is set to why its first part that is not read as XML means it is not. With
+// `text`, the text is added to it as the library reads it: its parts without the comments between
+// them, a CDATA section's content as it stands, references as they are written.
+size_t TextEnd(std::string_view xml, size_t from, bool check, std::string& why, std::string* text = nullptr) {
   for (size_t at = from; at != npos;) {
     const size_t lt = xml.find('<', at);
     const std::string_view plain = xml.substr(at, lt == npos ? npos : lt - at);
     if (check && why.empty()) why = TextRefusal(plain, false);
+    if (text) text->append(plain);
     if (StartsAt(xml, lt, "<!--")) {
       at = Past(xml.find("-->", lt + 4), 3);
     } else if (StartsAt(xml, lt, "<![CDATA[")) {
       const size_t end = xml.find("]]>", lt + 9);
-      if (check && why.empty()) why = TextRefusal(xml.substr(lt + 9, end == npos ? npos : end - lt - 9), true);
+      const std::string_view content = xml.substr(lt + 9, end == npos ? npos : end - lt - 9);
+      if (check && why.empty()) why = TextRefusal(content, true);
+      if (text) text->append(content);
       at = Past(end, 3);
     } else {
       return lt;
@@ -246,16 +252,23 @@ Tag ReadTag(std::string_view xml, size_t at) {
 // the top level.
 class Scan {
  public:
-  explicit Scan(std::string_view xml) : xml_(xml) {}
+  // With `element` and `texts`, the text of each element of that name goes to `texts` on the way.
+  explicit Scan(std::string_view xml, std::string_view element = {}, std::vector<std::string>* texts = nullptr)
+      : xml_(xml), element_(element), texts_(texts) {}
 
   // Any other refusal is told before one of keys and values.
   std::string Refusal() {
+    Walk(true);
+    return why_.empty() ? unpaired_ : why_;
+  }
+
+  // Goes through the whole file, or up to its first refusal.
+  void Walk(bool toFirstRefusal) {
     for (size_t at = xml_.find('<'); at != npos;) {
       at = Markup(at);
-      if (!why_.empty()) return why_;
+      if (toFirstRefusal && !why_.empty()) return;
       if (at != npos) at = xml_.find('<', at);
     }
-    return unpaired_;
   }
 
  private:
@@ -290,7 +303,8 @@ class Scan {
                n == "true" || n == "false") {
       Value(n == "key");
       std::string why;
-      const size_t end = tag.empty ? tag.next : TextEnd(xml_, tag.next, n == "string" || n == "key", why);
+      std::string* text = texts_ && n == element_ ? &texts_->emplace_back() : nullptr;
+      const size_t end = tag.empty ? tag.next : TextEnd(xml_, tag.next, n == "string" || n == "key", why, text);
       if (!why.empty()) why_ = why;
       return end;
     }
@@ -320,6 +334,8 @@ class Scan {
   }
 
   std::string_view xml_;
+  std::string_view element_;
+  std::vector<std::string>* texts_;
   // 'a' for each array open around the place; for each dict, 'd' while it awaits a key, 'v' a value
   std::string open_;
   size_t topValues_ = 0;
@@ -374,6 +390,12 @@ bool XmlCarries(std::string_view text) {
 
 std::string XmlRefusal(std::string_view xml) {
   return Scan(xml).Refusal();
+}
+
+std::vector<std::string> ElementTexts(std::string_view xml, std::string_view element) {
+  std::vector<std::string> texts;
+  Scan(xml, element, &texts).Walk(false);
+  return texts;
 }
 
 }  // namespace plutil

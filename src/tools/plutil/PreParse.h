@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plutil {
 
@@ -29,5 +30,12 @@ bool XmlCarries(std::string_view text);
 // well-formed; more than one value at the top level; a dict whose members are not pairs of a key
 // and a value, or a key outside a dict.
 std::string XmlRefusal(std::string_view xml);
+
+// The text of every element named `element` ("integer", "real", "date" or "data"), in order, as
+// the library reads it: from its opening tag to the tag that closes it, however that is spelled
+// ("</real >", "</real\n>"), without the comments inside, a CDATA section's content kept, and
+// references as they are written (an empty element's text is empty). Markup in comments, CDATA
+// sections, processing instructions and the DOCTYPE is no element.
+std::vector<std::string> ElementTexts(std::string_view xml, std::string_view element);
 
 }  // namespace plutil

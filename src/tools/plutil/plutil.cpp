@@ -37,6 +37,7 @@
 
 namespace {
 
+using plutil::ElementTexts;
 using plutil::kMaxDepth;
 using plutil::kNotUtf8;
 using plutil::kTooDeep;
@@ -475,19 +476,6 @@ bool SameTree(plist_t first, plist_t second) {
   return true;
 }
 
-// The text of every <tag>...</tag> element of an XML document, in order.
-std::vector<std::string> ElementTexts(const std::string& xml, const std::string& tag) {
-  std::vector<std::string> out;
-  const std::string open = "<" + tag + ">", close = "</" + tag + ">";
-  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
-    const size_t from = at + open.size(), to = xml.find(close, from);
-    if (to == std::string::npos) break;
-    out.push_back(xml.substr(from, to - from));
-    at = to + close.size();
-  }
-  return out;
-}
-
 // Whole numbers in decimal: digits in runs, everything else a separator ("-0012-03-07T09:05:00Z"
 // gives -12 3 7 9 5 0). Empty when the text holds anything but digits, one leading sign, the
 // separators of `allowed`, and surrounding spaces.
@@ -549,49 +537,6 @@ bool PlainReal(const std::string& text) {
   return at == t.size();
 }
 
-// The library reads an XML integer too large for 64 bits as the largest it has, a date it cannot
-// read as 1970, data that is not base64 as what it can make of it and a real that is no number as
-// what atof makes of it: the values it would write must be the values the file holds.
-bool SameNumbersAndDates(const std::string& inputXml, plist_t root) {
-  // These elements are looked for as "<integer>" and so on: one spelled otherwise ("<integer >",
-  // "<date/>") would go unseen, and the same element in a comment be compared in its place.
-  for (const std::string_view tag : {"<integer", "<real", "<date", "<data"}) {
-    for (size_t at = inputXml.find(tag); at != std::string::npos; at = inputXml.find(tag, at + 1)) {
-      const size_t next = at + tag.size();
-      if (next < inputXml.size() && std::string_view(" \t\r\n/").find(inputXml[next]) != std::string_view::npos)
-        return false;
-    }
-  }
-  for (const std::string& real : ElementTexts(inputXml, "real"))
-    if (!PlainReal(real)) return false;
-  char* xml = nullptr;
-  uint32_t length = 0;
-  plist_to_xml(root, &xml, &length);
-  const std::string canonical = xml ? std::string(xml, length) : std::string();
-  if (xml) plist_to_xml_free(xml);
-  for (const auto& [tag, separators] : {std::pair<std::string, std::string>{"integer", ""}, {"date", "-T:Z"}}) {
-    const std::vector<std::string> in = ElementTexts(inputXml, tag), out = ElementTexts(canonical, tag);
-    if (in.size() != out.size()) return false;
-    for (size_t i = 0; i < in.size(); ++i) {
-      const std::string a = NumberFields(in[i], separators);
-      if (a.empty() || a != NumberFields(out[i], separators)) return false;
-    }
-  }
-  // Data is decoded and encoded again: text that is not its own encoding (not base64, or
-  // padded otherwise) would come back as other text.
-  auto bare = [](const std::string& t) {
-    std::string out;
-    for (char c : t)
-      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') out += c;
-    return out;
-  };
-  const std::vector<std::string> in = ElementTexts(inputXml, "data"), out = ElementTexts(canonical, "data");
-  if (in.size() != out.size()) return false;
-  for (size_t i = 0; i < in.size(); ++i)
-    if (bare(in[i]) != bare(out[i])) return false;
-  return true;
-}
-
 // The nodes of one type in a tree, in the order the XML form writes them (children in order,
 // depth first).
 std::vector<plist_t> NodesInOrder(plist_t root, plist_type type) {
@@ -622,6 +567,44 @@ std::vector<double> RealsInOrder(plist_t root) {
     out.push_back(d);
   }
   return out;
+}
+
+// The library reads an XML integer too large for 64 bits as the largest it has, a date it cannot
+// read as 1970, data that is not base64 as what it can make of it and a real that is no number as
+// what atof makes of it: the values it would write must be the values the file holds. Each
+// element's text is taken as the library reads it, however its tags are spelled and whatever the
+// comments beside it hold (PreParse.h).
+bool SameNumbersAndDates(const std::string& inputXml, plist_t root) {
+  const std::vector<std::string> reals = ElementTexts(inputXml, "real");
+  if (reals.size() != RealsInOrder(root).size()) return false;
+  for (const std::string& real : reals)
+    if (!PlainReal(real)) return false;
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(root, &xml, &length);
+  const std::string canonical = xml ? std::string(xml, length) : std::string();
+  if (xml) plist_to_xml_free(xml);
+  for (const auto& [tag, separators] : {std::pair<std::string, std::string>{"integer", ""}, {"date", "-T:Z"}}) {
+    const std::vector<std::string> in = ElementTexts(inputXml, tag), out = ElementTexts(canonical, tag);
+    if (in.size() != out.size()) return false;
+    for (size_t i = 0; i < in.size(); ++i) {
+      const std::string a = NumberFields(in[i], separators);
+      if (a.empty() || a != NumberFields(out[i], separators)) return false;
+    }
+  }
+  // Data is decoded and encoded again: text that is not its own encoding (not base64, or
+  // padded otherwise) would come back as other text.
+  auto bare = [](const std::string& t) {
+    std::string out;
+    for (char c : t)
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') out += c;
+    return out;
+  };
+  const std::vector<std::string> in = ElementTexts(inputXml, "data"), out = ElementTexts(canonical, "data");
+  if (in.size() != out.size()) return false;
+  for (size_t i = 0; i < in.size(); ++i)
+    if (bare(in[i]) != bare(out[i])) return false;
+  return true;
 }
 
 // The seconds from 2001 that a date holds, exactly: the library hands them out only as whole

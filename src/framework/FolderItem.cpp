@@ -28,6 +28,8 @@ struct OpenRecord {
   bool failing = false;
   std::vector<std::string> opened;
   std::string home;
+  // Openers started and not settled yet: still running, or their failure not told yet.
+  int unsettled = 0;
 };
 OpenRecord& Record() {
   static OpenRecord r;
@@ -150,10 +152,20 @@ bool OpenThroughDesktop(const QString& target, const QUrl& url, const std::funct
   opener->setStandardErrorFile(QProcess::nullDevice());
   QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int code, QProcess::ExitStatus status) {
     opener->deleteLater();
-    if ((status != QProcess::NormalExit || code != 0) && failed) CallLater(0, failed);
+    if ((status == QProcess::NormalExit && code == 0) || !failed) {
+      --Record().unsettled;
+      return;
+    }
+    CallLater(0, [failed] {
+      --Record().unsettled;
+      failed();
+    });
   });
   opener->start();
-  if (opener->waitForStarted(5000)) return true;
+  if (opener->waitForStarted(5000)) {
+    ++Record().unsettled;
+    return true;
+  }
   delete opener;
   return QDesktopServices::openUrl(url);
 }
@@ -245,6 +257,7 @@ std::vector<std::string> TakeOpened() {
 }
 void RecordOpened(bool on) { Record().recording = on; }
 void FailOpening(bool on) { Record().failing = on; }
+int OpenersRunning() { return Record().unsettled; }
 void SetHomeForSpecialFolders(const std::string& folder) { Record().home = folder; }
 }  // namespace testing
 

@@ -70,6 +70,9 @@ std::vector<std::string> TakeOpened();
 void RecordOpened(bool on);
 // While on, a recorded ShowURL or Launch reports that the desktop could not open it.
 void FailOpening(bool on);
+// Desktop openers started and not settled yet: still running, or the failure they ended with not
+// yet handed to the caller.
+int OpenersRunning();
 // Redirects the special folders for a test (empty restores the real ones).
 void SetHomeForSpecialFolders(const std::string& folder);
 }  // namespace testing

@@ -9,6 +9,7 @@
 #include "framework/FolderItem.h"
 #include "framework/Graphics.h"
 #include "framework/Text.h"
+#include "mainwindow/DesktopOpen.h"
 #include "mainwindow/Toolbar1.h"
 #include "mainwindow/Window1.h"
 #include "store/DBModule.h"
@@ -158,10 +159,11 @@ void Window1::lbItems_DoubleClick() {
   if (row >= 0 && !ColumnFormat(column, format, &why)) {
     DBModule::ShowFormatsUnread(why);
   } else if (format == "URL" && !blank) {
-    fw::ShowURL(text);
+    desktop::OpenAddress(text, "The web address could not be opened.");
   } else if (format == "Link" && !blank) {
     // The stored shell-form path is decoded and handed to the desktop, never to a shell.
-    if (auto file = fw::GetFolderItem(text, true)) file->Launch();
+    fw::FolderItemPtr file = fw::GetFolderItem(text, true);
+    desktop::OpenFile(file, file ? file->AbsolutePath() : text, "The linked file could not be opened.", "open it");
   } else if (row >= 0) {
     EditRow(row);
   }

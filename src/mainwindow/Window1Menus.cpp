@@ -5,8 +5,8 @@
 #include "framework/App.h"
 #include "framework/FolderItem.h"
 #include "framework/MenuItem.h"
-#include "framework/MessageDialog.h"
 #include "framework/PrinterSetup.h"
+#include "mainwindow/DesktopOpen.h"
 #include "mainwindow/Toolbar1.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/wAbout.h"
@@ -155,23 +155,13 @@ bool Window1::_HelpManual_Action() {
           if (auto up = dir->Parent()) resources = up->Child("resources");
   }
   fw::FolderItemPtr manual = resources ? resources->Child("manual.pdf") : nullptr;
-  // Opening through the desktop fails quietly otherwise: say so, and which file it was, whether
-  // the failure is known at once or only when the desktop has found no program for the file.
-  const std::string path = manual ? manual->AbsolutePath() : std::string("manual.pdf");
-  auto report = [path] {
-    fw::MessageDialog d;
-    d.Icon(fw::MessageDialog::GraphicCaution);
-    d.ActionButton()->Caption("OK");
-    d.Message("The manual could not be opened.");
-    d.Explanation("The file \"" + path + "\" is missing, or no program to show PDF files is installed.");
-    d.ShowModal();
-  };
-  if (!manual || !manual->Launch(report)) report();
+  desktop::OpenFile(manual, manual ? manual->AbsolutePath() : std::string("manual.pdf"),
+                    "The manual could not be opened.", "show PDF files");
   return true;
 }
 
 bool Window1::_HelpHomePage_Action() {
-  fw::ShowURL(kHomePageURL);
+  desktop::OpenAddress(kHomePageURL, "The home page could not be opened.");
   return true;
 }
 

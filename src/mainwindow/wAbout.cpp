@@ -6,6 +6,7 @@
 #include "framework/FolderItem.h"
 #include "framework/Screen.h"
 #include "mainwindow/DesignProperties.h"
+#include "mainwindow/DesktopOpen.h"
 
 namespace {
 // Half pixels of the centring go toward zero.
@@ -67,7 +68,7 @@ void wAbout::StaticText4_MouseEnter() {}
 void wAbout::StaticText4_MouseMove(int x, int y) { StaticText4->MouseCursor(fw::MouseCursor::PointingHand); }
 
 bool wAbout::StaticText4_MouseDown(int x, int y) {
-  fw::ShowURL(kHomePageURL);
+  desktop::OpenAddress(kHomePageURL, "The home page could not be opened.");
   return false;
 }
 

@@ -671,31 +671,20 @@ TEST(Opening, TheDesktopsOpenerGetsThePathAndItsFailureIsReported) {
   orvtest::TempDir dir;
   const std::string file = dir.File("a $dir `x`/my manual.pdf");
   orvtest::WriteFile(file, "%PDF-1.4");
-  const std::string bin = dir.File("bin");
-  const std::string args = dir.File("args.txt");
   struct Opener {
     const char* name;
     int exitCode;
     bool reported;
   } openers[] = {{"a desktop that opens the file", 0, false}, {"a desktop without a viewer", 3, true}};
-  const std::string path = getenv("PATH") ? getenv("PATH") : "";
-  setenv("PATH", (bin + ":" + path).c_str(), 1);
-  fw::testing::RecordOpened(false);
+  orvtest::DesktopOpener opener(dir.File("opener"));
   for (const Opener& o : openers) {
-    orvtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s|%d' \"$1\" \"$#\" > '" + args + "'\nexit " +
-                                              std::to_string(o.exitCode) + "\n");
-    chmod((bin + "/xdg-open").c_str(), 0755);
-    std::remove(args.c_str());
+    opener.ExitWith(o.exitCode);
     bool reported = false;
     EXPECT_TRUE(FolderItem(file).Launch([&] { reported = true; })) << o.name;
-    for (int i = 0; i < 100 && (!FolderItem(args).Exists() || reported != o.reported); ++i)
-      fw::testing::ProcessEvents(20);
-    fw::testing::ProcessEvents(50);
+    EXPECT_TRUE(fw::testing::WaitWithoutInput([] { return fw::testing::OpenersRunning() == 0; }, 60000)) << o.name;
     EXPECT_EQ(reported, o.reported) << o.name;
-    EXPECT_EQ(orvtest::ReadFile(args), file + "|1") << o.name;
+    EXPECT_EQ(opener.TakeArgument(), file) << o.name;
   }
-  fw::testing::RecordOpened(true);
-  setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace

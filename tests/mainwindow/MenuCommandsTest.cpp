@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "app/App.h"
 #include "framework/App.h"
@@ -81,27 +82,102 @@ TEST_F(MainWindowTest, AManualTheDesktopCannotOpenIsReportedWithItsFile) {
   EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
 }
 
-// Manual is chosen from the Help menu; the desktop's opener really runs and ends saying it found
-// nothing to show the manual with (as xdg-open does where no PDF viewer is installed). The message
-// comes up while the program sleeps in its event loop, with no key or mouse move to wake it.
-TEST_F(MainWindowTest, AManualNoProgramCanShowIsReportedWithoutFurtherInput) {
+// Every open through the desktop: Help > Manual and Help > Hollenby Home Page chosen on the menu
+// bar, a click on the About box's address, a double-click on a URL cell and on a Link cell. The
+// desktop's opener really runs. When it opens the target nothing is said. When it ends having
+// found nothing to open the target with (as xdg-open does where no browser or viewer is installed),
+// a message names the target, shown while the program sleeps in its event loop with no key or
+// mouse move to wake it. When no opener can start, the message comes at once.
+TEST_F(MainWindowTest, EveryOpenThroughTheDesktopSaysWhenItFails) {
+  const std::string file = dir.Path() + "/a folder/my file.txt";
+  const std::string gone = dir.Path() + "/a folder/gone.txt";
+  const std::string site = "http://a.example/?q=1&r=$HOME";
+  orvtest::WriteFile(file, "x");
+  MakeDatabase({{"Things",
+                 {{"Site", "URL"}, {"Doc", "Link"}},
+                 {{site, fw::FolderItem(file).ShellPath()}, {" ", fw::FolderItem(gone).ShellPath()}}}});
   Open();
-  const std::string bin = dir.File("bin");
-  ASSERT_TRUE(fw::GetFolderItem(bin)->CreateAsFolder());
-  orvtest::WriteFile(bin + "/xdg-open", "#!/bin/sh\nexit 3\n");
-  chmod((bin + "/xdg-open").c_str(), 0755);
-  const std::string path = getenv("PATH") ? getenv("PATH") : "";
-  setenv("PATH", (bin + ":" + path).c_str(), 1);
-  fw::testing::RecordOpened(false);
-  std::string seen;
-  fw::testing::ClearShownMessages();
+  Choose("Things");
+  fw::testing::TakeOpened();
+  const std::string manual = fw::App::Current()->ResourcesFolder()->Child("manual.pdf")->AbsolutePath();
+  auto doubleClick = [&](int row, int column) {
+    int x = 0, y = 0, cw = 0, ch = 0;
+    w->lbItems->CellBounds(row, column, x, y, cw, ch);
+    fw::testing::MouseMoveTo(*w->lbItems, x + 20, y + ch / 2, false);
+    fw::testing::Click(*w->lbItems, x + 20, y + ch / 2, true);
+  };
+  auto clickAboutAddress = [&] {
+    ASSERT_TRUE(fw::testing::NativeMenuItem(*w, "About Orvanta", true));
+    wAbout* box = nullptr;
+    for (fw::Window* win : fw::App::Current()->Windows())
+      if (auto* a = dynamic_cast<wAbout*>(win); a && a->Visible()) box = a;
+    ASSERT_NE(box, nullptr);
+    fw::testing::Click(*box->StaticText4, 3, 3);
+    box->Close();
+  };
+  const std::string noBrowser = "No web browser is installed, or it could not open \"";
+  struct Path {
+    const char* name;
+    std::function<void()> open;
+    std::string target, message, explanation;
+  } paths[] = {
+      {"Help > Manual", [&] { EXPECT_TRUE(fw::testing::NativeMenuItem(*w, "Manual", true)); }, manual,
+       "The manual could not be opened.",
+       "The file \"" + manual + "\" is missing, or no program to show PDF files is installed."},
+      {"Help > Hollenby Home Page", [&] { EXPECT_TRUE(fw::testing::NativeMenuItem(*w, "Hollenby Home Page", true)); },
+       kHomePageURL, "The home page could not be opened.", noBrowser + kHomePageURL + "\"."},
+      {"the About box's address", clickAboutAddress, kHomePageURL, "The home page could not be opened.",
+       noBrowser + kHomePageURL + "\"."},
+      {"a URL cell", [&] { doubleClick(0, 0); }, site, "The web address could not be opened.", noBrowser + site + "\"."},
+      {"a Link cell", [&] { doubleClick(0, 1); }, file, "The linked file could not be opened.",
+       "The file \"" + file + "\" is missing, or no program to open it is installed."},
+  };
+  const std::string expectNothing = "(nothing)";
+  auto settled = [] { return fw::testing::WaitWithoutInput([] { return fw::testing::OpenersRunning() == 0; }, 60000); };
+  for (const Path& p : paths) {
+    SCOPED_TRACE(p.name);
+    const std::string said = p.message + "|" + p.explanation;
+    {
+      orvtest::DesktopOpener opener(dir.File("opener"));
+      // Opened: nothing is said.
+      fw::testing::ClearShownMessages();
+      std::vector<std::string> shown;
+      mwtest::FailIfAnythingOpens(&shown);
+      p.open();
+      EXPECT_TRUE(settled()) << "the opener did not end";
+      EXPECT_EQ(opener.TakeArgument(), p.target);
+      EXPECT_TRUE(fw::testing::ShownMessages().empty());
+      fw::testing::ClearModalHooks();
+
+      // The opener gives up after a while.
+      opener.ExitWith(3);
+      std::string seen = expectNothing;
+      AnswerMessage("OK", &seen);
+      p.open();
+      EXPECT_TRUE(settled()) << "the opener did not end";
+      EXPECT_EQ(opener.TakeArgument(), p.target);
+      EXPECT_EQ(seen, said);
+      EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+      fw::testing::ClearModalHooks();
+    }
+    // No opener can start.
+    std::string seen = expectNothing;
+    AnswerMessage("OK", &seen);
+    fw::testing::FailOpening(true);
+    p.open();
+    fw::testing::FailOpening(false);
+    EXPECT_EQ(seen, said);
+    EXPECT_EQ(fw::testing::TakeOpened(), (std::vector<std::string>{p.target}));
+    fw::testing::ClearModalHooks();
+  }
+
+  // A linked file that is not there is handed to no opener, and said at once.
+  std::string seen = expectNothing;
   AnswerMessage("OK", &seen);
-  EXPECT_TRUE(fw::testing::NativeMenuItem(*w, "Manual", true));
-  EXPECT_TRUE(fw::testing::WaitWithoutInput([&] { return !seen.empty(); }, 10000)) << "no message before the wait ended";
-  fw::testing::RecordOpened(true);
-  setenv("PATH", path.c_str(), 1);
-  EXPECT_EQ(seen.rfind("The manual could not be opened.|", 0), 0u) << seen;
-  EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
+  doubleClick(1, 1);
+  EXPECT_EQ(seen, "The linked file could not be opened.|The file \"" + gone +
+                      "\" is missing, or no program to open it is installed.");
+  EXPECT_TRUE(fw::testing::TakeOpened().empty());
 }
 
 TEST_F(MainWindowTest, AboutBoxesOpenWithoutWaitingAndEscapeHidesThem) {

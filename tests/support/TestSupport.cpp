@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "framework/FolderItem.h"
+
 namespace orvtest {
 
 TempDir::TempDir() {
@@ -190,6 +192,32 @@ NamedPipe::~NamedPipe() {
   }
   wake_.notify_all();
   watchdog_.join();
+}
+
+DesktopOpener::DesktopOpener(const std::string& folder) : folder_(folder) {
+  const char* path = getenv("PATH");
+  previousPath_ = path ? path : "";
+  WriteFile(folder_ + "/bin/xdg-open", "#!/bin/sh\nif [ $# -eq 1 ]; then printf '%s' \"$1\"; else printf '<%d arguments>' $#; fi > '" +
+                                           folder_ + "/argument'\nexit $(cat '" + folder_ + "/exit')\n");
+  chmod((folder_ + "/bin/xdg-open").c_str(), 0755);
+  ExitWith(0);
+  setenv("PATH", (folder_ + "/bin:" + previousPath_).c_str(), 1);
+  fw::testing::RecordOpened(false);
+}
+
+DesktopOpener::~DesktopOpener() {
+  fw::testing::RecordOpened(true);
+  setenv("PATH", previousPath_.c_str(), 1);
+}
+
+void DesktopOpener::ExitWith(int code) { WriteFile(folder_ + "/exit", std::to_string(code)); }
+
+std::string DesktopOpener::TakeArgument() {
+  const std::string file = folder_ + "/argument";
+  if (!QFileInfo::exists(QString::fromStdString(file))) return "";
+  std::string argument = ReadFile(file);
+  std::remove(file.c_str());
+  return argument;
 }
 
 }  // namespace orvtest

@@ -124,4 +124,22 @@ class NamedPipe {
   std::thread watchdog_;
 };
 
+// While it lives, ShowURL and Launch hand their target to the desktop's opener for real, and the
+// opener found first on the PATH is a stand-in made in `folder`: it writes the one argument it got
+// to a file (or how many it got, when that is not one), then ends with the status set by ExitWith
+// (0, as when it opened the target; 3, as xdg-open ends when it found nothing to open it with).
+class DesktopOpener {
+ public:
+  explicit DesktopOpener(const std::string& folder);
+  ~DesktopOpener();
+  DesktopOpener(const DesktopOpener&) = delete;
+  DesktopOpener& operator=(const DesktopOpener&) = delete;
+  void ExitWith(int code);
+  // The argument of the last run ("" when it has not run since the last call), forgotten then.
+  std::string TakeArgument();
+
+ private:
+  std::string folder_, previousPath_;
+};
+
 }  // namespace orvtest

@@ -18,6 +18,8 @@
 #include "framework/FileDialogs.h"
 #include "framework/PushButton.h"
 #include "framework/StaticText.h"
+#include "framework/Text.h"
+#include "framework/TextArea.h"
 #include "framework/TextField.h"
 #include "mainwindow/InputBox.h"
 #include "mainwindow/MainWindowFixture.h"
@@ -25,6 +27,7 @@
 #include "mainwindow/wFieldList.h"
 #include "store/wPassword.h"
 #include "support/RivalProcess.h"
+#include "support/SecondProcess.h"
 #include "transfer/wImport.h"
 
 namespace {
@@ -120,6 +123,49 @@ class ReplacedDataFileTest : public MainWindowTest {
     ASSERT_EQ(::symlink(mine.c_str(), DataFile().c_str()), 0);
     Open();
     ClickSource("Books");
+  }
+
+  // Another program renames over the data file's path a plain data file whose lists are made by
+  // `lists` (SQL, the store's own tables made first).
+  void AnotherFileRenamedOver(const std::vector<std::string>& lists) {
+    const std::string other = dir.Path() + "/Documents/other.db", file = DataFile();
+    {
+      fw::SQLDatabase db;
+      db.DatabaseFile(fw::FolderItem::FromPath(other));
+      ASSERT_TRUE(db.CreateDatabaseFile()) << db.ErrorMessage();
+      std::vector<std::string> statements = {"create table _prefs (section,id,value)",
+                                             "create table _col_props (list_id,col_id,property,value)",
+                                             "create table _attachments (list_id,row_id,name,type,path)"};
+      statements.insert(statements.end(), lists.begin(), lists.end());
+      for (const auto& sql : statements) {
+        db.SQLExecute(sql);
+        ASSERT_FALSE(db.Error()) << sql << ": " << db.ErrorMessage();
+      }
+      db.Commit();
+      db.Close();
+    }
+    orvtest::RivalProcess renamer([&](orvtest::RivalProcess& self) {
+      self.Report(::rename(other.c_str(), file.c_str()) == 0 ? '1' : '0');
+    });
+    ASSERT_EQ(renamer.Next(), '1');
+    renamer.Stop();
+  }
+
+  // What the data file at the path holds: its lists with their columns, and its column properties.
+  Strings FileNowInPlace() {
+    Strings out;
+    for (const auto& list : NamesOnDisk(DataFile(), "")) {
+      std::string line = list + ":";
+      for (const auto& column : NamesOnDisk(DataFile(), "", list)) line += " " + column;
+      out.push_back(line + " (" + fw::Str(static_cast<int>(RowsOnDisk(DataFile(), "", list, "_rowid").size())) +
+                    " rows)");
+    }
+    fw::SQLDatabase db;
+    db.DatabaseFile(fw::GetFolderItem(DataFile()));
+    if (!db.Connect()) return {"<no open>"};
+    fw::RecordSetPtr rs = db.SQLSelect("select list_id||'.'||col_id||'.'||property||'='||value from _col_props");
+    for (; rs && !rs->Eof(); rs->MoveNext()) out.push_back(rs->IdxField(1)->StringValue());
+    return out;
   }
 
   // Another program makes the link lead to `target`.
@@ -291,7 +337,7 @@ TEST_F(ReplacedDataFileTest, ANewRowTypedWhileAnotherCopyAddsThePasswordIsStored
 // The record editor is up on a row with a change typed when another copy adds the password. Its
 // Save says why it failed and asks for the other copy's password over the editor, which stays up with
 // what was typed; the next Save changes the row in the file now in place, once, while that file's
-// row holds what the editor read, and otherwise changes nothing and says so.
+// row holds what the editor read, and otherwise changes nothing, says so and stays up.
 TEST_F(ReplacedDataFileTest, AnEditedRowTypedWhileAnotherCopyAddsThePasswordIsSavedOnlyOverTheRowRead) {
   struct Case {
     const char* what;
@@ -302,7 +348,7 @@ TEST_F(ReplacedDataFileTest, AnEditedRowTypedWhileAnotherCopyAddsThePasswordIsSa
   const Case cases[] = {
       {"row left alone", "", "", {"Dune-B", "a1", "a2", "a3"}},
       {"row changed", "update Books set Title='Dune-A' where Title='Dune'",
-       "The row was changed or deleted by another program.", {"Dune-A", "a1", "a2", "a3"}},
+       "The row was changed by another program.", {"Dune-A", "a1", "a2", "a3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -317,7 +363,14 @@ TEST_F(ReplacedDataFileTest, AnEditedRowTypedWhileAnotherCopyAddsThePasswordIsSa
     std::string refusal, told;
     std::vector<std::string> opened;
     SaveAcrossAnotherCopysPassword("-B", "Dune-B", &refusal, c.then);
-    if (*c.told) AnswerMessage("OK", &told);
+    if (*c.told) {
+      AnswerMessage("OK", &told);
+      // The editor stays up on the row as it is now, with what was typed: cancelled here.
+      fw::testing::OnNextModal([](fw::Window& win) {
+        EXPECT_NE(dynamic_cast<RecordEditor*>(&win), nullptr) << "the record editor did not stay up";
+        EXPECT_TRUE(fw::testing::Push(win, "Cancel"));
+      });
+    }
     FailIfMoreOpens(&opened);
     w->lbItems->ListIndex(0);
     EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseEditRow"));
@@ -482,6 +535,178 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const ::testing::TestParamInfo<WritingDialog>& info) { return std::string(info.param.name); });
 
+// Each dialog that writes into a list, up with what was typed when another program renames over the
+// data file's path a plain file that lacks the list or a column the write names: the first OK says
+// the file was replaced and follows it; the next says, in the program's words, what the file now in
+// place lacks, and writes nothing; the dialog stays up with what was typed until it is cancelled.
+struct MisplacedWrite {
+  const char* name;
+  const char* menuItem;
+  Strings other;                           // the lists of the file put in place, as SQL
+  std::function<void(fw::Window&)> type;   // fills the dialog in
+  std::function<void(fw::Window&)> typed;  // checks it still holds what was typed
+  const char* ok;                          // the caption of its OK
+  const char* confirm;                     // the answer to the question its OK asks ("" none)
+  const char* told;                        // what its OK after the follow says
+};
+
+void PrintTo(const MisplacedWrite& d, std::ostream* os) { *os << d.name; }
+
+class MisplacedWriteTest : public ReplacedDataFileTest, public ::testing::WithParamInterface<MisplacedWrite> {};
+
+TEST_P(MisplacedWriteTest, AWriteAfterAFollowLandsOnlyWhereItsListAndColumnsAre) {
+  const MisplacedWrite& d = GetParam();
+  const std::string import = dir.Path() + "/import.csv";
+  orvtest::WriteFile(import, "x1\nx2\n");
+  if (std::string(d.menuItem) == "FileImport") fw::testing::OnNextFileDialog(import);
+  if (std::string(d.menuItem) == "DatabaseEditRow") w->lbItems->ListIndex(0);
+  std::string refusal, told;
+  std::vector<std::string> opened;
+  auto keptUp = [&](const char* press) {
+    fw::testing::OnNextModal([&d, press](fw::Window& win) {
+      try {
+        d.typed(win);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "the dialog did not stay up: " << e.what();
+        win.Hide();
+        return;
+      }
+      EXPECT_TRUE(fw::testing::Push(win, press));
+    });
+  };
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    try {
+      d.type(win);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      win.Hide();
+      return;
+    }
+    AnotherFileRenamedOver(d.other);
+    EXPECT_TRUE(fw::testing::Push(win, d.ok));
+  });
+  if (*d.confirm) AnswerMessage(d.confirm);
+  AnswerMessage("OK", &refusal);
+  keptUp(d.ok);
+  if (*d.confirm) AnswerMessage(d.confirm);
+  AnswerMessage("OK", &told);
+  keptUp("Cancel");
+  FailIfMoreOpens(&opened);
+  EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, d.menuItem));
+  fw::testing::ClearModalHooks();
+
+  EXPECT_NE(refusal.find(kReplaced), std::string::npos) << refusal;
+  EXPECT_EQ(told, std::string(d.told) + "|Nothing was written to it.");
+  EXPECT_EQ(opened, Strings{});
+  Strings expected;
+  for (const auto& sql : d.other) {
+    // "create table NAME (_rowid integer primary key, COLUMN)" gives "NAME: COLUMN (0 rows)".
+    const auto name = sql.substr(13, sql.find(' ', 13) - 13);
+    const auto column = sql.substr(sql.rfind(' ') + 1, sql.size() - sql.rfind(' ') - 2);
+    expected.push_back(name + ": " + column + " (0 rows)");
+  }
+  EXPECT_EQ(FileNowInPlace(), expected);
+}
+
+const char kInboxOnly[] = "create table Inbox (_rowid integer primary key, Note)";
+const char kBooksByAuthor[] = "create table Books (_rowid integer primary key, Author)";
+const char kNoBooks[] = "The list Books is not in the data file now in place.";
+const char kNoTitle[] = "The column Title of the list Books is not in the data file now in place.";
+
+INSTANTIATE_TEST_SUITE_P(
+    EachDialog, MisplacedWriteTest,
+    ::testing::Values(
+        MisplacedWrite{"NewColumnOfAMissingList", "DatabaseAddColumn", {kInboxOnly},
+                       [](fw::Window& win) { As<NewColumn>(win).txtColumnName->Text("Year"); },
+                       [](fw::Window& win) { EXPECT_EQ(As<NewColumn>(win).txtColumnName->Text(), "Year"); },
+                       "Create", "", kNoBooks},
+        MisplacedWrite{"DeleteColumnOfAMissingColumn", "DatabaseDeleteColumn", {kBooksByAuthor},
+                       [](fw::Window& win) { As<wFieldList>(win).lbFields->ListIndex(0); },
+                       [](fw::Window& win) { EXPECT_EQ(As<wFieldList>(win).lbFields->ListIndex(), 0); }, "Delete",
+                       "Delete", kNoTitle},
+        MisplacedWrite{"ImportIntoAMissingColumn", "FileImport", {kBooksByAuthor},
+                       [](fw::Window& win) { As<wImport>(win).txtDelimiter->Text(";"); },
+                       [](fw::Window& win) { EXPECT_EQ(As<wImport>(win).txtDelimiter->Text(), ";"); }, "Import", "",
+                       kNoTitle},
+        MisplacedWrite{"NewRowWithAMissingColumn", "DatabaseNewRow", {kBooksByAuthor},
+                       [](fw::Window& win) { As<RecordEditor>(win).Containers[0]->efValue->Type("B-TYPED"); },
+                       [](fw::Window& win) { EXPECT_EQ(As<RecordEditor>(win).Containers[0]->Value, "B-TYPED"); },
+                       "Save", "", kNoTitle},
+        MisplacedWrite{"EditedRowOfAMissingList", "DatabaseEditRow", {kInboxOnly},
+                       [](fw::Window& win) { As<RecordEditor>(win).Containers[0]->efValue->Type("-B"); },
+                       [](fw::Window& win) { EXPECT_EQ(As<RecordEditor>(win).Containers[0]->Value, "Dune-B"); },
+                       "Save", "", kNoBooks}),
+    [](const ::testing::TestParamInfo<MisplacedWrite>& info) { return std::string(info.param.name); });
+
+// The value-list editor of Colors' Shade, opened from the record editor, up with ZZ-TYPED added when
+// another program renames over the path a file without that list, or without that column: its first
+// OK says the file was replaced, the next says what the file now in place lacks and stores nothing
+// there; both editors stay up until they are cancelled.
+TEST_F(ReplacedDataFileTest, AValueListForAListOrColumnTheFileNowInPlaceLacksIsStoredNowhere) {
+  struct Case {
+    const char* what;
+    const char* other;
+    const char* told;
+    Strings after;
+  };
+  const Case cases[] = {
+      {"list missing", kInboxOnly, "The list Colors is not in the data file now in place.", {"Inbox: Note (0 rows)"}},
+      {"column missing", "create table Colors (_rowid integer primary key, Hue)",
+       "The column Shade of the list Colors is not in the data file now in place.", {"Colors: Hue (0 rows)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (&c != cases) {
+      CloseWindow();
+      DBModule::db.reset();
+      ASSERT_EQ(::unlink(DataFile().c_str()), 0);
+      MakeDatabase({{"Colors", {{"Shade", "List"}}, {}}});
+      Open();
+    }
+    ASSERT_EQ(orvtest::RunInSecondProgram(
+                  DataFile(), {"insert into Colors (Shade) values ('red')",
+                               "insert into _col_props values ('Colors','Shade','List','red')"}),
+              "");
+    ClickSource("Colors");
+    w->lbItems->ListIndex(0);
+    std::string refusal, told;
+    std::vector<std::string> opened;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* editor = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(editor, nullptr) << "expected the record editor";
+      fw::testing::OnNextModal([&](fw::Window& list) {
+        auto* dlg = dynamic_cast<wEditList*>(&list);
+        ASSERT_NE(dlg, nullptr) << "expected the value-list editor";
+        dlg->efList->Text("red\nZZ-TYPED");
+        AnotherFileRenamedOver({c.other});
+        EXPECT_TRUE(fw::testing::Push(list, "OK"));
+      });
+      AnswerMessage("OK", &refusal);
+      for (const char* press : {"OK", "Cancel"}) {
+        if (*press == 'C') AnswerMessage("OK", &told);
+        fw::testing::OnNextModal([press](fw::Window& list) {
+          auto* dlg = dynamic_cast<wEditList*>(&list);
+          ASSERT_NE(dlg, nullptr) << "the value-list editor did not stay up";
+          EXPECT_EQ(dlg->efList->Text(), "red\nZZ-TYPED");
+          EXPECT_TRUE(fw::testing::Push(list, press));
+        });
+      }
+      FailIfMoreOpens(&opened);
+      editor->Containers[0]->popList->ListIndex(0);
+      fw::testing::ClearModalHooks();
+      FailIfMoreOpens(&opened);
+      EXPECT_TRUE(fw::testing::Push(win, "Cancel"));
+    });
+    EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseEditRow"));
+    fw::testing::ClearModalHooks();
+
+    EXPECT_EQ(refusal.rfind(kReplaced), refusal.size() - std::string(kReplaced).size() - 1) << refusal;
+    EXPECT_EQ(told, std::string(c.told) + "|Nothing was written to it.");
+    EXPECT_EQ(opened, Strings{});
+    EXPECT_EQ(FileNowInPlace(), c.after);
+  }
+}
+
 // Remove Password is confirmed while another copy puts its own password on the file in place of
 // this copy's: the removal follows that file, asking for its password, and the question is asked
 // again for it; confirmed, the file now in place is freed of its password.
@@ -569,7 +794,7 @@ TEST_F(ReplacedDataFileTest, ARowForAListTheFileNowInPlaceLacksIsRefusedAndWritt
   fw::testing::ClearModalHooks();
 
   EXPECT_EQ(refusals, (Strings{std::string("Error saving record: ") + kReplaced,
-                               "Error saving record: no such table: Books"}));
+                               "The list Books is not in the data file now in place."}));
   EXPECT_EQ(opened, Strings{});
   EXPECT_EQ(NamesOnDisk(other, ""), Strings{"Recipes"});
   EXPECT_EQ(RowsOnDisk(mine, "", "Books", "Title"), Strings{"Dune"});

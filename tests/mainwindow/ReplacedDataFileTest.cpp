@@ -60,6 +60,35 @@ void FailIfMoreOpens(std::vector<std::string>* opened) {
   for (int i = 0; i < 4; ++i) FailIfAnythingOpens(opened);
 }
 
+template <class Dialog>
+Dialog& As(fw::Window& win) {
+  auto* dlg = dynamic_cast<Dialog*>(&win);
+  if (!dlg) throw std::runtime_error("another dialog: " + win.Title());
+  return *dlg;
+}
+
+// Queues the next dialog: `fill` fills it in or checks it (As<> throws for another window, which
+// fails the test and is closed), `meanwhile` runs, and its button `press` is pushed.
+void AnswerDialog(const std::function<void(fw::Window&)>& fill, const std::string& press,
+                  const std::function<void()>& meanwhile = {}) {
+  fw::testing::OnNextModal([=](fw::Window& win) {
+    try {
+      fill(win);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "not the dialog expected: " << e.what();
+      win.Hide();
+      return;
+    }
+    if (meanwhile) meanwhile();
+    EXPECT_TRUE(fw::testing::Push(win, press));
+  });
+}
+
+// Queues the value-list editor, still up with `text`: its button `press` is pushed.
+void ValueListKeptUp(const std::string& text, const std::string& press) {
+  AnswerDialog([text](fw::Window& list) { EXPECT_EQ(As<wEditList>(list).efList->Text(), text); }, press);
+}
+
 class ReplacedDataFileTest : public MainWindowTest {
  protected:
   void SetUp() override {
@@ -404,12 +433,7 @@ TEST_F(ReplacedDataFileTest, AValueListTypedWhileAnotherCopyAddsThePasswordIsSto
     });
     AnswerMessage("OK", &refusal);
     AnswerLogin("PwA-1");
-    fw::testing::OnNextModal([](fw::Window& list) {
-      auto* dlg = dynamic_cast<wEditList*>(&list);
-      ASSERT_NE(dlg, nullptr) << "the value-list editor did not stay up";
-      EXPECT_EQ(dlg->efList->Text(), "red\nblue");
-      EXPECT_TRUE(fw::testing::Push(list, "OK"));
-    });
+    ValueListKeptUp("red\nblue", "OK");
     FailIfMoreOpens(&opened);
     editor->Containers[0]->popList->ListIndex(0);
     fw::testing::ClearModalHooks();
@@ -449,30 +473,11 @@ TEST_P(ReplacedUnderDialogTest, WhatWasTypedIsStoredOnceInTheFileNowInPlace) {
   if (std::string(d.menuItem) == "FileImport") fw::testing::OnNextFileDialog(import);
   std::string refusal;
   std::vector<std::string> opened;
-  fw::testing::OnNextModal([&](fw::Window& win) {
-    try {
-      d.type(win);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
-      win.Hide();
-      return;
-    }
-    AnotherCopyAddsPasswordAndBooks();
-    EXPECT_TRUE(fw::testing::Push(win, d.ok));
-  });
+  AnswerDialog(d.type, d.ok, [this] { AnotherCopyAddsPasswordAndBooks(); });
   if (*d.confirm) AnswerMessage(d.confirm);
   AnswerMessage("OK", &refusal);
   AnswerLogin("PwA-1");
-  fw::testing::OnNextModal([&](fw::Window& win) {
-    try {
-      d.typed(win);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << "the dialog did not stay up: " << e.what();
-      win.Hide();
-      return;
-    }
-    EXPECT_TRUE(fw::testing::Push(win, d.ok));
-  });
+  AnswerDialog(d.typed, d.ok);
   if (*d.confirm) AnswerMessage(d.confirm);
   FailIfMoreOpens(&opened);
   EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, d.menuItem));
@@ -481,13 +486,6 @@ TEST_P(ReplacedUnderDialogTest, WhatWasTypedIsStoredOnceInTheFileNowInPlace) {
   EXPECT_NE(refusal.find(kReplaced), std::string::npos) << refusal;
   EXPECT_EQ(opened, Strings{});
   d.stored(DataFile());
-}
-
-template <class Dialog>
-Dialog& As(fw::Window& win) {
-  auto* dlg = dynamic_cast<Dialog*>(&win);
-  if (!dlg) throw std::runtime_error("another dialog: " + win.Title());
-  return *dlg;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -542,7 +540,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct MisplacedWrite {
   const char* name;
   const char* menuItem;
-  Strings other;                           // the lists of the file put in place, as SQL
+  const char* other;                       // the one list of the file put in place, as SQL
+  const char* after;                       // that list as the file holds it at the end
   std::function<void(fw::Window&)> type;   // fills the dialog in
   std::function<void(fw::Window&)> typed;  // checks it still holds what was typed
   const char* ok;                          // the caption of its OK
@@ -562,35 +561,13 @@ TEST_P(MisplacedWriteTest, AWriteAfterAFollowLandsOnlyWhereItsListAndColumnsAre)
   if (std::string(d.menuItem) == "DatabaseEditRow") w->lbItems->ListIndex(0);
   std::string refusal, told;
   std::vector<std::string> opened;
-  auto keptUp = [&](const char* press) {
-    fw::testing::OnNextModal([&d, press](fw::Window& win) {
-      try {
-        d.typed(win);
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << "the dialog did not stay up: " << e.what();
-        win.Hide();
-        return;
-      }
-      EXPECT_TRUE(fw::testing::Push(win, press));
-    });
-  };
-  fw::testing::OnNextModal([&](fw::Window& win) {
-    try {
-      d.type(win);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
-      win.Hide();
-      return;
-    }
-    AnotherFileRenamedOver(d.other);
-    EXPECT_TRUE(fw::testing::Push(win, d.ok));
-  });
+  AnswerDialog(d.type, d.ok, [this, &d] { AnotherFileRenamedOver({d.other}); });
   if (*d.confirm) AnswerMessage(d.confirm);
   AnswerMessage("OK", &refusal);
-  keptUp(d.ok);
+  AnswerDialog(d.typed, d.ok);
   if (*d.confirm) AnswerMessage(d.confirm);
   AnswerMessage("OK", &told);
-  keptUp("Cancel");
+  AnswerDialog(d.typed, "Cancel");
   FailIfMoreOpens(&opened);
   EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, d.menuItem));
   fw::testing::ClearModalHooks();
@@ -598,41 +575,36 @@ TEST_P(MisplacedWriteTest, AWriteAfterAFollowLandsOnlyWhereItsListAndColumnsAre)
   EXPECT_NE(refusal.find(kReplaced), std::string::npos) << refusal;
   EXPECT_EQ(told, std::string(d.told) + "|Nothing was written to it.");
   EXPECT_EQ(opened, Strings{});
-  Strings expected;
-  for (const auto& sql : d.other) {
-    // "create table NAME (_rowid integer primary key, COLUMN)" gives "NAME: COLUMN (0 rows)".
-    const auto name = sql.substr(13, sql.find(' ', 13) - 13);
-    const auto column = sql.substr(sql.rfind(' ') + 1, sql.size() - sql.rfind(' ') - 2);
-    expected.push_back(name + ": " + column + " (0 rows)");
-  }
-  EXPECT_EQ(FileNowInPlace(), expected);
+  EXPECT_EQ(FileNowInPlace(), Strings{d.after});
 }
 
 const char kInboxOnly[] = "create table Inbox (_rowid integer primary key, Note)";
+const char kInboxEmpty[] = "Inbox: Note (0 rows)";
 const char kBooksByAuthor[] = "create table Books (_rowid integer primary key, Author)";
+const char kBooksEmpty[] = "Books: Author (0 rows)";
 const char kNoBooks[] = "The list Books is not in the data file now in place.";
 const char kNoTitle[] = "The column Title of the list Books is not in the data file now in place.";
 
 INSTANTIATE_TEST_SUITE_P(
     EachDialog, MisplacedWriteTest,
     ::testing::Values(
-        MisplacedWrite{"NewColumnOfAMissingList", "DatabaseAddColumn", {kInboxOnly},
+        MisplacedWrite{"NewColumnOfAMissingList", "DatabaseAddColumn", kInboxOnly, kInboxEmpty,
                        [](fw::Window& win) { As<NewColumn>(win).txtColumnName->Text("Year"); },
                        [](fw::Window& win) { EXPECT_EQ(As<NewColumn>(win).txtColumnName->Text(), "Year"); },
                        "Create", "", kNoBooks},
-        MisplacedWrite{"DeleteColumnOfAMissingColumn", "DatabaseDeleteColumn", {kBooksByAuthor},
+        MisplacedWrite{"DeleteColumnOfAMissingColumn", "DatabaseDeleteColumn", kBooksByAuthor, kBooksEmpty,
                        [](fw::Window& win) { As<wFieldList>(win).lbFields->ListIndex(0); },
                        [](fw::Window& win) { EXPECT_EQ(As<wFieldList>(win).lbFields->ListIndex(), 0); }, "Delete",
                        "Delete", kNoTitle},
-        MisplacedWrite{"ImportIntoAMissingColumn", "FileImport", {kBooksByAuthor},
+        MisplacedWrite{"ImportIntoAMissingColumn", "FileImport", kBooksByAuthor, kBooksEmpty,
                        [](fw::Window& win) { As<wImport>(win).txtDelimiter->Text(";"); },
                        [](fw::Window& win) { EXPECT_EQ(As<wImport>(win).txtDelimiter->Text(), ";"); }, "Import", "",
                        kNoTitle},
-        MisplacedWrite{"NewRowWithAMissingColumn", "DatabaseNewRow", {kBooksByAuthor},
+        MisplacedWrite{"NewRowWithAMissingColumn", "DatabaseNewRow", kBooksByAuthor, kBooksEmpty,
                        [](fw::Window& win) { As<RecordEditor>(win).Containers[0]->efValue->Type("B-TYPED"); },
                        [](fw::Window& win) { EXPECT_EQ(As<RecordEditor>(win).Containers[0]->Value, "B-TYPED"); },
                        "Save", "", kNoTitle},
-        MisplacedWrite{"EditedRowOfAMissingList", "DatabaseEditRow", {kInboxOnly},
+        MisplacedWrite{"EditedRowOfAMissingList", "DatabaseEditRow", kInboxOnly, kInboxEmpty,
                        [](fw::Window& win) { As<RecordEditor>(win).Containers[0]->efValue->Type("-B"); },
                        [](fw::Window& win) { EXPECT_EQ(As<RecordEditor>(win).Containers[0]->Value, "Dune-B"); },
                        "Save", "", kNoBooks}),
@@ -650,7 +622,7 @@ TEST_F(ReplacedDataFileTest, AValueListForAListOrColumnTheFileNowInPlaceLacksIsS
     Strings after;
   };
   const Case cases[] = {
-      {"list missing", kInboxOnly, "The list Colors is not in the data file now in place.", {"Inbox: Note (0 rows)"}},
+      {"list missing", kInboxOnly, "The list Colors is not in the data file now in place.", {kInboxEmpty}},
       {"column missing", "create table Colors (_rowid integer primary key, Hue)",
        "The column Shade of the list Colors is not in the data file now in place.", {"Colors: Hue (0 rows)"}},
   };
@@ -682,15 +654,9 @@ TEST_F(ReplacedDataFileTest, AValueListForAListOrColumnTheFileNowInPlaceLacksIsS
         EXPECT_TRUE(fw::testing::Push(list, "OK"));
       });
       AnswerMessage("OK", &refusal);
-      for (const char* press : {"OK", "Cancel"}) {
-        if (*press == 'C') AnswerMessage("OK", &told);
-        fw::testing::OnNextModal([press](fw::Window& list) {
-          auto* dlg = dynamic_cast<wEditList*>(&list);
-          ASSERT_NE(dlg, nullptr) << "the value-list editor did not stay up";
-          EXPECT_EQ(dlg->efList->Text(), "red\nZZ-TYPED");
-          EXPECT_TRUE(fw::testing::Push(list, press));
-        });
-      }
+      ValueListKeptUp("red\nZZ-TYPED", "OK");
+      AnswerMessage("OK", &told);
+      ValueListKeptUp("red\nZZ-TYPED", "Cancel");
       FailIfMoreOpens(&opened);
       editor->Containers[0]->popList->ListIndex(0);
       fw::testing::ClearModalHooks();

@@ -154,6 +154,42 @@ class ReplacedDataFileTest : public MainWindowTest {
     ClickSource("Books");
   }
 
+  // The window closed, and opened again on a new data file holding `tables`.
+  void StartAgainWith(const std::vector<mwtest::TableSpec>& tables) {
+    CloseWindow();
+    DBModule::db.reset();
+    ASSERT_EQ(::unlink(DataFile().c_str()), 0);
+    MakeDatabase(tables);
+    Open();
+  }
+
+  // What the command of `menuItem` asks for before its dialog opens: the file to import (two
+  // records), the row to edit (the first).
+  void ReadyFor(const std::string& menuItem) {
+    const std::string import = dir.Path() + "/import.csv";
+    orvtest::WriteFile(import, "x1\nx2\n");
+    if (menuItem == "FileImport") fw::testing::OnNextFileDialog(import);
+    if (menuItem == "DatabaseEditRow") w->lbItems->ListIndex(0);
+  }
+
+  // The record editor that opens next: the value list of its first field edited to `text` and OK
+  // pressed once `meanwhile` has run; `answers` queues what follows that OK, then the record editor
+  // is cancelled. What else opens goes to `opened`.
+  void EditValueList(const std::string& text, const std::function<void()>& meanwhile,
+                     const std::function<void()>& answers, std::vector<std::string>* opened) {
+    fw::testing::OnNextModal([=](fw::Window& win) {
+      auto* editor = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(editor, nullptr) << "expected the record editor";
+      AnswerDialog([text](fw::Window& list) { As<wEditList>(list).efList->Text(text); }, "OK", meanwhile);
+      answers();
+      FailIfMoreOpens(opened);
+      editor->Containers[0]->popList->ListIndex(0);
+      fw::testing::ClearModalHooks();
+      FailIfMoreOpens(opened);
+      EXPECT_TRUE(fw::testing::Push(win, "Cancel"));
+    });
+  }
+
   // Another program renames over the data file's path a plain data file whose lists are made by
   // `lists` (SQL, the store's own tables made first).
   void AnotherFileRenamedOver(const std::vector<std::string>& lists) {
@@ -382,11 +418,7 @@ TEST_F(ReplacedDataFileTest, AnEditedRowTypedWhileAnotherCopyAddsThePasswordIsSa
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (&c != cases) {
-      CloseWindow();
-      DBModule::db.reset();
-      ASSERT_EQ(::unlink(DataFile().c_str()), 0);
-      MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}}}});
-      Open();
+      StartAgainWith({{"Books", {{"Title", ""}}, {{"Dune"}}}});
       ClickSource("Books");
     }
     std::string refusal, told;
@@ -421,25 +453,14 @@ TEST_F(ReplacedDataFileTest, AValueListTypedWhileAnotherCopyAddsThePasswordIsSto
   ClickSource("Colors");
   std::string refusal;
   std::vector<std::string> opened;
-  fw::testing::OnNextModal([&](fw::Window& win) {
-    auto* editor = dynamic_cast<RecordEditor*>(&win);
-    ASSERT_NE(editor, nullptr) << "expected the record editor";
-    fw::testing::OnNextModal([this](fw::Window& list) {
-      auto* dlg = dynamic_cast<wEditList*>(&list);
-      ASSERT_NE(dlg, nullptr) << "expected the value-list editor";
-      dlg->efList->Text("red\nblue");
-      AnotherCopyAddsPasswordAndBooks();
-      EXPECT_TRUE(fw::testing::Push(list, "OK"));
-    });
-    AnswerMessage("OK", &refusal);
-    AnswerLogin("PwA-1");
-    ValueListKeptUp("red\nblue", "OK");
-    FailIfMoreOpens(&opened);
-    editor->Containers[0]->popList->ListIndex(0);
-    fw::testing::ClearModalHooks();
-    FailIfMoreOpens(&opened);
-    EXPECT_TRUE(fw::testing::Push(win, "Cancel"));
-  });
+  EditValueList(
+      "red\nblue", [this] { AnotherCopyAddsPasswordAndBooks(); },
+      [&] {
+        AnswerMessage("OK", &refusal);
+        AnswerLogin("PwA-1");
+        ValueListKeptUp("red\nblue", "OK");
+      },
+      &opened);
   EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseNewRow"));
   fw::testing::ClearModalHooks();
 
@@ -468,9 +489,7 @@ class ReplacedUnderDialogTest : public ReplacedDataFileTest, public ::testing::W
 
 TEST_P(ReplacedUnderDialogTest, WhatWasTypedIsStoredOnceInTheFileNowInPlace) {
   const WritingDialog& d = GetParam();
-  const std::string import = dir.Path() + "/import.csv";
-  orvtest::WriteFile(import, "x1\nx2\n");
-  if (std::string(d.menuItem) == "FileImport") fw::testing::OnNextFileDialog(import);
+  ReadyFor(d.menuItem);
   std::string refusal;
   std::vector<std::string> opened;
   AnswerDialog(d.type, d.ok, [this] { AnotherCopyAddsPasswordAndBooks(); });
@@ -555,10 +574,7 @@ class MisplacedWriteTest : public ReplacedDataFileTest, public ::testing::WithPa
 
 TEST_P(MisplacedWriteTest, AWriteAfterAFollowLandsOnlyWhereItsListAndColumnsAre) {
   const MisplacedWrite& d = GetParam();
-  const std::string import = dir.Path() + "/import.csv";
-  orvtest::WriteFile(import, "x1\nx2\n");
-  if (std::string(d.menuItem) == "FileImport") fw::testing::OnNextFileDialog(import);
-  if (std::string(d.menuItem) == "DatabaseEditRow") w->lbItems->ListIndex(0);
+  ReadyFor(d.menuItem);
   std::string refusal, told;
   std::vector<std::string> opened;
   AnswerDialog(d.type, d.ok, [this, &d] { AnotherFileRenamedOver({d.other}); });
@@ -628,13 +644,7 @@ TEST_F(ReplacedDataFileTest, AValueListForAListOrColumnTheFileNowInPlaceLacksIsS
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (&c != cases) {
-      CloseWindow();
-      DBModule::db.reset();
-      ASSERT_EQ(::unlink(DataFile().c_str()), 0);
-      MakeDatabase({{"Colors", {{"Shade", "List"}}, {}}});
-      Open();
-    }
+    if (&c != cases) StartAgainWith({{"Colors", {{"Shade", "List"}}, {}}});
     ASSERT_EQ(orvtest::RunInSecondProgram(
                   DataFile(), {"insert into Colors (Shade) values ('red')",
                                "insert into _col_props values ('Colors','Shade','List','red')"}),
@@ -643,26 +653,15 @@ TEST_F(ReplacedDataFileTest, AValueListForAListOrColumnTheFileNowInPlaceLacksIsS
     w->lbItems->ListIndex(0);
     std::string refusal, told;
     std::vector<std::string> opened;
-    fw::testing::OnNextModal([&](fw::Window& win) {
-      auto* editor = dynamic_cast<RecordEditor*>(&win);
-      ASSERT_NE(editor, nullptr) << "expected the record editor";
-      fw::testing::OnNextModal([&](fw::Window& list) {
-        auto* dlg = dynamic_cast<wEditList*>(&list);
-        ASSERT_NE(dlg, nullptr) << "expected the value-list editor";
-        dlg->efList->Text("red\nZZ-TYPED");
-        AnotherFileRenamedOver({c.other});
-        EXPECT_TRUE(fw::testing::Push(list, "OK"));
-      });
-      AnswerMessage("OK", &refusal);
-      ValueListKeptUp("red\nZZ-TYPED", "OK");
-      AnswerMessage("OK", &told);
-      ValueListKeptUp("red\nZZ-TYPED", "Cancel");
-      FailIfMoreOpens(&opened);
-      editor->Containers[0]->popList->ListIndex(0);
-      fw::testing::ClearModalHooks();
-      FailIfMoreOpens(&opened);
-      EXPECT_TRUE(fw::testing::Push(win, "Cancel"));
-    });
+    EditValueList(
+        "red\nZZ-TYPED", [&] { AnotherFileRenamedOver({c.other}); },
+        [&] {
+          AnswerMessage("OK", &refusal);
+          ValueListKeptUp("red\nZZ-TYPED", "OK");
+          AnswerMessage("OK", &told);
+          ValueListKeptUp("red\nZZ-TYPED", "Cancel");
+        },
+        &opened);
     EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseEditRow"));
     fw::testing::ClearModalHooks();
 

@@ -59,6 +59,12 @@ void FieldEditor::SetField(const std::string& name, const std::string& value) {
   Value = value;
 }
 
+void FieldEditor::ShowValue(const std::string& value) {
+  efValue->Text(value);
+  if (DataType == "List") ChooseRow(value);
+  Value = value;
+}
+
 void FieldEditor::ShowList(const std::string& choose) {
   popList->Visible(true);
   popList->Top(1);
@@ -121,10 +127,12 @@ void FieldEditor::EditList() {
     // The list is stored by the dialog's OK: a list the store could not keep has been said by the
     // store, and the dialog stays up with what was typed. The rows below show what the file holds.
     dlg->Accept = [this](const std::string& text) {
-      return DBModule::WriteFromDialog([&] {
-               return DBModule::SetColProp(Table, stField->Text(), "List",
-                                           fw::Join(fw::Split(text, fw::EndOfLine), kListSeparator));
-             }) == DBModule::DialogWrite::Done;
+      return DBModule::WriteFromDialog(
+                 [&] {
+                   return DBModule::SetColProp(Table, stField->Text(), "List",
+                                               fw::Join(fw::Split(text, fw::EndOfLine), kListSeparator));
+                 },
+                 {Table, {stField->Text()}}) == DBModule::DialogWrite::Done;
     };
     dlg->ShowModalWithin(TrueWindow());
   }

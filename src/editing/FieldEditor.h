@@ -40,6 +40,8 @@ class FieldEditor : public fw::ContainerControl {
   void Constructor(const std::string& name, const std::string& value, const std::string& dataType,
                    const std::string& table);
   void SetField(const std::string& name, const std::string& value);
+  // Shows `value` as the field's value (its row chosen in a value list that has it), as if read.
+  void ShowValue(const std::string& value);
   void EditList();
 
   bool PopupArrow1_MouseDown(int x, int y);

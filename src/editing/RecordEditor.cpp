@@ -87,16 +87,27 @@ void RecordEditor::FitOnScreen() {
 
 // A save that fails (the refusal has been said) keeps the editor up with every value as typed, so
 // that Save can be pressed again once the cause has gone (a data file another program put in place
-// is followed at once), or Cancel.
+// is followed at once; a row another program changed is read again), or Cancel. Nothing is
+// written into a data file followed since that lacks the list or one of its columns.
 void RecordEditor::btnCreate_Action() {
-  result = true;
-  result = DBModule::WriteFromDialog([this] { return NewRec ? SaveNew() : SaveExisting(); }) ==
+  DBModule::DialogPlace place{Table, {}};
+  for (const auto& fe : Containers) place.columns.push_back(fe->stField->Text());
+  result = DBModule::WriteFromDialog([this] { return NewRec ? SaveNew() : SaveExisting(); }, place) ==
            DBModule::DialogWrite::Done;
-  if (result || RowChanged) Hide();
+  if (result) Hide();
 }
+
+namespace {
+const char* const kRowDeleted = "The row was deleted by another program.";
+}  // namespace
 
 bool RecordEditor::SaveExisting() {
   if (!RS) return false;
+  // A row another program deleted is never made again, nor is its id given to what was typed.
+  if (RowDeleted) {
+    DBModule::ShowError(kRowDeleted, "Your changes cannot be saved. Cancel closes the editor.");
+    return false;
+  }
   auto& db = *DBModule::db;
   // Each field set, as it was read: a failed write, even one whose update was made and whose commit
   // was then refused, leaves the fields as the table holds them (their types included), for the
@@ -119,13 +130,53 @@ bool RecordEditor::SaveExisting() {
     failed = db.Error();
   }
   if (failed) {
-    RowChanged = fw::db::IsRowChanged(db.ErrorCode());
+    const bool changed = fw::db::IsRowChanged(db.ErrorCode());
     const std::string why = DBModule::RollBackFailure();
-    if (!RowChanged) fw::MsgBox("Error updating record: " + why);
     for (auto& [f, asRead] : read) *f = asRead;
+    if (changed)
+      ReadRowAgain();
+    else
+      fw::MsgBox("Error updating record: " + why);
     return false;
   }
   return true;
+}
+
+// Another program changed or deleted the row since it was read. The editor now stands for the row
+// as the file holds it: each field the user changed keeps what was typed, every other one shows
+// the row's value now, and the next Save stores what the editor shows over that row (the user has
+// been told). A deleted row leaves the typed values up to be copied; Cancel closes.
+void RecordEditor::ReadRowAgain() {
+  RowChanged = true;
+  const auto& id = RS->Field("_rowid");
+  std::vector<std::string> columns;
+  for (const auto& fe : Containers) columns.push_back(fe->stField->Text());
+  std::string sql;
+  fw::RecordSetPtr now = id ? DBModule::SelectRow(Table, columns, id->Stored(), sql) : nullptr;
+  if (!now) {
+    DBModule::ShowError("The row was changed or deleted by another program.",
+                        "Your changes were not saved, and the row could not be read again: " +
+                            DBModule::RollBackFailure());
+    return;
+  }
+  if (now->Eof()) {
+    now->Close();
+    RowDeleted = true;
+    DBModule::ShowError(kRowDeleted,
+                        "Your changes were not saved. They stay in the editor to be copied; Cancel closes it.");
+    return;
+  }
+  for (auto& fe : Containers) {
+    fw::Yield();
+    const std::string& name = fe->stField->Text();
+    const auto& was = RS->Field(name);
+    const auto& is = now->Field(name);
+    if (is && (!was || fe->Value == was->StringValue())) fe->ShowValue(is->StringValue());
+  }
+  RS = std::move(now);
+  DBModule::ShowError("The row was changed by another program.",
+                      "Your changes were not saved. The editor now shows the row as it is, with your changes: "
+                      "Save stores them over it, Cancel leaves it as it is.");
 }
 
 bool RecordEditor::SaveNew() {

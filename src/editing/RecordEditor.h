@@ -35,9 +35,12 @@ class RecordEditor : public fw::Window {
   // without them would take any text for a number and offer no calendar or values, so it is not
   // shown.
   std::string ReadError;
-  // "Save" found the row no longer holding what was read for the editor (another program changed
-  // or deleted it): nothing was written, and the editor has closed for its caller to say so.
+  // A "Save" found the row no longer holding what was read for the editor (another program changed
+  // or deleted it): nothing was written then, the user was told, and the editor read the row again
+  // (RS is the row as it then was). Its caller reads the list again once it has closed.
   bool RowChanged = false;
+  // The row was gone when it was read again: "Save" says so and writes nothing.
+  bool RowDeleted = false;
 
   std::shared_ptr<fw::Canvas> lineCanvas;
   std::shared_ptr<fw::PushButton> btnCancel;
@@ -57,5 +60,6 @@ class RecordEditor : public fw::Window {
   static constexpr int kDesignedHeight = 121;
   void FitOnScreen();
   bool SaveExisting();
+  void ReadRowAgain();
   bool SaveNew();
 };

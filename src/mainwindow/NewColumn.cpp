@@ -65,5 +65,5 @@ void NewColumn::btnCancel_Action() {
 }
 
 void NewColumn::btnCreate_Action() {
-  if (DBModule::CloseAfterWrite(Write, result)) Hide();
+  if (DBModule::CloseAfterWrite(Write, result, Place)) Hide();
 }

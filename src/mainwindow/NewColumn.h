@@ -10,6 +10,7 @@
 #include "framework/StaticText.h"
 #include "framework/TextField.h"
 #include "framework/Window.h"
+#include "store/DBModule.h"
 
 namespace fw {
 class Separator;
@@ -23,6 +24,9 @@ class NewColumn : public fw::Window {
   bool result = false;
   // Adds the column when "Create" is pressed, while the dialog is up; False when it was refused.
   std::function<bool()> Write;
+  // The list the column is added to: after the data file was followed, Write runs only while the
+  // file now in place has it.
+  DBModule::DialogPlace Place;
 
   std::shared_ptr<fw::StaticText> StaticText1;
   std::shared_ptr<fw::TextField> txtColumnName;

@@ -67,10 +67,12 @@ void Window1::AddColumn() {
   auto row = lbSource->GetSelectedRow();
   auto dialog = std::make_shared<NewColumn>();
   NewColumn* box = dialog.get();
-  if (row)
+  if (row) {
     dialog->Write = [box, table = row->Text] {
       return DBModule::CreateField(table, box->txtColumnName->Text(), box->mnuFormat->Text());
     };
+    dialog->Place = {row->Text, {}};
+  }
   dialog->ShowModalWithin(this);
   if (dialog->result && row) {
     std::string column = dialog->txtColumnName->Text();

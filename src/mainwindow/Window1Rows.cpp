@@ -68,17 +68,12 @@ void Window1::NewRow() {
 
 void Window1::EditRow(int row) {
   if (row < 0 || row >= lbItems->ListCount()) return;
-  const std::string rowId = lbItems->RowTag(row);
-  std::string sql = "select ";
-  for (int i = 0; i < lbItems->ColumnCount(); ++i) {
-    fw::Yield();
-    sql += fw::db::QuoteIdentifier(lbItems->Heading(i)) + ",";
-  }
-  sql += "_rowid from " + fw::db::QuoteIdentifier(DBModule::CurrentTable) + " where _rowid=?";
-  auto& db = *DBModule::db;
-  fw::RecordSetPtr rs = db.SQLSelect(sql, {RowIdParam(rowId)});
-  if (db.Error() || !rs) {
-    DBModule::ShowError("Error: " + sql, db.ErrorMessage());
+  std::vector<std::string> headings;
+  for (int i = 0; i < lbItems->ColumnCount(); ++i) headings.push_back(lbItems->Heading(i));
+  std::string sql;
+  fw::RecordSetPtr rs = DBModule::SelectRow(DBModule::CurrentTable, headings, RowIdParam(lbItems->RowTag(row)), sql);
+  if (!rs) {
+    DBModule::ShowError("Error: " + sql, DBModule::db ? DBModule::db->ErrorMessage() : std::string());
     return;
   }
   // The row id may have gone to another row since the grid was read: the editor opens only on the
@@ -96,10 +91,13 @@ void Window1::EditRow(int row) {
     return;
   }
   editor->ShowModalWithin(this);
+  // The editor read the row again when another program had changed it: the list is read again
+  // too, for the rows the file holds now, where the row may stand elsewhere or be gone.
   if (editor->RowChanged) {
+    editor->RS->Close();
     editor.reset();
     rs->Close();
-    RowChangedElsewhere("Your changes were not saved.");
+    ReadChosenListAgain();
     return;
   }
   // The cells stand for what the row now holds, for the next command on it.

@@ -59,6 +59,7 @@ bool Window1::_FileImport_Action() {
     const std::string delimiter = box->rbTabs->Value() ? std::string(1, '\t') : box->txtDelimiter->Text();
     return ImportRecords(file, delimiter, table, imported, unclosedQuoteLine);
   };
+  dialog->Place = {table, GridHeadings(*lbItems)};
   dialog->ShowModalWithin(this);
   const bool done = dialog->result;
   dialog.reset();

@@ -62,7 +62,8 @@ void wFieldList::btnDelete_Action() {
   std::string column = lbFields->Cell(row, 0);
   if (DBModule::AreYouSure("Are you sure you want to delete " + column, "All data in this column will be lost",
                            "Delete", "Cancel", this)) {
-    if (DBModule::CloseAfterWrite([&] { return DBModule::DeleteField(Table, column); }, result)) Hide();
+    if (DBModule::CloseAfterWrite([&] { return DBModule::DeleteField(Table, column); }, result, {Table, {column}}))
+      Hide();
   } else {
     result = false;
   }

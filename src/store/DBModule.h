@@ -45,16 +45,26 @@ bool ReplacedFileMet();
 bool FollowReplacedFile(const std::function<void(bool open)>& refresh = {});
 // What a dialog's OK (or Save) that writes to the data file comes to.
 enum class DialogWrite {
-  Done,     // written
-  Refused,  // refused, and the user told why
-  Followed  // refused because another program had replaced the data file, which is now followed
+  Done,      // written
+  Refused,   // refused, and the user told why
+  Followed,  // refused because another program had replaced the data file, which is now followed
+  Misplaced  // not tried: its list or a column of it is not in the data file now in place (said)
+};
+// Where a dialog's write lands: a list and the columns of it the write names (none: the list
+// alone; an empty list: anywhere, as for a new list or a password).
+struct DialogPlace {
+  std::string list;
+  std::vector<std::string> columns;
 };
 // Runs the write of a dialog's OK while the dialog is up. When it was refused because another
 // program put a new data file in place of the open one (the refusal has been said), the file now in
 // place is followed right here, over the dialog (its password asked for when it takes one): the
 // dialog stays up with what was typed, and its next OK stores it there. What the window shows of
 // the old file is read again once the dialog has closed (FollowedUnderDialog).
-DialogWrite WriteFromDialog(const std::function<bool()>& write);
+// Once a data file has been followed, the dialog was filled from a file that may not be the one now
+// in place: the write is tried only when `place` is in it. Otherwise the user is told which list or
+// column is missing, nothing is written, and the dialog stays up with what was typed.
+DialogWrite WriteFromDialog(const std::function<bool()>& write, const DialogPlace& place = {});
 // Once after a dialog followed the data file (nothing until another does): runs `refresh` with
 // whether the file now in place is open, so the window reads its lists again. What the refresh
 // meets is no command's, as with the refresh of FollowReplacedFile.
@@ -62,7 +72,7 @@ void FollowedUnderDialog(const std::function<void(bool open)>& refresh);
 // The OK of a dialog that writes what was typed (`write`; none: nothing to write). True when the
 // dialog closes, `result` telling whether it was written; False keeps it up, for the next OK to
 // store what was typed in the data file now in place.
-bool CloseAfterWrite(const std::function<bool()>& write, bool& result);
+bool CloseAfterWrite(const std::function<bool()>& write, bool& result, const DialogPlace& place = {});
 // Creates the system tables the open database lacks (and the look-up index of the column
 // properties), reporting failures as the opening does. Does not commit. False when a table the
 // store cannot work without could not be made.
@@ -133,6 +143,10 @@ bool ListRead(const fw::Listbox& grid);
 // file holds, and the window reads it again when the user asks for it.
 bool ListCurrent(const fw::Listbox& grid);
 bool InsertRecord(const std::string& table, const fw::DatabaseRecord& record);
+// One row of a list as the record editor reads it: the given columns and the row id, the row
+// chosen by its id. `sql` gets the statement; nullptr, with the engine's error, when it failed.
+fw::RecordSetPtr SelectRow(const std::string& table, const std::vector<std::string>& columns,
+                           const fw::db::SQLParam& rowId, std::string& sql);
 // A grid cell stands for exactly the value read into it: its text shows the value, and its tag
 // says what the text cannot (a NULL, a number, a real to its last bit, a blob); a cell of text has
 // no tag. The row commands compare what the file holds with it.

@@ -1,6 +1,7 @@
 // Loading a list into the records grid, and inserting a new row.
 #include <charconv>
 
+#include "framework/App.h"
 #include "framework/Listbox.h"
 #include "framework/Text.h"
 #include "store/DBModule.h"
@@ -145,6 +146,19 @@ fw::db::SQLParam CellValue(const fw::Listbox& grid, int row, int column) {
   double real = 0;
   std::from_chars(tag.data() + kRealTag.size(), tag.data() + tag.size(), real);
   return fw::db::SQLParam(real);
+}
+
+fw::RecordSetPtr SelectRow(const std::string& table, const std::vector<std::string>& columns,
+                           const fw::db::SQLParam& rowId, std::string& sql) {
+  sql = "select ";
+  for (const auto& column : columns) {
+    fw::Yield();
+    sql += fw::db::QuoteIdentifier(column) + ",";
+  }
+  sql += "_rowid from " + fw::db::QuoteIdentifier(table) + " where _rowid=?";
+  if (!db) return nullptr;
+  fw::RecordSetPtr rs = db->SQLSelect(sql, {rowId});
+  return db->Error() ? nullptr : rs;
 }
 
 bool InsertRecord(const std::string& table, const fw::DatabaseRecord& record) {

@@ -3,7 +3,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "store/DBModule.h"
 #include "store/wLogin.h"
@@ -16,20 +18,64 @@ namespace {
 // meantime. What the window's repaints and its own refresh after a follow meet is no command's:
 // counted, it would have the password asked again at the next key or click, and again after that.
 uint64_t g_failuresAtFollow = 0;
+// The connection that count is of: one made anew since (the file opened again) counts from nothing.
+std::weak_ptr<fw::SQLDatabase> g_counted;
+
+uint64_t FailuresAtFollow() { return g_counted.lock() == db ? g_failuresAtFollow : 0; }
+void CountFailuresAtFollow() {
+  g_failuresAtFollow = db->CommandFailureCount();
+  g_counted = db;
+}
 bool g_following = false;
 // A dialog followed the file while the window behind it showed the old one. Not read again under
 // the dialog: the record editor and the commands that opened their dialogs still hold rows and
 // headings of the grid, and put their results there by position once the dialog closes.
 std::optional<bool> g_followedUnderDialog;
+// How often the data file has been followed: until it has, every dialog was filled from the file
+// open now.
+uint64_t g_follows = 0;
+
+// ASCII letters folded, as the engine matches names.
+std::string NameKey(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+// True once the user has been told that the list or a column of `place` is not in the data file
+// now open, so that nothing of a dialog filled from another file is written into it.
+bool Misplaced(const DialogPlace& place) {
+  // A file replaced since is followed by the write's own refusal first: its place is looked for then.
+  if (place.list.empty() || g_follows == 0 || !db || db->Replaced()) return false;
+  std::vector<std::string> names;
+  // Columns that cannot be read tell nothing of the place: the write meets the same and says why.
+  if (!FieldList(place.list, names, true)) return false;
+  std::string missing;
+  if (names.empty()) {
+    missing = "The list " + place.list;
+  } else {
+    std::unordered_set<std::string> held;
+    for (const auto& name : names) held.insert(NameKey(name));
+    for (const auto& column : place.columns)
+      if (!held.count(NameKey(column))) {
+        missing = "The column " + column + " of the list " + place.list;
+        break;
+      }
+  }
+  if (missing.empty()) return false;
+  ShowError(missing + " is not in the data file now in place.", "Nothing was written to it.");
+  return true;
+}
 }  // namespace
 
 bool ReplacedFileMet() {
-  return db && !g_following && db->CommandFailureCount() != g_failuresAtFollow && db->Replaced();
+  return db && !g_following && db->CommandFailureCount() != FailuresAtFollow() && db->Replaced();
 }
 
 bool FollowReplacedFile(const std::function<void(bool open)>& refresh) {
   if (!db || g_following) return false;
   g_following = true;
+  ++g_follows;
   bool open = db->OpenInPlace();
   std::string why = db->ErrorMessage();
   // A file that takes a password the program does not hold: asked for as the start asks for it.
@@ -50,7 +96,7 @@ bool FollowReplacedFile(const std::function<void(bool open)>& refresh) {
       db->Rollback();
   }
   if (refresh) refresh(open);
-  g_failuresAtFollow = db->CommandFailureCount();
+  CountFailuresAtFollow();
   g_following = false;
   if (!open) {
     const std::string until = " Every command is refused until it can be opened.";
@@ -68,16 +114,17 @@ std::string NoDataFile() {
          " is not a data file of this program.";
 }
 
-DialogWrite WriteFromDialog(const std::function<bool()>& write) {
+DialogWrite WriteFromDialog(const std::function<bool()>& write, const DialogPlace& place) {
+  if (Misplaced(place)) return DialogWrite::Misplaced;
   if (write()) return DialogWrite::Done;
   if (!ReplacedFileMet()) return DialogWrite::Refused;
   FollowReplacedFile([](bool open) { g_followedUnderDialog = open; });
   return DialogWrite::Followed;
 }
 
-bool CloseAfterWrite(const std::function<bool()>& write, bool& result) {
-  const DialogWrite written = write ? WriteFromDialog(write) : DialogWrite::Done;
-  if (written == DialogWrite::Followed) return false;
+bool CloseAfterWrite(const std::function<bool()>& write, bool& result, const DialogPlace& place) {
+  const DialogWrite written = write ? WriteFromDialog(write, place) : DialogWrite::Done;
+  if (written == DialogWrite::Followed || written == DialogWrite::Misplaced) return false;
   result = written == DialogWrite::Done;
   return true;
 }
@@ -86,7 +133,7 @@ void FollowedUnderDialog(const std::function<void(bool open)>& refresh) {
   const std::optional<bool> open = std::exchange(g_followedUnderDialog, std::nullopt);
   if (!open || !refresh) return;
   refresh(*open);
-  if (db) g_failuresAtFollow = db->CommandFailureCount();
+  if (db) CountFailuresAtFollow();
 }
 
 }  // namespace DBModule

@@ -68,7 +68,7 @@ bool wImport::txtDelimiter_KeyDown(const std::string& key) { return CancelOnEsca
 bool wImport::Event_KeyDown(const std::string& key) { return CancelOnEscape(key); }
 
 void wImport::btnOK_Action() {
-  if (DBModule::CloseAfterWrite(Write, result)) Hide();
+  if (DBModule::CloseAfterWrite(Write, result, Place)) Hide();
 }
 
 void wImport::PushButton2_Action() {

@@ -10,6 +10,7 @@
 #include "framework/StaticText.h"
 #include "framework/TextField.h"
 #include "framework/Window.h"
+#include "store/DBModule.h"
 
 class CanvasLine;
 
@@ -20,6 +21,9 @@ class wImport : public fw::Window {
   bool result = false;
   // Imports the file when "Import" is pressed, while the dialog is up; False when it was refused.
   std::function<bool()> Write;
+  // The list and the columns the file's fields go to: after the data file was followed, Write runs
+  // only while the file now in place has them.
+  DBModule::DialogPlace Place;
 
   std::shared_ptr<fw::StaticText> StaticText1;
   std::shared_ptr<fw::RadioButton> rbDelimiter;

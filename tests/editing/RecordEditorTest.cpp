@@ -184,9 +184,9 @@ TEST_F(RecordEditorTest, FailedSavesAreReportedAndLeaveResultFalse) {
 }
 
 // The row the editor shows is changed by another program while it is open (or deleted, and its
-// row id given to a new row): Save writes nothing and says nothing itself; the editor closes with
-// RowChanged for its caller to tell the user. Another program's change to another row does not
-// stand in the way.
+// row id given to a new row): Save writes nothing, says so, and stays up with what was typed; Cancel
+// then leaves the row as the other program made it, and RowChanged tells the caller to read the
+// list again. Another program's change to another row does not stand in the way.
 TEST_F(RecordEditorTest, ASaveOfARowAnotherProgramChangedWritesNothing) {
   struct Case {
     const char* what;
@@ -211,17 +211,25 @@ TEST_F(RecordEditorTest, ASaveOfARowAnotherProgramChangedWritesNothing) {
     DBModule::db->Commit();
     auto rs = SelectRow(1);
     std::vector<std::string> unexpected;
+    std::string seen;
     auto e = RunEditor(rs, [&](RecordEditor& e) {
       e.Containers[0]->efValue->Type("x");
       EXPECT_EQ(orvtest::RunInSecondProgram(DataPath(), c.meanwhile), "");
+      if (!c.lands) AnswerMessage(&seen);
       fw::testing::OnNextModal([&](fw::Window& w) {
-        unexpected.push_back(w.Title());
+        auto* m = fw::MessageDialog::FromWindow(w);
+        unexpected.push_back(w.Title() + (m ? m->Message() + "|" + m->Explanation() : ""));
         w.Hide();
       });
       fw::testing::Push(e, "Save");
       fw::testing::ClearModalHooks();
+      // Refused, the editor stays up with what was typed, for Save again or Cancel.
+      EXPECT_EQ(e.Visible(), !c.lands);
+      EXPECT_EQ(e.Containers[0]->Value, "Bobx");
+      if (e.Visible()) fw::testing::Push(e, "Cancel");
     });
     EXPECT_EQ(unexpected, std::vector<std::string>{});
+    EXPECT_EQ(seen.substr(0, seen.find('|')), c.lands ? "" : "The row was changed by another program.");
     EXPECT_EQ(e->result, c.lands);
     EXPECT_EQ(e->RowChanged, !c.lands);
     EXPECT_EQ(Committed("People", {"Name", "Town"}), c.after);

@@ -18,6 +18,8 @@
 #include "framework/FileDialogs.h"
 #include "framework/PushButton.h"
 #include "framework/StaticText.h"
+#include "framework/Text.h"
+#include "framework/TextArea.h"
 #include "framework/TextField.h"
 #include "mainwindow/InputBox.h"
 #include "mainwindow/MainWindowFixture.h"
@@ -25,6 +27,7 @@
 #include "mainwindow/wFieldList.h"
 #include "store/wPassword.h"
 #include "support/RivalProcess.h"
+#include "support/SecondProcess.h"
 #include "transfer/wImport.h"
 
 namespace {
@@ -55,6 +58,35 @@ Strings NamesOnDisk(const std::string& file, const std::string& key, const std::
 // dialogs left up under it, so that a test fails rather than waits.
 void FailIfMoreOpens(std::vector<std::string>* opened) {
   for (int i = 0; i < 4; ++i) FailIfAnythingOpens(opened);
+}
+
+template <class Dialog>
+Dialog& As(fw::Window& win) {
+  auto* dlg = dynamic_cast<Dialog*>(&win);
+  if (!dlg) throw std::runtime_error("another dialog: " + win.Title());
+  return *dlg;
+}
+
+// Queues the next dialog: `fill` fills it in or checks it (As<> throws for another window, which
+// fails the test and is closed), `meanwhile` runs, and its button `press` is pushed.
+void AnswerDialog(const std::function<void(fw::Window&)>& fill, const std::string& press,
+                  const std::function<void()>& meanwhile = {}) {
+  fw::testing::OnNextModal([=](fw::Window& win) {
+    try {
+      fill(win);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "not the dialog expected: " << e.what();
+      win.Hide();
+      return;
+    }
+    if (meanwhile) meanwhile();
+    EXPECT_TRUE(fw::testing::Push(win, press));
+  });
+}
+
+// Queues the value-list editor, still up with `text`: its button `press` is pushed.
+void ValueListKeptUp(const std::string& text, const std::string& press) {
+  AnswerDialog([text](fw::Window& list) { EXPECT_EQ(As<wEditList>(list).efList->Text(), text); }, press);
 }
 
 class ReplacedDataFileTest : public MainWindowTest {
@@ -120,6 +152,85 @@ class ReplacedDataFileTest : public MainWindowTest {
     ASSERT_EQ(::symlink(mine.c_str(), DataFile().c_str()), 0);
     Open();
     ClickSource("Books");
+  }
+
+  // The window closed, and opened again on a new data file holding `tables`.
+  void StartAgainWith(const std::vector<mwtest::TableSpec>& tables) {
+    CloseWindow();
+    DBModule::db.reset();
+    ASSERT_EQ(::unlink(DataFile().c_str()), 0);
+    MakeDatabase(tables);
+    Open();
+  }
+
+  // What the command of `menuItem` asks for before its dialog opens: the file to import (two
+  // records), the row to edit (the first).
+  void ReadyFor(const std::string& menuItem) {
+    const std::string import = dir.Path() + "/import.csv";
+    orvtest::WriteFile(import, "x1\nx2\n");
+    if (menuItem == "FileImport") fw::testing::OnNextFileDialog(import);
+    if (menuItem == "DatabaseEditRow") w->lbItems->ListIndex(0);
+  }
+
+  // The record editor that opens next: the value list of its first field edited to `text` and OK
+  // pressed once `meanwhile` has run; `answers` queues what follows that OK, then the record editor
+  // is cancelled. What else opens goes to `opened`.
+  void EditValueList(const std::string& text, const std::function<void()>& meanwhile,
+                     const std::function<void()>& answers, std::vector<std::string>* opened) {
+    fw::testing::OnNextModal([=](fw::Window& win) {
+      auto* editor = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(editor, nullptr) << "expected the record editor";
+      AnswerDialog([text](fw::Window& list) { As<wEditList>(list).efList->Text(text); }, "OK", meanwhile);
+      answers();
+      FailIfMoreOpens(opened);
+      editor->Containers[0]->popList->ListIndex(0);
+      fw::testing::ClearModalHooks();
+      FailIfMoreOpens(opened);
+      EXPECT_TRUE(fw::testing::Push(win, "Cancel"));
+    });
+  }
+
+  // Another program renames over the data file's path a plain data file whose lists are made by
+  // `lists` (SQL, the store's own tables made first).
+  void AnotherFileRenamedOver(const std::vector<std::string>& lists) {
+    const std::string other = dir.Path() + "/Documents/other.db", file = DataFile();
+    {
+      fw::SQLDatabase db;
+      db.DatabaseFile(fw::FolderItem::FromPath(other));
+      ASSERT_TRUE(db.CreateDatabaseFile()) << db.ErrorMessage();
+      std::vector<std::string> statements = {"create table _prefs (section,id,value)",
+                                             "create table _col_props (list_id,col_id,property,value)",
+                                             "create table _attachments (list_id,row_id,name,type,path)"};
+      statements.insert(statements.end(), lists.begin(), lists.end());
+      for (const auto& sql : statements) {
+        db.SQLExecute(sql);
+        ASSERT_FALSE(db.Error()) << sql << ": " << db.ErrorMessage();
+      }
+      db.Commit();
+      db.Close();
+    }
+    orvtest::RivalProcess renamer([&](orvtest::RivalProcess& self) {
+      self.Report(::rename(other.c_str(), file.c_str()) == 0 ? '1' : '0');
+    });
+    ASSERT_EQ(renamer.Next(), '1');
+    renamer.Stop();
+  }
+
+  // What the data file at the path holds: its lists with their columns, and its column properties.
+  Strings FileNowInPlace() {
+    Strings out;
+    for (const auto& list : NamesOnDisk(DataFile(), "")) {
+      std::string line = list + ":";
+      for (const auto& column : NamesOnDisk(DataFile(), "", list)) line += " " + column;
+      out.push_back(line + " (" + fw::Str(static_cast<int>(RowsOnDisk(DataFile(), "", list, "_rowid").size())) +
+                    " rows)");
+    }
+    fw::SQLDatabase db;
+    db.DatabaseFile(fw::GetFolderItem(DataFile()));
+    if (!db.Connect()) return {"<no open>"};
+    fw::RecordSetPtr rs = db.SQLSelect("select list_id||'.'||col_id||'.'||property||'='||value from _col_props");
+    for (; rs && !rs->Eof(); rs->MoveNext()) out.push_back(rs->IdxField(1)->StringValue());
+    return out;
   }
 
   // Another program makes the link lead to `target`.
@@ -291,7 +402,7 @@ TEST_F(ReplacedDataFileTest, ANewRowTypedWhileAnotherCopyAddsThePasswordIsStored
 // The record editor is up on a row with a change typed when another copy adds the password. Its
 // Save says why it failed and asks for the other copy's password over the editor, which stays up with
 // what was typed; the next Save changes the row in the file now in place, once, while that file's
-// row holds what the editor read, and otherwise changes nothing and says so.
+// row holds what the editor read, and otherwise changes nothing, says so and stays up.
 TEST_F(ReplacedDataFileTest, AnEditedRowTypedWhileAnotherCopyAddsThePasswordIsSavedOnlyOverTheRowRead) {
   struct Case {
     const char* what;
@@ -302,22 +413,25 @@ TEST_F(ReplacedDataFileTest, AnEditedRowTypedWhileAnotherCopyAddsThePasswordIsSa
   const Case cases[] = {
       {"row left alone", "", "", {"Dune-B", "a1", "a2", "a3"}},
       {"row changed", "update Books set Title='Dune-A' where Title='Dune'",
-       "The row was changed or deleted by another program.", {"Dune-A", "a1", "a2", "a3"}},
+       "The row was changed by another program.", {"Dune-A", "a1", "a2", "a3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (&c != cases) {
-      CloseWindow();
-      DBModule::db.reset();
-      ASSERT_EQ(::unlink(DataFile().c_str()), 0);
-      MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}}}});
-      Open();
+      StartAgainWith({{"Books", {{"Title", ""}}, {{"Dune"}}}});
       ClickSource("Books");
     }
     std::string refusal, told;
     std::vector<std::string> opened;
     SaveAcrossAnotherCopysPassword("-B", "Dune-B", &refusal, c.then);
-    if (*c.told) AnswerMessage("OK", &told);
+    if (*c.told) {
+      AnswerMessage("OK", &told);
+      // The editor stays up on the row as it is now, with what was typed: cancelled here.
+      fw::testing::OnNextModal([](fw::Window& win) {
+        EXPECT_NE(dynamic_cast<RecordEditor*>(&win), nullptr) << "the record editor did not stay up";
+        EXPECT_TRUE(fw::testing::Push(win, "Cancel"));
+      });
+    }
     FailIfMoreOpens(&opened);
     w->lbItems->ListIndex(0);
     EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseEditRow"));
@@ -339,30 +453,14 @@ TEST_F(ReplacedDataFileTest, AValueListTypedWhileAnotherCopyAddsThePasswordIsSto
   ClickSource("Colors");
   std::string refusal;
   std::vector<std::string> opened;
-  fw::testing::OnNextModal([&](fw::Window& win) {
-    auto* editor = dynamic_cast<RecordEditor*>(&win);
-    ASSERT_NE(editor, nullptr) << "expected the record editor";
-    fw::testing::OnNextModal([this](fw::Window& list) {
-      auto* dlg = dynamic_cast<wEditList*>(&list);
-      ASSERT_NE(dlg, nullptr) << "expected the value-list editor";
-      dlg->efList->Text("red\nblue");
-      AnotherCopyAddsPasswordAndBooks();
-      EXPECT_TRUE(fw::testing::Push(list, "OK"));
-    });
-    AnswerMessage("OK", &refusal);
-    AnswerLogin("PwA-1");
-    fw::testing::OnNextModal([](fw::Window& list) {
-      auto* dlg = dynamic_cast<wEditList*>(&list);
-      ASSERT_NE(dlg, nullptr) << "the value-list editor did not stay up";
-      EXPECT_EQ(dlg->efList->Text(), "red\nblue");
-      EXPECT_TRUE(fw::testing::Push(list, "OK"));
-    });
-    FailIfMoreOpens(&opened);
-    editor->Containers[0]->popList->ListIndex(0);
-    fw::testing::ClearModalHooks();
-    FailIfMoreOpens(&opened);
-    EXPECT_TRUE(fw::testing::Push(win, "Cancel"));
-  });
+  EditValueList(
+      "red\nblue", [this] { AnotherCopyAddsPasswordAndBooks(); },
+      [&] {
+        AnswerMessage("OK", &refusal);
+        AnswerLogin("PwA-1");
+        ValueListKeptUp("red\nblue", "OK");
+      },
+      &opened);
   EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseNewRow"));
   fw::testing::ClearModalHooks();
 
@@ -391,35 +489,14 @@ class ReplacedUnderDialogTest : public ReplacedDataFileTest, public ::testing::W
 
 TEST_P(ReplacedUnderDialogTest, WhatWasTypedIsStoredOnceInTheFileNowInPlace) {
   const WritingDialog& d = GetParam();
-  const std::string import = dir.Path() + "/import.csv";
-  orvtest::WriteFile(import, "x1\nx2\n");
-  if (std::string(d.menuItem) == "FileImport") fw::testing::OnNextFileDialog(import);
+  ReadyFor(d.menuItem);
   std::string refusal;
   std::vector<std::string> opened;
-  fw::testing::OnNextModal([&](fw::Window& win) {
-    try {
-      d.type(win);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
-      win.Hide();
-      return;
-    }
-    AnotherCopyAddsPasswordAndBooks();
-    EXPECT_TRUE(fw::testing::Push(win, d.ok));
-  });
+  AnswerDialog(d.type, d.ok, [this] { AnotherCopyAddsPasswordAndBooks(); });
   if (*d.confirm) AnswerMessage(d.confirm);
   AnswerMessage("OK", &refusal);
   AnswerLogin("PwA-1");
-  fw::testing::OnNextModal([&](fw::Window& win) {
-    try {
-      d.typed(win);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << "the dialog did not stay up: " << e.what();
-      win.Hide();
-      return;
-    }
-    EXPECT_TRUE(fw::testing::Push(win, d.ok));
-  });
+  AnswerDialog(d.typed, d.ok);
   if (*d.confirm) AnswerMessage(d.confirm);
   FailIfMoreOpens(&opened);
   EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, d.menuItem));
@@ -428,13 +505,6 @@ TEST_P(ReplacedUnderDialogTest, WhatWasTypedIsStoredOnceInTheFileNowInPlace) {
   EXPECT_NE(refusal.find(kReplaced), std::string::npos) << refusal;
   EXPECT_EQ(opened, Strings{});
   d.stored(DataFile());
-}
-
-template <class Dialog>
-Dialog& As(fw::Window& win) {
-  auto* dlg = dynamic_cast<Dialog*>(&win);
-  if (!dlg) throw std::runtime_error("another dialog: " + win.Title());
-  return *dlg;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -481,6 +551,126 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(RowsOnDisk(file, "PwA-1", "Books", "Title"), Strings{"<no open>"});
                       }}),
     [](const ::testing::TestParamInfo<WritingDialog>& info) { return std::string(info.param.name); });
+
+// Each dialog that writes into a list, up with what was typed when another program renames over the
+// data file's path a plain file that lacks the list or a column the write names: the first OK says
+// the file was replaced and follows it; the next says, in the program's words, what the file now in
+// place lacks, and writes nothing; the dialog stays up with what was typed until it is cancelled.
+struct MisplacedWrite {
+  const char* name;
+  const char* menuItem;
+  const char* other;                       // the one list of the file put in place, as SQL
+  const char* after;                       // that list as the file holds it at the end
+  std::function<void(fw::Window&)> type;   // fills the dialog in
+  std::function<void(fw::Window&)> typed;  // checks it still holds what was typed
+  const char* ok;                          // the caption of its OK
+  const char* confirm;                     // the answer to the question its OK asks ("" none)
+  const char* told;                        // what its OK after the follow says
+};
+
+void PrintTo(const MisplacedWrite& d, std::ostream* os) { *os << d.name; }
+
+class MisplacedWriteTest : public ReplacedDataFileTest, public ::testing::WithParamInterface<MisplacedWrite> {};
+
+TEST_P(MisplacedWriteTest, AWriteAfterAFollowLandsOnlyWhereItsListAndColumnsAre) {
+  const MisplacedWrite& d = GetParam();
+  ReadyFor(d.menuItem);
+  std::string refusal, told;
+  std::vector<std::string> opened;
+  AnswerDialog(d.type, d.ok, [this, &d] { AnotherFileRenamedOver({d.other}); });
+  if (*d.confirm) AnswerMessage(d.confirm);
+  AnswerMessage("OK", &refusal);
+  AnswerDialog(d.typed, d.ok);
+  if (*d.confirm) AnswerMessage(d.confirm);
+  AnswerMessage("OK", &told);
+  AnswerDialog(d.typed, "Cancel");
+  FailIfMoreOpens(&opened);
+  EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, d.menuItem));
+  fw::testing::ClearModalHooks();
+
+  EXPECT_NE(refusal.find(kReplaced), std::string::npos) << refusal;
+  EXPECT_EQ(told, std::string(d.told) + "|Nothing was written to it.");
+  EXPECT_EQ(opened, Strings{});
+  EXPECT_EQ(FileNowInPlace(), Strings{d.after});
+}
+
+const char kInboxOnly[] = "create table Inbox (_rowid integer primary key, Note)";
+const char kInboxEmpty[] = "Inbox: Note (0 rows)";
+const char kBooksByAuthor[] = "create table Books (_rowid integer primary key, Author)";
+const char kBooksEmpty[] = "Books: Author (0 rows)";
+const char kNoBooks[] = "The list Books is not in the data file now in place.";
+const char kNoTitle[] = "The column Title of the list Books is not in the data file now in place.";
+
+INSTANTIATE_TEST_SUITE_P(
+    EachDialog, MisplacedWriteTest,
+    ::testing::Values(
+        MisplacedWrite{"NewColumnOfAMissingList", "DatabaseAddColumn", kInboxOnly, kInboxEmpty,
+                       [](fw::Window& win) { As<NewColumn>(win).txtColumnName->Text("Year"); },
+                       [](fw::Window& win) { EXPECT_EQ(As<NewColumn>(win).txtColumnName->Text(), "Year"); },
+                       "Create", "", kNoBooks},
+        MisplacedWrite{"DeleteColumnOfAMissingColumn", "DatabaseDeleteColumn", kBooksByAuthor, kBooksEmpty,
+                       [](fw::Window& win) { As<wFieldList>(win).lbFields->ListIndex(0); },
+                       [](fw::Window& win) { EXPECT_EQ(As<wFieldList>(win).lbFields->ListIndex(), 0); }, "Delete",
+                       "Delete", kNoTitle},
+        MisplacedWrite{"ImportIntoAMissingColumn", "FileImport", kBooksByAuthor, kBooksEmpty,
+                       [](fw::Window& win) { As<wImport>(win).txtDelimiter->Text(";"); },
+                       [](fw::Window& win) { EXPECT_EQ(As<wImport>(win).txtDelimiter->Text(), ";"); }, "Import", "",
+                       kNoTitle},
+        MisplacedWrite{"NewRowWithAMissingColumn", "DatabaseNewRow", kBooksByAuthor, kBooksEmpty,
+                       [](fw::Window& win) { As<RecordEditor>(win).Containers[0]->efValue->Type("B-TYPED"); },
+                       [](fw::Window& win) { EXPECT_EQ(As<RecordEditor>(win).Containers[0]->Value, "B-TYPED"); },
+                       "Save", "", kNoTitle},
+        MisplacedWrite{"EditedRowOfAMissingList", "DatabaseEditRow", kInboxOnly, kInboxEmpty,
+                       [](fw::Window& win) { As<RecordEditor>(win).Containers[0]->efValue->Type("-B"); },
+                       [](fw::Window& win) { EXPECT_EQ(As<RecordEditor>(win).Containers[0]->Value, "Dune-B"); },
+                       "Save", "", kNoBooks}),
+    [](const ::testing::TestParamInfo<MisplacedWrite>& info) { return std::string(info.param.name); });
+
+// The value-list editor of Colors' Shade, opened from the record editor, up with ZZ-TYPED added when
+// another program renames over the path a file without that list, or without that column: its first
+// OK says the file was replaced, the next says what the file now in place lacks and stores nothing
+// there; both editors stay up until they are cancelled.
+TEST_F(ReplacedDataFileTest, AValueListForAListOrColumnTheFileNowInPlaceLacksIsStoredNowhere) {
+  struct Case {
+    const char* what;
+    const char* other;
+    const char* told;
+    Strings after;
+  };
+  const Case cases[] = {
+      {"list missing", kInboxOnly, "The list Colors is not in the data file now in place.", {kInboxEmpty}},
+      {"column missing", "create table Colors (_rowid integer primary key, Hue)",
+       "The column Shade of the list Colors is not in the data file now in place.", {"Colors: Hue (0 rows)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (&c != cases) StartAgainWith({{"Colors", {{"Shade", "List"}}, {}}});
+    ASSERT_EQ(orvtest::RunInSecondProgram(
+                  DataFile(), {"insert into Colors (Shade) values ('red')",
+                               "insert into _col_props values ('Colors','Shade','List','red')"}),
+              "");
+    ClickSource("Colors");
+    w->lbItems->ListIndex(0);
+    std::string refusal, told;
+    std::vector<std::string> opened;
+    EditValueList(
+        "red\nZZ-TYPED", [&] { AnotherFileRenamedOver({c.other}); },
+        [&] {
+          AnswerMessage("OK", &refusal);
+          ValueListKeptUp("red\nZZ-TYPED", "OK");
+          AnswerMessage("OK", &told);
+          ValueListKeptUp("red\nZZ-TYPED", "Cancel");
+        },
+        &opened);
+    EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "DatabaseEditRow"));
+    fw::testing::ClearModalHooks();
+
+    EXPECT_EQ(refusal.rfind(kReplaced), refusal.size() - std::string(kReplaced).size() - 1) << refusal;
+    EXPECT_EQ(told, std::string(c.told) + "|Nothing was written to it.");
+    EXPECT_EQ(opened, Strings{});
+    EXPECT_EQ(FileNowInPlace(), c.after);
+  }
+}
 
 // Remove Password is confirmed while another copy puts its own password on the file in place of
 // this copy's: the removal follows that file, asking for its password, and the question is asked
@@ -569,7 +759,7 @@ TEST_F(ReplacedDataFileTest, ARowForAListTheFileNowInPlaceLacksIsRefusedAndWritt
   fw::testing::ClearModalHooks();
 
   EXPECT_EQ(refusals, (Strings{std::string("Error saving record: ") + kReplaced,
-                               "Error saving record: no such table: Books"}));
+                               "The list Books is not in the data file now in place."}));
   EXPECT_EQ(opened, Strings{});
   EXPECT_EQ(NamesOnDisk(other, ""), Strings{"Recipes"});
   EXPECT_EQ(RowsOnDisk(mine, "", "Books", "Title"), Strings{"Dune"});

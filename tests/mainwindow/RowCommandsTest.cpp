@@ -1034,8 +1034,15 @@ const std::string kRowChanged = "The row was changed or deleted by another progr
 const std::string kNotDeleted = kRowChanged + "It was not deleted. The list is read again to show what it holds now.\n";
 const std::string kNotOpened =
     kRowChanged + "It was not opened for editing. The list is read again to show what it holds now.\n";
+// A Save the editor made: it stays up, and the list is read again once it has closed.
 const std::string kNotSaved =
-    kRowChanged + "Your changes were not saved. The list is read again to show what it holds now.\n";
+    "The row was changed by another program.|Your changes were not saved. The editor now shows the row as it is, "
+    "with your changes: Save stores them over it, Cancel leaves it as it is.\n";
+const std::string kSavedRowDeleted =
+    "The row was deleted by another program.|Your changes were not saved. They stay in the editor to be copied; "
+    "Cancel closes it.\n";
+const std::string kSaveOfADeletedRow =
+    "The row was deleted by another program.|Your changes cannot be saved. Cancel closes the editor.\n";
 
 // Another copy of the program deletes D-X and adds K-B-1, which the engine gives D-X's row id.
 const std::vector<std::string> kReplaceDX = {"delete from People where Name='D-X'",
@@ -1323,4 +1330,82 @@ TEST_F(RowCommandsTest, RowsChangedFromTheWindowItselfAreStillTheOnesSeen) {
   AnswerMessage("Delete");
   shortcut("Cmd+D");
   EXPECT_TRUE(Committed("People", {"Name"}).empty());
+}
+
+// Copy B changes or deletes the row while copy A's editor is open on it with a change typed in. A's
+// Save writes nothing, says what happened, and keeps the editor up with what was typed. A row still
+// there is read again: the field typed in keeps what was typed, the others show the row as it is
+// now, and the next Save stores what the editor shows over it, once; Cancel leaves it as B left it.
+// A deleted row is never made again: Save says so each time and writes nothing, and Cancel closes.
+// Once the editor has closed, the grid shows the list as the file holds it.
+TEST_F(RowCommandsTest, ASaveRefusedForARowAnotherProgramChangedKeepsWhatWasTyped) {
+  struct Case {
+    const char* what;
+    const char* meanwhile;  // what copy B does to Eve
+    std::string told;       // what A's Saves say
+    std::vector<std::string> shown;  // the editor's fields after the first Save
+    bool saveAgain;
+    Rows stored;
+    Rows updates;  // every change of a row of People, in order, as the file logged it
+  };
+  const Case cases[] = {
+      {"another field changed, saved again", "update People set Age='41' where Name='Eve'", kNotSaved,
+       {"Eve-A", "41"}, true, {{"Ann", "30"}, {"Eve-A", "41"}}, {{"Eve", "41"}, {"Eve-A", "41"}}},
+      {"the field typed in changed, saved again", "update People set Name='Evelyn' where Name='Eve'", kNotSaved,
+       {"Eve-A", "40"}, true, {{"Ann", "30"}, {"Eve-A", "40"}}, {{"Evelyn", "40"}, {"Eve-A", "40"}}},
+      {"changed, cancelled", "update People set Age='41' where Name='Eve'", kNotSaved, {"Eve-A", "41"}, false,
+       {{"Ann", "30"}, {"Eve", "41"}}, {{"Eve", "41"}}},
+      {"deleted, saved again", "delete from People where Name='Eve'", kSavedRowDeleted + kSaveOfADeletedRow,
+       {"Eve-A", "40"}, true, {{"Ann", "30"}}, {}},
+      {"deleted, cancelled", "delete from People where Name='Eve'", kSavedRowDeleted, {"Eve-A", "40"}, false,
+       {{"Ann", "30"}}, {}},
+  };
+  MakeDatabase({{"People", {{"Name", ""}, {"Age", "Number"}}, {}}, {"Other", {{"Name", ""}}, {}}});
+  OtherProgramRuns(DataFile(), {"create table _updates (_rowid integer primary key, name, age)",
+                                "create trigger Logged after update on People begin "
+                                "insert into _updates (name, age) values (new.Name, new.Age); end"});
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OtherProgramRuns(DataFile(), {"delete from People", "delete from _updates",
+                                  "insert into People (_rowid, Name, Age) values (1, 'Ann', '30'), (2, 'Eve', '40')"});
+    ClickSource("Other");
+    ClickSource("People");
+    std::string seen;
+    std::vector<std::string> shown;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr) << "expected the record editor";
+      fw::TextField& name = *e->Containers[0]->efValue;
+      for (const char* key : {"\x04", "-", "A"}) fw::testing::SendKey(name, key);
+      EXPECT_EQ(e->Containers[0]->Value, "Eve-A");
+      EXPECT_EQ(orvtest::RunInSecondProgram(DataFile(), {c.meanwhile}), "");
+      ClickButton(win, "Save");
+    });
+    ClickInMessage("OK", &seen);
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* e = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(e, nullptr) << "the editor did not stay up";
+      for (const auto& fe : e->Containers) shown.push_back(fe->efValue->Text());
+      ClickButton(win, c.saveAgain ? "Save" : "Cancel");
+    });
+    const bool deleted = c.stored.size() == 1;
+    if (c.saveAgain && deleted) {
+      ClickInMessage("OK", &seen);
+      fw::testing::OnNextModal([](fw::Window& win) { ClickButton(win, "Cancel"); });
+    }
+    std::vector<std::string> unexpected;
+    FailIfAnythingOpens(&unexpected);
+    w->lbItems->ListIndex(1);
+    fw::testing::Activate(*w);
+    fw::testing::SendShortcut(*w, "Cmd+E");
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(unexpected, std::vector<std::string>{});
+    EXPECT_EQ(seen, c.told);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(Committed("People", {"Name", "Age"}), c.stored);
+    EXPECT_EQ(Committed("_updates", {"name", "age"}), c.updates);
+    EXPECT_EQ(Grid(), c.stored);
+    EXPECT_EQ(orvtest::ExclusiveLockRefusal(DataFile()), "");
+  }
 }

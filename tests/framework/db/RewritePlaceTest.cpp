@@ -84,8 +84,14 @@ class RewritePlaceTest : public ::testing::Test {
     if (k.change == Change::RenamedOver || k.change == Change::FolderSwapped) {
       ASSERT_NO_FATAL_FAILURE(MakeFile(Y(k.change), 50, "y row"));
     }
+    // The other folder has a rewrite of its own under way, whose journal has the name of this
+    // rewrite's copy's journal.
+    if (k.change == Change::FolderSwapped) orvtest::WriteFile(TheirJournal(), kTheirJournal);
     yBytes = k.change == Change::None || k.change == Change::Deleted ? "" : orvtest::ReadFile(Y(k.change));
   }
+
+  std::string TheirJournal() const { return Theirs() + "/OvData.db.rewrite-journal"; }
+  static constexpr const char* kTheirJournal = "the journal of another rewrite in that folder";
 
   static void MakeFile(const std::string& file, int rows, const std::string& text) {
     SQLDatabase db;
@@ -157,7 +163,11 @@ class RewritePlaceTest : public ::testing::Test {
     EXPECT_FALSE(done) << "the rewrite reported success";
     EXPECT_EQ(db.ErrorMessage(), kReplaced);
     EXPECT_TRUE(db.Replaced());
-    EXPECT_EQ(Listing(Theirs()), k.change == Change::FolderSwapped ? Strings{"OvData.db"} : Strings{});
+    const Strings theirs = k.change == Change::FolderSwapped ? Strings{"OvData.db", "OvData.db.rewrite-journal"} : Strings{};
+    EXPECT_EQ(Listing(Theirs()), theirs);
+    if (k.change == Change::FolderSwapped) {
+      EXPECT_EQ(orvtest::ReadFile(TheirJournal()), kTheirJournal);
+    }
     if (k.change == Change::Deleted) {
       EXPECT_EQ(Listing(Mine()), Strings{}) << "the rewrite left or made a file where the data file was";
       EXPECT_FALSE(db.OpenInPlace());
@@ -225,16 +235,21 @@ bool RefuseNameExchanges();
 // Moments the kernel holds the rewrite at while the other program changes the path.
 enum class Moment {
   Making,    // the making of the copy (the folder's look just taken)
-  Exchange,  // the exchange of the copy with the data file (the look before it just taken)
+  Journal,   // the opening of the copy's journal (the copy being written)
+  Exchange,  // the call that puts the copy at the data file's name (the look before it just taken)
   Reopen,    // the opening of the data file once the copy is in its place
 };
 
 // Whether the rewrite's call is the one made at `moment`; `exchanged` keeps whether the exchange
 // was made.
 bool AtMoment(Moment moment, const orvtest::HeldCall& call, bool& exchanged) {
-  const bool exchange = call.nr == __NR_renameat2 && (call.args[4] & RENAME_EXCHANGE);
-  const std::string opened = call.nr == __NR_renameat2 ? "" : call.Name(call.nr == __NR_open ? 0 : 1);
+  // Whatever call puts the copy at the data file's name: an exchange, or a plain rename.
+  const bool renames = call.nr == __NR_rename || call.nr == __NR_renameat || call.nr == __NR_renameat2;
+  const int from = call.nr == __NR_rename ? 0 : 1, to = call.nr == __NR_rename ? 1 : 3;
+  const bool exchange = renames && call.Name(from) == "OvData.db.rewrite" && call.Name(to) == "OvData.db";
+  const std::string opened = renames ? "" : call.Name(call.nr == __NR_open ? 0 : 1);
   const bool now = moment == Moment::Making     ? opened == "OvData.db.rewrite"
+                   : moment == Moment::Journal  ? opened == "OvData.db.rewrite-journal"
                    : moment == Moment::Exchange ? exchange
                                                 : exchanged && opened == "OvData.db";
   exchanged = exchanged || exchange;
@@ -254,7 +269,8 @@ void RewritePlaceTest::ChangeAt(Moment moment) {
       auto db = Open(path(), k.add ? "" : "pw");
       std::atomic<int> acted{0};  // 1 once the change was made, -1 when it could not be
       bool exchanged = false;
-      orvtest::CallWatch watch({__NR_open, __NR_openat, __NR_renameat2}, [&](const orvtest::HeldCall& call) {
+      orvtest::CallWatch watch({__NR_open, __NR_openat, __NR_rename, __NR_renameat, __NR_renameat2},
+                               [&](const orvtest::HeldCall& call) {
         if (acted == 0 && AtMoment(moment, call, exchanged)) acted = MakeChange(k.change) ? 1 : -1;
       });
       ASSERT_TRUE(watch.Permitted());
@@ -266,6 +282,10 @@ void RewritePlaceTest::ChangeAt(Moment moment) {
 }
 
 TEST_F(RewritePlaceTest, AChangeToThePathAsTheCopyIsMadeChangesNothingAndIsFollowed) { ChangeAt(Moment::Making); }
+
+TEST_F(RewritePlaceTest, AChangeToThePathAsTheCopysJournalIsOpenedChangesNothingAndIsFollowed) {
+  ChangeAt(Moment::Journal);
+}
 
 TEST_F(RewritePlaceTest, AChangeToThePathWhileTheKernelHoldsTheExchangeChangesNothingAndIsFollowed) {
   ChangeAt(Moment::Exchange);

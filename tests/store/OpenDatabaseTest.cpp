@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include "support/RivalProcess.h"
 #include "support/SecondProcess.h"
 #include "support/StatWatch.h"
+#include "support/CallWatch.h"
 
 using storetest::StoreTest;
 
@@ -733,6 +738,188 @@ TEST_F(StoreTest, AStartWhileAnotherCopyRewritesTheFileLeavesTheRewritesFiles) {
     d.Close();
     EXPECT_EQ(FilesIn(docs), std::vector<std::string>{"OvData.db"});
   }
+}
+
+// A program killed while it removes the password (as its commit makes its super-journal) leaves,
+// in the data file's folder, the copy in the clear, its journal and the super-journal. Then the
+// Documents link is made to lead to another folder. The next start opens the data file there, and
+// removes what the killed rewrite left where it worked, before the file is opened.
+TEST_F(StoreTest, WhatAKilledRewriteLeftStaysNowhereOnceThePathLeadsToAnotherFolder) {
+  const std::string docs = home.Path() + "/Documents", old = home.File("old"), other = home.File("other");
+  std::filesystem::create_directories(old);
+  ASSERT_EQ(symlink(old.c_str(), docs.c_str()), 0);
+  MakeFileOfRows(DataPath(), 30000, true);
+  MakeFileOfRows(other + "/OvData.db", 2, false);
+  int go = -1;
+  const pid_t rewrite = RewriteInAnotherProcess(DataPath(), &go);
+  ASSERT_GT(rewrite, 0);
+  orvtest::ActBeforeOpen held(old, "OvData.db-mj", [rewrite] { return kill(rewrite, SIGKILL) == 0; });
+  if (!held.Permitted()) {
+    kill(rewrite, SIGKILL);
+    waitpid(rewrite, nullptr, 0);
+    close(go);
+    GTEST_SKIP() << "this system does not let a test hold another program's openings";
+  }
+  ASSERT_TRUE(held.Watching());
+  ASSERT_EQ(write(go, "g", 1), 1);
+  close(go);
+  int status = 0;
+  ASSERT_EQ(waitpid(rewrite, &status, 0), rewrite);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the rewrite ended before it was killed";
+  EXPECT_TRUE(held.Acted());
+  held.Stop();
+  const std::vector<std::string> left = FilesIn(old);
+  ASSERT_EQ(left.size(), 4u) << "the kill left no copy, journal and super-journal";
+  ASSERT_GT(fw::FolderItem(old + "/OvData.db.rewrite").Length(), 0) << "the copy holds nothing yet";
+
+  const std::string swap = home.File("Documents.swap");
+  ASSERT_EQ(symlink(other.c_str(), swap.c_str()), 0);
+  ASSERT_EQ(rename(swap.c_str(), docs.c_str()), 0);
+  std::vector<std::string> oldAtOpening = {"<not opened>"};
+  bool opened = false;
+  auto msgs = Run([&] {
+    opened = DBModule::OpenDatabase();
+    oldAtOpening = FilesIn(old);
+  });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(msgs.empty());
+  EXPECT_FALSE(DBModule::DBEncrypted);
+  EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{"3"});
+  EXPECT_EQ(oldAtOpening, std::vector<std::string>{"OvData.db"});
+  EXPECT_EQ(FilesIn(home.Path() + "/Preferences"), std::vector<std::string>{}) << "the killed rewrite's note stayed";
+  fw::SQLDatabase d;
+  d.DatabaseFile(fw::FolderItem::FromPath(old + "/OvData.db"));
+  d.EncryptionKey("s3cret pw");
+  ASSERT_TRUE(d.Connect()) << d.ErrorMessage();
+  fw::RecordSetPtr rs = d.SQLSelect("select count(*) from Notes");
+  ASSERT_TRUE(rs) << d.ErrorMessage();
+  EXPECT_EQ(rs->IdxField(1)->StringValue(), "30001");
+}
+
+namespace {
+
+// Removes the password in a process of its own that the kernel holds at the first call `at` picks,
+// until the test says go; it reports 'h' when held, then '1' when the password was removed, or
+// the error message.
+class HeldRewrite {
+ public:
+  HeldRewrite(const std::string& path, const std::function<bool(const orvtest::HeldCall&)>& at)
+      : process_([path, at](orvtest::RivalProcess& self) {
+          fw::SQLDatabase d;
+          d.DatabaseFile(fw::FolderItem::FromPath(path));
+          d.EncryptionKey("s3cret pw");
+          if (!d.Connect()) return self.Report('x');
+          std::atomic<bool> held{false};
+          orvtest::CallWatch watch({__NR_open, __NR_openat, __NR_renameat2}, [&](const orvtest::HeldCall& call) {
+            if (held || !at(call)) return;
+            held = true;
+            self.Report('h');
+            self.AwaitGo(120000);
+          });
+          if (!watch.Permitted()) return self.Report('p');
+          const bool done = d.Decrypt();
+          self.Report(done ? '1' : 'e');
+          if (!done)
+            for (char c : d.ErrorMessage()) self.Report(c);
+        }) {}
+  char Next() { return process_.Next(120000); }
+  void Go() { process_.Go(); }
+  // What the rewrite reported once it ended.
+  std::string Outcome() {
+    std::string text;
+    for (char c; (c = process_.Next(120000)) != 0;) text += c;
+    return text;
+  }
+
+ private:
+  orvtest::RivalProcess process_;
+};
+
+}  // namespace
+
+// Another copy of the program starts while this one removes the password and is between two of
+// the rewrite's steps, where the engine has the copy open nowhere: before the copy is checked, and
+// before it is put in place. The rewrite holds its copy from its making until it is in place, so the
+// start leaves it, and the rewrite ends as it would alone.
+TEST_F(StoreTest, AStartBetweenTheRewritesStepsLeavesItsCopyAndTheRewriteSucceeds) {
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  const std::string docs = home.Path() + "/Documents";
+  struct Step {
+    const char* what;
+    std::function<bool(const orvtest::HeldCall&)> at;
+  };
+  const Step steps[] = {
+      {"before the copy is checked",
+       [](const orvtest::HeldCall& call) {
+         return call.nr == __NR_openat && call.Name(1) == "OvData.db.rewrite" && (call.args[2] & O_ACCMODE) == O_RDONLY;
+       }},
+      {"before the copy is put in place",
+       [](const orvtest::HeldCall& call) { return call.nr == __NR_renameat2 && (call.args[4] & RENAME_EXCHANGE); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::filesystem::remove_all(docs);
+    MakeFileOfRows(DataPath(), 3000, true);
+    HeldRewrite rewrite(DataPath(), step.at);
+    ASSERT_EQ(rewrite.Next(), 'h') << "the rewrite did not come to that step";
+    const std::vector<std::string> before = FilesIn(docs);
+    ASSERT_EQ(before, (std::vector<std::string>{"OvData.db", "OvData.db.rewrite"}));
+    AnotherStartsCleanUp(DataPath());
+    fw::SQLDatabase start;
+    start.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+    start.RemoveRewriteCopies();
+    EXPECT_EQ(FilesIn(docs), before);
+    rewrite.Go();
+    EXPECT_EQ(rewrite.Outcome(), "1");
+
+    fw::SQLDatabase d;
+    d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+    ASSERT_TRUE(d.Connect()) << d.ErrorMessage();
+    fw::RecordSetPtr rs = d.SQLSelect("select count(*) from Notes");
+    ASSERT_TRUE(rs) << d.ErrorMessage();
+    EXPECT_EQ(rs->IdxField(1)->StringValue(), "3001");
+    d.Close();
+    EXPECT_EQ(FilesIn(docs), std::vector<std::string>{"OvData.db"});
+  }
+}
+
+// Notes of rewrites in the configuration folder that lead nowhere harmful: one of a folder that is
+// gone, one of a folder of another user, one whose text is no list of paths, one cut short while
+// it was written, and one a rewrite that runs holds. A start removes nothing through them but the
+// notes of ended rewrites, and opens the data file.
+TEST_F(StoreTest, NotesOfRewritesThatLeadNowhereHarmfulChangeNothingAtTheStart) {
+  MakeProtectedFile(DataPath(), "s3cret pw");
+  const std::string prefs = home.Path() + "/Preferences/", theirs = home.File("theirs"), running = home.File("running");
+  orvtest::WriteFile(theirs + "/OvData.db.rewrite", "this user's file in another user's folder");
+  orvtest::WriteFile(running + "/OvData.db.rewrite", "the copy of a rewrite that runs");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  }
+  orvtest::WriteFile(prefs + ".orvanta-rewrite-gone01", home.File("gone") + "/OvData.db\n");
+  orvtest::WriteFile(prefs + ".orvanta-rewrite-their1", theirs + "/OvData.db\n");
+  orvtest::WriteFile(prefs + ".orvanta-rewrite-text01", std::string("OvData.db\0\x01\x02 not a path", 23));
+  orvtest::WriteFile(prefs + ".orvanta-rewrite-cut001.new", running.substr(0, 5));
+  orvtest::WriteFile(prefs + ".orvanta-rewrite-held01", running + "/OvData.db\n");
+  // The rewrite that runs holds its note.
+  orvtest::RivalProcess holder([&](orvtest::RivalProcess& self) {
+    const int fd = open((prefs + ".orvanta-rewrite-held01").c_str(), O_RDONLY);
+    self.Report(fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'l' : 'x');
+    self.AwaitGo(120000);
+  });
+  ASSERT_EQ(holder.Next(), 'l');
+  QueueRightPassword([] {});
+  bool opened = false;
+  auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(msgs.empty());
+  EXPECT_EQ(FilesIn(prefs), std::vector<std::string>{".orvanta-rewrite-held01"});
+  EXPECT_EQ(orvtest::ReadFile(running + "/OvData.db.rewrite"), "the copy of a rewrite that runs");
+  if (root) {
+    EXPECT_EQ(orvtest::ReadFile(theirs + "/OvData.db.rewrite"), "this user's file in another user's folder");
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.File("gone"))) << "a folder was made for a note";
+  EXPECT_EQ(Rows("select Body from Notes"), std::vector<std::string>{"kept"});
 }
 
 // A copy named as a rewrite's that is another user's file (the folder may be shared, and that

@@ -116,6 +116,24 @@ void AsUnprivilegedUser(const std::string& folder, const std::function<void()>& 
       << "the unprivileged part failed (its messages are above), status " << status;
 }
 
+void InAProcessOfItsOwn(const std::function<void()>& body) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool failed = true;
+    {
+      FailuresOnStderr failures;
+      body();
+      failed = failures.Tell();
+    }
+    _exit(failed ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the checks in a process of their own failed (their messages are above), status " << status;
+}
+
 bool FailuresOnStderr::Tell() const {
   bool failed = false;
   for (int i = 0; i < results_.size(); ++i) {

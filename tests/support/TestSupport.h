@@ -65,6 +65,11 @@ void AsUnprivilegedUser(const std::string& folder, const std::function<void()>& 
 // as root, `folder` and everything in it go to that user first. False when that could not be done.
 bool GiveUpPrivileges(const std::string& folder);
 
+// Runs `body` in a forked child and waits for it: for checks that must run in a process of their
+// own (one whose calls a seccomp filter holds for the rest of its life). The child's failures are
+// written to the standard error, and fail the calling test.
+void InAProcessOfItsOwn(const std::function<void()>& body);
+
 // Keeps the failures of the checks made while it lives, to write them to the standard error: what
 // a death test's child process finds (it reports to no one else) then shows with its exit status.
 class FailuresOnStderr {

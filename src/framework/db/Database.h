@@ -297,11 +297,14 @@ class SQLDatabase {
   // journal names it. A rewrite another copy of the program runs now keeps its files (a process has
   // them open), and only this user's regular files go. Each folder is read once, whatever it holds.
   // `alsoBeside` is a kind of leftover of the caller's own beside the file a write replaces, removed
-  // in the same look at that folder.
+  // in the same look at that folder. Wherever the path leads now, the same goes in the folders
+  // where rewrites that ended without finishing worked (they noted them in the configuration
+  // folder), when those are this user's.
   void RemoveScratchFiles(const LeftoverKind& alsoBeside = {});
   // Removes only a rewrite's copy and its journal, by their names, under the same rules: the one
   // leftover that may hold the data unprotected, so it goes before the file is opened or its
-  // password asked. It reads no folder, so it costs the same beside any number of files.
+  // password asked. It reads no folder beside the file, so it costs the same beside any number of
+  // files; what ended rewrites noted goes as in RemoveScratchFiles.
   void RemoveRewriteCopies();
 
   // While one lives, a statement on this database that meets another program's lock fails at once
@@ -339,7 +342,7 @@ class SQLDatabase {
   bool Rewrite(const std::string& password);
   int CopyInto(db::RewriteFolder& folder, const std::string& password, bool* holding, std::string* why);
   int CheckCopy(const db::RewriteFolder& folder, const std::string& password, std::string* why);
-  bool OpenReplaced(const std::string& path);
+  bool OpenReplaced(const std::string& path, const std::string& key);
   bool Ready();
   FolderItemPtr file_;
   std::shared_ptr<db::Connection> conn_;

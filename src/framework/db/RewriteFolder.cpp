@@ -1,11 +1,13 @@
 #include "framework/db/RewriteFolder.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/AtomicFile.h"
@@ -40,7 +42,28 @@ void RemoveAt(int dir, const std::string& name) {
 }  // namespace
 
 RewriteFolder::~RewriteFolder() {
+  CloseCopy();
   if (dir_ >= 0) ::close(dir_);
+}
+
+void RewriteFolder::CloseCopy() {
+  if (copyFd_ >= 0) ::close(copyFd_);
+  copyFd_ = -1;
+}
+
+std::vector<std::string> RewriteFolder::Places() const {
+  std::vector<std::string> places;
+  char real[PATH_MAX];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(dir_)).c_str(), real, sizeof real);
+  if (n > 0 && static_cast<size_t>(n) < sizeof real && real[0] == '/')
+    places.push_back(std::string(real, static_cast<size_t>(n)) + "/" + name_);
+  char* named = ::realpath(FolderOf(link).c_str(), nullptr);
+  if (named) {
+    const std::string place = std::string(named) + "/" + link.substr(link.rfind('/') + 1);
+    if (places.empty() || place != places.front()) places.push_back(place);
+    std::free(named);
+  }
+  return places;
 }
 
 bool RewriteFolder::Resolve(const std::string& path, std::string* why) {
@@ -68,12 +91,14 @@ bool RewriteFolder::HoldsPlace(sqlite3* handle) {
 }
 
 bool RewriteFolder::MakeCopy(std::string* why) {
+  // Without a note (a configuration folder that takes no file) the rewrite still runs: what a
+  // kill leaves is then found only while the path leads to this folder, as before notes.
+  note_.Write(Places());
   // Held, the name is this rewrite's: what stands there an ended rewrite left.
   RemoveAt(dir_, copy_);
   RemoveAt(dir_, copy_ + "-journal");
-  const int fd = ::openat(dir_, copy_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-  made = fd >= 0 && ::fstat(fd, &copied_) == 0;
-  if (fd >= 0) ::close(fd);
+  copyFd_ = ::openat(dir_, copy_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  made = copyFd_ >= 0 && ::fstat(copyFd_, &copied_) == 0;
   if (!made) *why = "Could not create the temporary file " + folder_ + "/" + copy_ + ": " + std::strerror(errno);
   return made;
 }
@@ -84,29 +109,29 @@ bool RewriteFolder::IsCopy(sqlite3* handle, const char* schema) const {
 }
 
 bool RewriteFolder::FinishCopy(std::string* why) const {
-  // Opened anew by its name, and checked to be the copy still: its data reaches the disk.
-  const int fd = ::openat(dir_, copy_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  struct stat st {};
-  bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && SameFile(st, copied_);
+  // The copy still stands at its name, and its data reaches the disk.
+  bool ok = copyFd_ >= 0 && AtName(dir_, copy_, copied_);
   if (!ok) {
     *why = "Could not write the copy to disk";
-  } else if (::fchmod(fd, held_.st_mode & 07777) != 0) {
+  } else if (::fchmod(copyFd_, held_.st_mode & 07777) != 0) {
     // The copy was made owner-only; the file it replaces keeps the permission bits it had.
     *why = std::string("Could not set the permissions of the copy: ") + std::strerror(errno);
     ok = false;
-  } else if (::fsync(fd) != 0) {
+  } else if (::fsync(copyFd_) != 0) {
     *why = "Could not write the copy to disk";
     ok = false;
   }
-  if (fd >= 0) ::close(fd);
   return ok;
 }
 
 void RewriteFolder::RemoveCopy() {
-  if (!made) return;
-  if (AtName(dir_, copy_, copied_)) ::unlinkat(dir_, copy_.c_str(), 0);
-  RemoveAt(dir_, copy_ + "-journal");
-  made = false;
+  if (made) {
+    if (AtName(dir_, copy_, copied_)) ::unlinkat(dir_, copy_.c_str(), 0);
+    RemoveAt(dir_, copy_ + "-journal");
+    made = false;
+  }
+  // Let go only now: the engine keeps no lock on it once it is detached, and nothing else has it.
+  CloseCopy();
 }
 
 // The journal the data file's previous content left beside it: a program stopped in the middle of a
@@ -156,12 +181,16 @@ bool RewriteFolder::PutInPlace(sqlite3* handle, std::string* why) {
       return false;
     }
     made = false;
+    CloseCopy();
     SyncFolder();
     return true;
   }
   if (AtName(dir_, copy_, held_) && Leads(link, copied_)) {
-    // The old file, under the copy's name now, goes; so does the name the copy had.
+    // The old file, under the copy's name now, goes; so does the name the copy had. The copy is
+    // the data file now, and its descriptor is let go before the engine opens it: closing one
+    // descriptor of a file drops every lock the process has on it.
     made = false;
+    CloseCopy();
     ::unlinkat(dir_, copy_.c_str(), 0);
     SyncFolder();
     return true;
@@ -172,6 +201,13 @@ bool RewriteFolder::PutInPlace(sqlite3* handle, std::string* why) {
   ::renameat2(dir_, copy_.c_str(), dir_, name_.c_str(), RENAME_EXCHANGE);
   return false;
 }
+
+bool RewriteFolder::Placed(sqlite3* handle) const {
+  struct stat st {};
+  return HeldFile(handle, "main", &st) && SameFile(st, copied_);
+}
+
+bool RewriteFolder::PathLeadsToPlaced() const { return Leads(link, copied_); }
 
 void RewriteFolder::SyncFolder() const { ::fsync(dir_); }
 

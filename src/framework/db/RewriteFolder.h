@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
+
+#include "framework/db/RewriteNote.h"
 
 struct sqlite3;
 
@@ -30,7 +33,10 @@ struct RewriteFolder {
   bool HoldsPlace(sqlite3* handle);
 
   // Makes the copy's file, owner-only and new (the name is the holder's: an old one is removed
-  // first). False, with `*why`, when it cannot be made.
+  // first), and keeps it open until it is in place or removed: a start of another copy of the
+  // program leaves a file some process has open, and removes one nobody has. Before it is made,
+  // the folder is noted in the program's configuration folder, so a start finds what a kill left
+  // here even once the path leads elsewhere. False, with `*why`, when it cannot be made.
   bool MakeCopy(std::string* why);
   // True when the engine's attached database `schema` of `handle` is the copy this rewrite made.
   bool IsCopy(sqlite3* handle, const char* schema) const;
@@ -44,6 +50,10 @@ struct RewriteFolder {
   // Puts the copy in place of the held file, and only of it: False, the path and every file but
   // the copy as they were, when another file stands there, or none does.
   bool PutInPlace(sqlite3* handle, std::string* why);
+  // After PutInPlace: True when `handle`, opened by the path, holds the copy that was put in place.
+  bool Placed(sqlite3* handle) const;
+  // After PutInPlace: True while the path, followed through its links, leads to that copy.
+  bool PathLeadsToPlaced() const;
 
   std::string link;         // the path as the program names it
   std::string copyPath;     // the copy as the engine opens it (through the folder's descriptor)
@@ -53,12 +63,19 @@ struct RewriteFolder {
  private:
   // Writes the folder's names to the disk: the copy in place survives a power cut.
   void SyncFolder() const;
+  // The places a start looks at for what this rewrite may leave (RewriteNote): the held file in the
+  // folder opened, named with no link on the way, and the path as the program names it (the
+  // engine names the super-journal of the copy's commit after that), its folders' links followed.
+  std::vector<std::string> Places() const;
+  void CloseCopy();
 
   int dir_ = -1;
   std::string folder_;       // the folder as it was named when it was opened (for messages)
   std::string name_, copy_;  // the data file's and the copy's names in the folder
   struct stat held_ {};      // the file the connection holds
   struct stat copied_ {};    // the copy this rewrite made
+  int copyFd_ = -1;          // the copy, held open from its making until it is in place
+  RewriteNote note_;
 };
 
 }  // namespace fw::db

@@ -12,6 +12,7 @@
 #include "framework/db/Connection.h"
 #include "framework/db/PlaceVfs.h"
 #include "framework/db/RewriteFolder.h"
+#include "framework/db/RewriteNote.h"
 #include "framework/db/SuperJournal.h"
 
 namespace fw {
@@ -409,12 +410,19 @@ bool SQLDatabase::Rewrite(const std::string& password) {
   const std::string path = WriteTarget(link);
   db::RewriteFolder folder;
   std::string why;
-  if (path.empty() || ::access(path.c_str(), F_OK) != 0 || !folder.Resolve(link, &why)) {
+  if (path.empty() || !folder.Resolve(link, &why)) {
     c.Fail(SQLITE_CANTOPEN, "Could not find the database file " + link);
     return false;
   }
-  // A file the user made read-only takes no edits, and no rewrite either.
-  if (sqlite3_db_readonly(c.handle, "main") == 1 || ::access(path.c_str(), W_OK) != 0) {
+  // A file the user made read-only takes no edits, and no rewrite either. One look tells that and
+  // whether a file is there at all: one deleted since it was opened is no longer the data file.
+  const int refused = ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+  if (refused == ENOENT || refused == ENOTDIR) {
+    c.replacedMet = true;
+    c.Fail(SQLITE_CANTOPEN, db::kFileReplaced);
+    return false;
+  }
+  if (sqlite3_db_readonly(c.handle, "main") == 1 || refused != 0) {
     c.Fail(SQLITE_READONLY, sqlite3_errstr(SQLITE_READONLY));
     return false;
   }
@@ -454,9 +462,19 @@ bool SQLDatabase::Rewrite(const std::string& password) {
   if (!folder.PutInPlace(c.handle, &why)) return fail(SQLITE_CANTOPEN, why);
   // Closing lets go of the replaced file.
   c.CloseHandle();
+  // The path can change again between the exchange and this opening: the program goes on only
+  // with the file it put in place. Another one there now is followed as after any replacement,
+  // with the key that opened the data file before (the new file is not the data file).
+  const bool opened = OpenReplaced(link, password);
+  if (opened ? !folder.Placed(c.handle) : !folder.PathLeadsToPlaced()) {
+    if (opened) c.CloseHandle();
+    c.replaced = true;
+    c.Fail(SQLITE_CANTOPEN, db::kFileReplaced);
+    return false;
+  }
   db::Wipe(c.key);
   c.key = password;
-  if (!OpenReplaced(link)) {
+  if (!opened) {
     reopen_ = link;
     c.message = std::string(password.empty() ? "The data file is no longer protected by a password"
                                              : "The data file is now protected by the password") +
@@ -561,12 +579,12 @@ int SQLDatabase::CheckCopy(const db::RewriteFolder& folder, const std::string& p
 
 // Opens the file a rewrite has just put in place. Its content was proven with this key already, so
 // nothing is read now: the first statement waits for another program's lock as any statement does.
-bool SQLDatabase::OpenReplaced(const std::string& path) {
+bool SQLDatabase::OpenReplaced(const std::string& path, const std::string& key) {
   db::Connection& c = *conn_;
   sqlite3* h = nullptr;
   const db::PlaceOf place(path);
   int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, db::PlaceVfsName());
-  if (rc == SQLITE_OK && !c.key.empty()) rc = sqlite3_key(h, c.key.data(), static_cast<int>(c.key.size()));
+  if (rc == SQLITE_OK && !key.empty()) rc = sqlite3_key(h, key.data(), static_cast<int>(key.size()));
   if (rc != SQLITE_OK) {
     c.Fail(rc & 0xff, h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
     sqlite3_close_v2(h);
@@ -598,7 +616,7 @@ bool SQLDatabase::Ready() {
   }
   if (reopen_.empty()) return true;
   c.Ok();
-  if (!OpenReplaced(reopen_)) return false;
+  if (!OpenReplaced(reopen_, c.key)) return false;
   reopen_.clear();
   return true;
 }
@@ -689,15 +707,15 @@ struct RewritePlace {
   std::string path, folder, base, copy;
 };
 
+RewritePlace PlaceAt(const std::string& place) {
+  const std::string base = place.substr(place.rfind('/') + 1);
+  return {place, FolderOf(place), base, base + ".rewrite"};
+}
+
 std::vector<RewritePlace> RewritePlaces(const std::string& path) {
-  std::vector<std::string> places = {path};
+  std::vector<RewritePlace> at = {PlaceAt(path)};
   const std::string target = WriteTarget(path);
-  if (!target.empty() && target != path) places.push_back(target);
-  std::vector<RewritePlace> at;
-  for (const std::string& place : places) {
-    const std::string base = place.substr(place.rfind('/') + 1);
-    at.push_back({place, FolderOf(place), base, base + ".rewrite"});
-  }
+  if (!target.empty() && target != path) at.push_back(PlaceAt(target));
   return at;
 }
 
@@ -705,26 +723,17 @@ std::vector<RewritePlace> RewritePlaces(const std::string& path) {
 // stays, as does anything not a file of this user.
 bool CopyUnused(const std::string&, const struct stat& st) { return !OpenInAProcess(st); }
 
-}  // namespace
-
-void SQLDatabase::RemoveRewriteCopies() {
-  if (!file_) return;
-  for (const RewritePlace& place : RewritePlaces(file_->AbsolutePath())) {
-    const FolderNames named{place.folder, {place.copy, place.copy + "-journal"}};
-    RemoveOwnLeftovers(named, {[](std::string_view) { return true; }, CopyUnused});
-  }
+// A rewrite's copy of a place, or that copy's journal.
+bool IsCopy(std::string_view name, const RewritePlace& p) {
+  return name.substr(0, p.copy.size()) == p.copy &&
+         (name.size() == p.copy.size() || name.substr(p.copy.size()) == "-journal");
 }
 
-void SQLDatabase::RemoveScratchFiles(const LeftoverKind& alsoBeside) {
-  if (!file_) return;
-  const std::vector<RewritePlace> at = RewritePlaces(file_->AbsolutePath());
+// Removes what rewrites left at the places `at`: their copies, and the super-journals no journal
+// names; with `alsoBeside`, the caller's kind beside the last place.
+void RemoveLeftAt(const std::vector<RewritePlace>& at, const LeftoverKind& alsoBeside) {
   std::vector<std::string> places;
   for (const RewritePlace& p : at) places.push_back(p.path);
-  // A rewrite's copy of a place, or that copy's journal.
-  auto isCopy = [](std::string_view name, const RewritePlace& p) {
-    return name.substr(0, p.copy.size()) == p.copy &&
-           (name.size() == p.copy.size() || name.substr(p.copy.size()) == "-journal");
-  };
   // Each folder is read once, keeping only what may be a leftover in it: a rewrite's files and the
   // super-journals of a place there, the caller's kind beside the last place, and every journal
   // (one may name a super-journal).
@@ -737,17 +746,48 @@ void SQLDatabase::RemoveScratchFiles(const LeftoverKind& alsoBeside) {
     read.push_back(ReadNames(place.folder, [&](std::string_view name) {
       if (db::IsJournalName(name)) return true;
       for (const RewritePlace& p : at)
-        if (p.folder == place.folder && (isCopy(name, p) || db::IsSuperJournalName(name, p.base))) return true;
+        if (p.folder == place.folder && (IsCopy(name, p) || db::IsSuperJournalName(name, p.base))) return true;
       return alsoBeside.named && at.back().folder == place.folder && alsoBeside.named(name);
     }));
   }
   for (const RewritePlace& place : at)
-    RemoveOwnLeftovers(*readOf(place.folder), {[&](std::string_view name) { return isCopy(name, place); }, CopyUnused});
+    RemoveOwnLeftovers(*readOf(place.folder), {[&](std::string_view name) { return IsCopy(name, place); }, CopyUnused});
   if (alsoBeside.named) RemoveOwnLeftovers(*readOf(at.back().folder), alsoBeside);
   // The copy's journal named the super-journal of the rewrite's commit: with the copy gone, that
   // goes too, unless another journal still names it. The engine puts it beside the file it opened:
   // the link's target, or the link itself on engines that do not follow one.
   db::RemoveOrphanSuperJournals(places, read);
+}
+
+// What rewrites that ended midway left where they worked, whatever the path leads to now. Only
+// folders of this user are looked in: a note can be older than the folder it names.
+void RemoveWhatEndedRewritesLeft() {
+  db::RewriteNote::TakeEnded([](const std::vector<std::string>& noted) {
+    std::vector<RewritePlace> at;
+    for (const std::string& place : noted) {
+      struct stat st {};
+      if (::stat(FolderOf(place).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+        at.push_back(PlaceAt(place));
+    }
+    if (!at.empty()) RemoveLeftAt(at, {});
+  });
+}
+
+}  // namespace
+
+void SQLDatabase::RemoveRewriteCopies() {
+  if (!file_) return;
+  for (const RewritePlace& place : RewritePlaces(file_->AbsolutePath())) {
+    const FolderNames named{place.folder, {place.copy, place.copy + "-journal"}};
+    RemoveOwnLeftovers(named, {[](std::string_view) { return true; }, CopyUnused});
+  }
+  RemoveWhatEndedRewritesLeft();
+}
+
+void SQLDatabase::RemoveScratchFiles(const LeftoverKind& alsoBeside) {
+  if (!file_) return;
+  RemoveLeftAt(RewritePlaces(file_->AbsolutePath()), alsoBeside);
+  RemoveWhatEndedRewritesLeft();
 }
 
 SQLDatabase::NoLockWait::NoLockWait(SQLDatabase& database) : conn_(database.conn_) { ++conn_->noLockWait; }

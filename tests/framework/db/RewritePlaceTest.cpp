@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 
 #include "framework/FolderItem.h"
 #include "framework/db/Database.h"
+#include "support/CallWatch.h"
 #include "support/ReadUntilWriterWaits.h"
 #include "support/RivalProcess.h"
 #include "support/TestSupport.h"
@@ -36,6 +38,7 @@ using Strings = std::vector<std::string>;
 const char kReplaced[] = "The data file was replaced by another program";
 
 enum class Change { None, RenamedOver, FolderSwapped, Deleted };
+enum class Moment;
 
 struct Case {
   const char* what;
@@ -81,8 +84,14 @@ class RewritePlaceTest : public ::testing::Test {
     if (k.change == Change::RenamedOver || k.change == Change::FolderSwapped) {
       ASSERT_NO_FATAL_FAILURE(MakeFile(Y(k.change), 50, "y row"));
     }
+    // The other folder has a rewrite of its own under way, whose journal has the name of this
+    // rewrite's copy's journal.
+    if (k.change == Change::FolderSwapped) orvtest::WriteFile(TheirJournal(), kTheirJournal);
     yBytes = k.change == Change::None || k.change == Change::Deleted ? "" : orvtest::ReadFile(Y(k.change));
   }
+
+  std::string TheirJournal() const { return Theirs() + "/OvData.db.rewrite-journal"; }
+  static constexpr const char* kTheirJournal = "the journal of another rewrite in that folder";
 
   static void MakeFile(const std::string& file, int rows, const std::string& text) {
     SQLDatabase db;
@@ -136,8 +145,9 @@ class RewritePlaceTest : public ::testing::Test {
     return false;
   }
 
-  // What the rewrite left, and how the connection follows the file now at the path.
-  void ExpectOutcome(const Case& k, SQLDatabase& db, bool done) {
+  // What the rewrite left, and how the connection follows the file now at the path. `placed`: the
+  // change came once the copy was in place, which the data file's folder keeps.
+  void ExpectOutcome(const Case& k, SQLDatabase& db, bool done, bool placed = false) {
     const std::string before = k.add ? "" : "pw", after = k.add ? "pw" : "";
     if (k.change == Change::None) {
       EXPECT_TRUE(done) << db.ErrorMessage();
@@ -153,7 +163,11 @@ class RewritePlaceTest : public ::testing::Test {
     EXPECT_FALSE(done) << "the rewrite reported success";
     EXPECT_EQ(db.ErrorMessage(), kReplaced);
     EXPECT_TRUE(db.Replaced());
-    EXPECT_EQ(Listing(Theirs()), k.change == Change::FolderSwapped ? Strings{"OvData.db"} : Strings{});
+    const Strings theirs = k.change == Change::FolderSwapped ? Strings{"OvData.db", "OvData.db.rewrite-journal"} : Strings{};
+    EXPECT_EQ(Listing(Theirs()), theirs);
+    if (k.change == Change::FolderSwapped) {
+      EXPECT_EQ(orvtest::ReadFile(TheirJournal()), kTheirJournal);
+    }
     if (k.change == Change::Deleted) {
       EXPECT_EQ(Listing(Mine()), Strings{}) << "the rewrite left or made a file where the data file was";
       EXPECT_FALSE(db.OpenInPlace());
@@ -165,7 +179,7 @@ class RewritePlaceTest : public ::testing::Test {
     EXPECT_EQ(Listing(Mine()), Strings{"OvData.db"});
     EXPECT_TRUE(orvtest::ReadFile(path()) == yBytes) << "the file now at the path was changed";
     if (k.change == Change::FolderSwapped) {
-      EXPECT_EQ(Rows(X(), before), 100) << "the held file was changed";
+      EXPECT_EQ(Rows(X(), placed ? after : before), 100) << "the held file was changed";
     }
     ASSERT_TRUE(db.OpenInPlace()) << db.ErrorMessage();
     EXPECT_FALSE(db.Protected());
@@ -174,7 +188,12 @@ class RewritePlaceTest : public ::testing::Test {
     EXPECT_EQ(rs->IdxField(1)->StringValue(), "50");
   }
 
-  orvtest::TempDir dir;
+  void ChangeAt(Moment moment);
+
+  void SetUp() override { fw::testing::SetHomeForSpecialFolders(home.Path()); }
+  void TearDown() override { fw::testing::SetHomeForSpecialFolders(""); }
+
+  orvtest::TempDir dir, home;
   std::string yBytes;
 };
 
@@ -208,6 +227,97 @@ TEST_F(RewritePlaceTest, AChangeToThePathWhileTheCopyIsWrittenChangesNothingAndI
     EXPECT_TRUE(other.Acted()) << "the copy's journal was not opened, or the change could not be made";
     other.Stop();
     ExpectOutcome(k, *db, done);
+  }
+}
+
+bool RefuseNameExchanges();
+
+// Moments the kernel holds the rewrite at while the other program changes the path.
+enum class Moment {
+  Making,    // the making of the copy (the folder's look just taken)
+  Journal,   // the opening of the copy's journal (the copy being written)
+  Exchange,  // the call that puts the copy at the data file's name (the look before it just taken)
+  Reopen,    // the opening of the data file once the copy is in its place
+};
+
+// Whether the rewrite's call is the one made at `moment`; `exchanged` keeps whether the exchange
+// was made.
+bool AtMoment(Moment moment, const orvtest::HeldCall& call, bool& exchanged) {
+  // Whatever call puts the copy at the data file's name: an exchange, or a plain rename.
+  const bool renames = call.nr == __NR_rename || call.nr == __NR_renameat || call.nr == __NR_renameat2;
+  const int from = call.nr == __NR_rename ? 0 : 1, to = call.nr == __NR_rename ? 1 : 3;
+  const bool exchange = renames && call.Name(from) == "OvData.db.rewrite" && call.Name(to) == "OvData.db";
+  const std::string opened = renames ? "" : call.Name(call.nr == __NR_open ? 0 : 1);
+  const bool now = moment == Moment::Making     ? opened == "OvData.db.rewrite"
+                   : moment == Moment::Journal  ? opened == "OvData.db.rewrite-journal"
+                   : moment == Moment::Exchange ? exchange
+                                                : exchanged && opened == "OvData.db";
+  exchanged = exchanged || exchange;
+  return now;
+}
+
+// The change is made while the kernel holds the rewrite at one of its steps (a seccomp user
+// notification on the calls that open a file or exchange two names): the moments no look of the
+// rewrite's own can close. The rewrite runs in a process of its own, whose calls the filter holds
+// for the rest of its life.
+void RewritePlaceTest::ChangeAt(Moment moment) {
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_NO_FATAL_FAILURE(Prepare(k));
+    orvtest::InAProcessOfItsOwn([&] {
+      auto db = Open(path(), k.add ? "" : "pw");
+      std::atomic<int> acted{0};  // 1 once the change was made, -1 when it could not be
+      bool exchanged = false;
+      orvtest::CallWatch watch({__NR_open, __NR_openat, __NR_rename, __NR_renameat, __NR_renameat2},
+                               [&](const orvtest::HeldCall& call) {
+        if (acted == 0 && AtMoment(moment, call, exchanged)) acted = MakeChange(k.change) ? 1 : -1;
+      });
+      ASSERT_TRUE(watch.Permitted());
+      const bool done = k.add ? db->Encrypt("pw") : db->Decrypt();
+      ASSERT_EQ(acted, 1) << "the rewrite never came to that step, or the change could not be made";
+      ExpectOutcome(k, *db, done, moment == Moment::Reopen);
+    });
+  }
+}
+
+TEST_F(RewritePlaceTest, AChangeToThePathAsTheCopyIsMadeChangesNothingAndIsFollowed) { ChangeAt(Moment::Making); }
+
+TEST_F(RewritePlaceTest, AChangeToThePathAsTheCopysJournalIsOpenedChangesNothingAndIsFollowed) {
+  ChangeAt(Moment::Journal);
+}
+
+TEST_F(RewritePlaceTest, AChangeToThePathWhileTheKernelHoldsTheExchangeChangesNothingAndIsFollowed) {
+  ChangeAt(Moment::Exchange);
+}
+
+// The copy is in place: the data file's folder keeps it, and the program goes on with the file the
+// path leads to now, saying it was replaced.
+TEST_F(RewritePlaceTest, AChangeToThePathOnceTheCopyIsInPlaceIsSaidAndFollowed) { ChangeAt(Moment::Reopen); }
+
+// A file deleted as the rewrite looks whether it may write it is one another program replaced (by
+// nothing), not a read-only one; so where the kernel refuses the exchange (a network share, FAT).
+TEST_F(RewritePlaceTest, AFileDeletedAsTheRewriteLooksWhetherItMayWriteItIsSaidToBeReplaced) {
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  for (const Case& k : {kCases[3], kCases[7]}) {
+    for (bool refused : {true, false}) {
+      SCOPED_TRACE(std::string(k.what) + (refused ? ", the exchange refused" : ""));
+      ASSERT_NO_FATAL_FAILURE(Prepare(k));
+      orvtest::InAProcessOfItsOwn([&] {
+        auto db = Open(path(), k.add ? "" : "pw");
+        ASSERT_TRUE(!refused || RefuseNameExchanges());
+        std::atomic<int> acted{0};
+        orvtest::CallWatch watch({__NR_access, __NR_faccessat, __NR_faccessat2}, [&](const orvtest::HeldCall& call) {
+          const int mode = static_cast<int>(call.args[call.nr == __NR_access ? 1 : 2]);
+          const std::string name = call.Name(call.nr == __NR_access ? 0 : 1);
+          if (acted == 0 && (mode & W_OK) && name == "OvData.db") acted = MakeChange(k.change) ? 1 : -1;
+        });
+        ASSERT_TRUE(watch.Permitted());
+        const bool done = k.add ? db->Encrypt("pw") : db->Decrypt();
+        ASSERT_EQ(acted, 1) << "the rewrite did not look whether it may write the file";
+        ExpectOutcome(k, *db, done);
+      });
+    }
   }
 }
 

@@ -134,8 +134,9 @@ class Window1 : public fw::Window {
   void AddColumn();
   void DeleteColumn();
   void DoPageSetup();
-  // Sets the protected state from the file after Add or Remove Password, and reports a failure.
-  void AfterPasswordRewrite(bool done, bool protecting);
+  // Sets the protected state from the file at the data file's path after Add Password (`key`, the
+  // password added) or Remove Password (`key` empty), and reports a failure.
+  void AfterPasswordRewrite(bool done, const std::string& key);
 
   void EditRow(int row);
   void NewRow();

@@ -40,8 +40,11 @@ void Window1::Event_EnableMenuItems() {
   set(FIleNew(), Toolbar11->tiNewList->Enabled());
   set(FileDelete(), Toolbar11->tiDeleteList->Enabled());
   set(FilePrint(), Toolbar11->tiPrint->Enabled());
-  set(FileRemovePassword(), DBModule::DBEncrypted);
-  set(FileAddPassword(), !DBModule::DBEncrypted);
+  // With no data file open (the file now at the path is not one, or takes a password not given)
+  // there is nothing to add a password to or remove one from.
+  const bool open = DBModule::db && !DBModule::Refusing();
+  set(FileRemovePassword(), open && DBModule::DBEncrypted);
+  set(FileAddPassword(), open && !DBModule::DBEncrypted);
   set(DatabaseNewRow(), Toolbar11->tiNewRow->Enabled());
   set(DatabaseDeleteRow(), Toolbar11->tiDeleteRow->Enabled());
   set(DatabaseEditRow(), Toolbar11->tiEditRow->Enabled());
@@ -100,13 +103,19 @@ void Window1::DoPageSetup() {
   if (printSetup->PageSetupDialog(nullptr)) PrintSettings = printSetup->SetupString();
 }
 
-// The protected state follows the file on disk after a rewrite, whatever it returned: a failure
-// before the new file was in place changed nothing, and one after it (the file could not be
-// opened again) has still changed the file. A failure is reported, saying which it was.
-void Window1::AfterPasswordRewrite(bool done, bool protecting) {
-  DBModule::DBEncrypted = DBModule::db->Protected();
+// What the user is told, and the protected state, are those of the file now at the path: the
+// connection's own key says only what it last tried. A failure before the new file was in place
+// changed nothing there; one after it (the file could not be opened again) has still changed the
+// file, and so has one whose file another program replaced by an equal one meanwhile. The password
+// counts as added (or removed) only when the file at the path opens with the new key (or none).
+void Window1::AfterPasswordRewrite(bool done, const std::string& key) {
+  const bool protecting = !key.empty();
+  // A file that cannot be read just now (another program holding it, its permissions) tells
+  // nothing: what the rewrite itself did stands.
+  const bool changed = DBModule::db->FileOpensWith(key).value_or(DBModule::db->Protected() == protecting);
+  if (changed) DBModule::DBEncrypted = protecting;
   if (done) return;
-  if (DBModule::DBEncrypted == protecting)
+  if (changed)
     DBModule::ShowError(protecting ? "The password was added." : "The password was removed.",
                         DBModule::db->ErrorMessage());
   else
@@ -119,8 +128,9 @@ bool Window1::_FileAddPassword_Action() {
   wPassword* box = dialog.get();
   dialog->Write = [this, box] {
     if (!DBModule::db) return false;
-    const bool done = DBModule::db->Encrypt(box->txtPassword->Text());
-    AfterPasswordRewrite(done, true);
+    const std::string password = box->txtPassword->Text();
+    const bool done = DBModule::db->Encrypt(password);
+    AfterPasswordRewrite(done, password);
     return done;
   };
   dialog->ShowModal();
@@ -136,7 +146,7 @@ bool Window1::_FileRemovePassword_Action() {
          DBModule::db) {
     const auto written = DBModule::WriteFromDialog([this] {
       const bool done = DBModule::db->Decrypt();
-      AfterPasswordRewrite(done, false);
+      AfterPasswordRewrite(done, "");
       return done;
     });
     if (written != DBModule::DialogWrite::Followed || !DBModule::db->IsConnected() || !DBModule::DBEncrypted) break;

@@ -43,6 +43,11 @@ bool ReplacedFileMet();
 // was replaced and could not be opened: every command is refused (each says why) until a later
 // try opens it.
 bool FollowReplacedFile(const std::function<void(bool open)>& refresh = {});
+// The last follow could not open the file now at the path (it is no data file, takes a password
+// not given, or is not there): every command is refused until one opens it.
+bool Refusing();
+// Notes that the user was told something while a replaced file was met and not yet followed.
+void NoteShown();
 // What a dialog's OK (or Save) that writes to the data file comes to.
 enum class DialogWrite {
   Done,      // written

@@ -10,6 +10,9 @@ namespace DBModule {
 
 namespace {
 void ShowUnreadRows(const std::string& engineText, int rowsRead) {
+  // A read that met a replaced file says nothing: the follow after the command reads the file now
+  // in place again, or says why it cannot. One command, one message.
+  if (ReplacedFileMet()) return;
   std::string explanation = rowsRead == 0   ? std::string("No record could be read.")
                             : rowsRead == 1 ? std::string("Only the first record could be read.")
                                             : "Only the first " + fw::Str(rowsRead) + " records could be read.";

@@ -6,6 +6,7 @@
 namespace DBModule {
 
 void ShowError(const std::string& message, const std::string& explanation) {
+  NoteShown();
   fw::MessageDialog d;
   d.Icon(fw::MessageDialog::GraphicCaution);
   d.ActionButton()->Caption("OK");
@@ -21,6 +22,9 @@ std::string RollBackFailure() {
 }
 
 void ShowFormatsUnread(const std::string& why) {
+  // A read that met a replaced file says nothing: the follow after the command reads the file now
+  // in place again, or says why it cannot. One command, one message.
+  if (ReplacedFileMet()) return;
   ShowError("Error reading list: " + why, "The formats of its columns could not be read.");
 }
 

@@ -66,7 +66,18 @@ bool Misplaced(const DialogPlace& place) {
   ShowError(missing + " is not in the data file now in place.", "Nothing was written to it.");
   return true;
 }
+// Something was said to the user since a command met a replaced file: the follow after it then
+// adds nothing unless it cannot open the file now in place.
+bool g_saidSinceMet = false;
+// The last follow could not open the file: every command was refused since, and the user knows.
+bool g_refusing = false;
 }  // namespace
+
+bool Refusing() { return g_refusing && db && !db->IsConnected(); }
+
+void NoteShown() {
+  if (ReplacedFileMet()) g_saidSinceMet = true;
+}
 
 bool ReplacedFileMet() {
   return db && !g_following && db->CommandFailureCount() != FailuresAtFollow() && db->Replaced();
@@ -84,10 +95,12 @@ bool FollowReplacedFile(const std::function<void(bool open)>& refresh) {
   const bool asked = !open && db->ErrorCode() == 26 && !noDatabase;
   if (asked) {
     auto login = std::make_shared<wLogin>();
+    login->ForReplacedFile();
     login->ShowModal();
     open = login->result;
   }
-  DBEncrypted = db->Protected() && !noDatabase;
+  // What the file now at the path is: protected when it opened with a key, or takes one not given.
+  DBEncrypted = open ? db->Protected() : asked;
   if (open) {
     // Another data file (a link that now leads elsewhere) may lack the store's tables.
     if (EnsureSystemTables())
@@ -98,12 +111,17 @@ bool FollowReplacedFile(const std::function<void(bool open)>& refresh) {
   if (refresh) refresh(open);
   CountFailuresAtFollow();
   g_following = false;
+  const bool said = std::exchange(g_saidSinceMet, false);
+  const bool wasRefusing = std::exchange(g_refusing, !open);
   if (!open) {
     const std::string until = " Every command is refused until it can be opened.";
     ShowError("The data file was replaced by another program.",
               noDatabase ? NoDataFile() + until
               : asked    ? "It is protected by a password that was not given." + until
                          : "It could not be opened: " + why + "." + until);
+  } else if (!asked && !said && !wasRefusing) {
+    // A read that met the replaced file said nothing of it: the lists shown changed under the user.
+    ShowError("The data file was replaced by another program.", "The lists of the file now in place are shown.");
   }
   return open;
 }

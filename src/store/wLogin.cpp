@@ -41,6 +41,14 @@ wLogin::wLogin() {
   btnOK->Action = [this] { btnOK_Action(); };
 }
 
+void wLogin::ForReplacedFile() {
+  StaticText1->Multiline(true);
+  StaticText1->Height(32);
+  StaticText1->Top(8);
+  StaticText1->Text("The data file was replaced by another program, and the file now in place is protected by a "
+                    "password. Please enter it below.");
+}
+
 void wLogin::txtPassword_TextChange() { btnOK->Enabled(!txtPassword->Text().empty()); }
 
 void wLogin::btnOK_Action() {

@@ -13,6 +13,9 @@ class CanvasLine;
 class wLogin : public fw::Window {
  public:
   wLogin();
+  // Asks for the password of a file another program put in place of the data file: the dialog says
+  // so, as the user asked for nothing of the kind.
+  void ForReplacedFile();
 
   // True when the database connected with the password typed.
   bool result = false;

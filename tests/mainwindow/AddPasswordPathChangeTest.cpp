@@ -157,11 +157,11 @@ TEST_F(AddPasswordPathChangeTest, ADeletedDataFileIsNeverMadeAgainAndEveryComman
   EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
   EXPECT_EQ(::access(DataFile().c_str(), F_OK), -1) << "a file was made at the path";
 
-  std::string read, again;
-  AnswerMessage("OK", &read);
+  // The click's read met the file missing, and the one message says so.
+  std::string again;
   AnswerMessage("OK", &again);
   ClickSource("Books");
-  EXPECT_EQ(read, std::string("Error reading list: ") + kReplaced + "|No record could be read.");
+  EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
   EXPECT_EQ(again, follow);
   EXPECT_EQ(::access(DataFile().c_str(), F_OK), -1) << "a file was made at the path";
 }

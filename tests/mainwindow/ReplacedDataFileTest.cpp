@@ -88,6 +88,37 @@ void AnswerDialog(const std::function<void(fw::Window&)>& fill, const std::strin
 void ValueListKeptUp(const std::string& text, const std::string& press) {
   AnswerDialog([text](fw::Window& list) { EXPECT_EQ(As<wEditList>(list).efList->Text(), text); }, press);
 }
+// Answers the next `count` windows, recording each in `seen`: a message by its text (then OK), a
+// log-in as "log-in: " and what it says, answered with a wrong password and then cancelled, as the
+// user would. Spare answers are left queued for the test to count or clear.
+void RecordAnswers(Strings* seen, int count) {
+  for (int i = 0; i < count; ++i)
+    fw::testing::OnNextModal([seen](fw::Window& win) {
+      if (auto* message = fw::MessageDialog::FromWindow(win)) {
+        seen->push_back(message->Message() + "|" + message->Explanation());
+        message->Push(message->ActionButton());
+        return;
+      }
+      auto* field = dynamic_cast<fw::TextField*>(win.Control("txtPassword"));
+      auto* says = dynamic_cast<fw::StaticText*>(win.Control("StaticText1"));
+      if (!field || !says) {
+        seen->push_back("window: " + win.Title());
+        win.Hide();
+        return;
+      }
+      seen->push_back("log-in: " + says->Text());
+      field->Text("wrong");
+      fw::testing::Push(win, "OK");
+      if (win.Visible()) fw::testing::Push(win, "Cancel");
+    });
+}
+
+const char kFollowLogin[] =
+    "log-in: The data file was replaced by another program, and the file now in place is protected by a password. "
+    "Please enter it below.";
+const char kNotGiven[] =
+    "The data file was replaced by another program.|It is protected by a password that was not given. Every "
+    "command is refused until it can be opened.";
 
 class ReplacedDataFileTest : public MainWindowTest {
  protected:
@@ -249,11 +280,10 @@ class ReplacedDataFileTest : public MainWindowTest {
 // and its protection.
 TEST_F(ReplacedDataFileTest, AListChosenAfterAnotherCopyAddedThePasswordAsksForItAndShowsTheFileNowInPlace) {
   AnotherCopyAddsPasswordAndBooks();
-  std::string seen;
-  AnswerMessage("OK", &seen);
+  // The log-in itself says why it is asked; the read of the list that met the file says nothing.
   AnswerLogin("PwA-1");
   ClickSource("Films");
-  EXPECT_EQ(seen, std::string("Error reading list: ") + kReplaced + "|No record could be read.");
+  EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
   EXPECT_EQ(w->stTable->Text(), "Films");
   EXPECT_EQ(Column(0), Strings{"Alien"});
   EXPECT_TRUE(DBModule::DBEncrypted);
@@ -264,50 +294,33 @@ TEST_F(ReplacedDataFileTest, AListChosenAfterAnotherCopyAddedThePasswordAsksForI
 }
 
 // Without the other copy's password, the window opens nothing, says why, and refuses every command
-// until the file opens. Its Add Password never copies its old file over the other copy's, whose
-// acknowledged rows stay, under the other copy's password.
+// until the file opens. With no data file open it offers neither password command, so nothing of its
+// old file goes over the other copy's, whose acknowledged rows stay, under the other copy's password.
 TEST_F(ReplacedDataFileTest, WithoutThePasswordEveryCommandIsRefusedAndAddPasswordKeepsTheOtherCopysRows) {
   AnotherCopyAddsPasswordAndBooks();
-  std::string readError, replaced;
-  AnswerMessage("OK", &readError);
+  std::string replaced;
   AnswerLogin("");
   AnswerMessage("OK", &replaced);
   ClickSource("Films");
-  EXPECT_EQ(readError, std::string("Error reading list: ") + kReplaced + "|No record could be read.");
-  EXPECT_EQ(replaced, std::string(kReplaced) +
-                          ".|It is protected by a password that was not given. Every command is refused until it can "
-                          "be opened.");
+  EXPECT_EQ(replaced, kNotGiven);
   EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
 
-  // Add Password: the dialog, the refusal naming the cause, then the password is asked again.
-  std::string refusal, again;
-  fw::testing::OnNextModal([](fw::Window& win) {
-    auto* dlg = dynamic_cast<wPassword*>(&win);
-    ASSERT_NE(dlg, nullptr);
-    dlg->txtPassword->Text("PwB-2");
-    dlg->txtConfirm->Text("PwB-2");
-    dlg->btnOK->Push();
-  });
-  AnswerMessage("OK", &refusal);
-  AnswerLogin("");
-  AnswerMessage("OK", &again);
-  fw::testing::OnNextModal([](fw::Window& win) {
-    EXPECT_NE(dynamic_cast<wPassword*>(&win), nullptr) << "the dialog did not stay up";
-    EXPECT_TRUE(fw::testing::Push(win, "Do Not Create"));
-  });
-  EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "FileAddPassword"));
-  EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
-  EXPECT_EQ(refusal, std::string("Unable to add the password.|") + kReplaced);
-  EXPECT_EQ(again, replaced);
+  std::vector<std::string> opened;
+  FailIfMoreOpens(&opened);
+  EXPECT_FALSE(fw::testing::MenuItemEnabled(*w, "FileAddPassword"));
+  EXPECT_FALSE(fw::testing::MenuItemEnabled(*w, "FileRemovePassword"));
+  EXPECT_FALSE(fw::testing::ChooseMenuItem(*w, "FileAddPassword"));
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(opened, Strings{});
   EXPECT_EQ(RowsOnDisk(DataFile(), "PwA-1", "Books", "Title"), (Strings{"Dune", "a1", "a2", "a3"}));
-  EXPECT_EQ(RowsOnDisk(DataFile(), "PwB-2", "Books", "Title"), Strings{"<no open>"});
 
   // Given at last, the password opens the file, and the list chosen is read from it.
-  AnswerMessage("OK");
   AnswerLogin("PwA-1");
   ClickSource("Books");
+  EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
   EXPECT_EQ(Column(0), (Strings{"Dune", "a1", "a2", "a3"}));
   EXPECT_TRUE(DBModule::DBEncrypted);
+  EXPECT_TRUE(fw::testing::MenuItemEnabled(*w, "FileRemovePassword"));
 }
 
 // Once the password was not given, the window shows what it can (the list shown stays, and the
@@ -331,9 +344,7 @@ TEST_F(ReplacedDataFileTest, OnlyACommandRefusedAfterThePasswordWasNotGivenAsksF
   int x = 0, y = 0, width = 0, height = 0;
   w->lbItems->CellBounds(0, 0, x, y, width, height);
   fw::testing::Click(*w->lbItems, x + width / 3, y + height / 2);
-  EXPECT_EQ(replaced, std::string(kReplaced) +
-                          ".|It is protected by a password that was not given. Every command is refused until it can "
-                          "be opened.");
+  EXPECT_EQ(replaced, kNotGiven);
   EXPECT_EQ(fw::testing::PendingModalHooks(), kSpare) << "the password was asked again within one click";
   EXPECT_EQ(Column(0), Strings{"Dune"});
 
@@ -343,13 +354,11 @@ TEST_F(ReplacedDataFileTest, OnlyACommandRefusedAfterThePasswordWasNotGivenAsksF
   EXPECT_EQ(fw::testing::PendingModalHooks(), kSpare) << "the password was asked again though no command ran";
   fw::testing::ClearModalHooks();
 
-  std::string readError, again;
-  AnswerMessage("OK", &readError);
+  std::string again;
   AnswerLogin("");
   AnswerMessage("OK", &again);
   ClickSource("Books");
   EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
-  EXPECT_EQ(readError, std::string("Error reading list: ") + kReplaced + "|No record could be read.");
   EXPECT_EQ(again, replaced);
 }
 
@@ -366,7 +375,7 @@ TEST_F(ReplacedDataFileTest, ALinkMadeToLeadToAnotherDataFileShowsThatFilesLists
   int x = 0, y = 0, width = 0, height = 0;
   w->lbSource->CellBounds(SourceRowOf("Films"), 0, x, y, width, height);
   fw::testing::Click(*w->lbSource, x + width / 3, y + height / 2);
-  EXPECT_EQ(seen, std::string("Error reading list: ") + kReplaced + "|No record could be read.");
+  EXPECT_EQ(seen, std::string(kReplaced) + ".|The lists of the file now in place are shown.");
   EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
   EXPECT_EQ(SourceRows(), Strings{"Recipes"});
   EXPECT_EQ(w->lbSource->ListIndex(), -1);
@@ -767,43 +776,79 @@ TEST_F(ReplacedDataFileTest, ARowForAListTheFileNowInPlaceLacksIsRefusedAndWritt
 }
 
 // A text file put in place of the data file is named for what it is: no password is asked for it,
-// and the menus offer no removal of a password it does not have.
-TEST_F(ReplacedDataFileTest, ATextFilePutInPlaceIsNamedAsNoDataFileAndNoPasswordIsAskedForIt) {
-  const std::string file = DataFile(), text = dir.Path() + "/Documents/notes.txt";
+// each command says so once, and the menus offer neither password command, there being no data file
+// to protect. Once the data file is back, the next click shows the list chosen, with nothing more
+// to say.
+TEST_F(ReplacedDataFileTest, ATextFilePutInPlaceIsNamedOncePerCommandUntilTheDataFileIsBack) {
+  const std::string file = DataFile(), text = dir.Path() + "/Documents/notes.txt",
+                    saved = dir.Path() + "/Documents/saved.db";
   orvtest::WriteFile(text, std::string(2048, 'n') + "\nsome notes, not a data file\n");
-  orvtest::RivalProcess other([&](orvtest::RivalProcess& self) {
-    self.Report(::rename(text.c_str(), file.c_str()) == 0 ? '1' : '0');
-  });
-  ASSERT_EQ(other.Next(), '1');
-  other.Stop();
-
-  // A log-in shown is answered with a wrong password, then cancelled, as the user would.
-  std::vector<std::string> seen;
-  for (int i = 0; i < 4; ++i)
-    fw::testing::OnNextModal([&seen](fw::Window& win) {
-      if (auto* message = fw::MessageDialog::FromWindow(win)) {
-        seen.push_back(message->Message() + "|" + message->Explanation());
-        message->Push(message->ActionButton());
-        return;
-      }
-      seen.push_back("log-in");
-      auto* field = dynamic_cast<fw::TextField*>(win.Control("txtPassword"));
-      if (field && field->Text().empty()) {
-        field->Text("wrong");
-        fw::testing::Push(win, "OK");
-      } else {
-        fw::testing::Push(win, "Cancel");
-      }
+  auto move = [](const std::string& from, const std::string& to, const std::string& keep = "") {
+    orvtest::RivalProcess other([&](orvtest::RivalProcess& self) {
+      const bool kept = keep.empty() || ::link(to.c_str(), keep.c_str()) == 0;
+      self.Report(kept && ::rename(from.c_str(), to.c_str()) == 0 ? '1' : '0');
     });
+    ASSERT_EQ(other.Next(), '1');
+    other.Stop();
+  };
+  move(text, file, saved);
+
+  const std::string named = std::string(kReplaced) + ".|The file at " + file +
+                            " is not a data file of this program. Every command is refused until it can be opened.";
+  for (const char* list : {"Films", "Books"}) {
+    Strings seen;
+    RecordAnswers(&seen, 3);
+    ClickSource(list);
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(seen, Strings{named}) << "a click on " << list;
+    EXPECT_FALSE(DBModule::DBEncrypted);
+    EXPECT_FALSE(fw::testing::MenuItemEnabled(*w, "FileRemovePassword"));
+    EXPECT_FALSE(fw::testing::MenuItemEnabled(*w, "FileAddPassword"));
+  }
+
+  move(saved, file);
+  Strings seen;
+  RecordAnswers(&seen, 3);
   ClickSource("Films");
   fw::testing::ClearModalHooks();
-
-  EXPECT_EQ(seen, (Strings{std::string("Error reading list: ") + kReplaced + "|No record could be read.",
-                           std::string(kReplaced) + ".|The file at " + file +
-                               " is not a data file of this program. Every command is refused until it can be "
-                               "opened."}));
-  EXPECT_FALSE(DBModule::DBEncrypted);
+  EXPECT_EQ(seen, Strings{});
+  EXPECT_EQ(w->stTable->Text(), "Films");
+  EXPECT_EQ(Column(0), Strings{"Alien"});
   EXPECT_FALSE(fw::testing::MenuItemEnabled(*w, "FileRemovePassword"));
+  EXPECT_TRUE(fw::testing::MenuItemEnabled(*w, "FileAddPassword"));
+}
+
+// Another copy adds its password while this one shows the file. This copy's Add Password is
+// refused, the password of the file now in place is asked, and a wrong one is typed, then the log-in
+// cancelled; the dialog stays up, and Create Password is pressed again, with the same outcome. The
+// password is never said to be added: the file opens with the other copy's password only, and with
+// no data file open neither password command is offered.
+TEST_F(ReplacedDataFileTest, AddPasswordOverAFileAnotherCopyProtectedIsNeverSaidToBeDone) {
+  AnotherCopyAddsPasswordAndBooks();
+  Strings seen;
+  bool stayedUp = false;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* dlg = dynamic_cast<wPassword*>(&win);
+    ASSERT_NE(dlg, nullptr) << "expected the password dialog";
+    dlg->txtPassword->Text("PwB-2");
+    dlg->txtConfirm->Text("PwB-2");
+    dlg->btnOK->Push();
+    stayedUp = dlg->Visible();
+    if (stayedUp) dlg->btnOK->Push();
+    if (dlg->Visible()) dlg->btnCancel->Push();
+  });
+  RecordAnswers(&seen, 8);
+  EXPECT_TRUE(fw::testing::ChooseMenuItem(*w, "FileAddPassword"));
+  fw::testing::ClearModalHooks();
+
+  EXPECT_TRUE(stayedUp) << "the password typed was dropped";
+  const std::string refusal = std::string("Unable to add the password.|") + kReplaced;
+  EXPECT_EQ(seen, (Strings{refusal, kFollowLogin, kNotGiven, refusal, kFollowLogin, kNotGiven}));
+  EXPECT_EQ(RowsOnDisk(DataFile(), "PwA-1", "Books", "Title"), (Strings{"Dune", "a1", "a2", "a3"}));
+  EXPECT_EQ(RowsOnDisk(DataFile(), "PwB-2", "Books", "Title"), Strings{"<no open>"});
+  EXPECT_TRUE(DBModule::DBEncrypted);
+  EXPECT_FALSE(fw::testing::MenuItemEnabled(*w, "FileRemovePassword"));
+  EXPECT_FALSE(fw::testing::MenuItemEnabled(*w, "FileAddPassword"));
 }
 
 // A protected data file with a byte added at its end, or its last byte gone (as a copy cut short or

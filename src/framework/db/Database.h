@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -292,6 +293,12 @@ class SQLDatabase {
   // True when the file takes a password: the one it was opened with, or the one the last rewrite
   // put on it.
   bool Protected() const;
+  // Whether the file now at the path opens with `key` (empty: without one, a plain file), tried on
+  // a connection of its own that only reads it, whatever this connection holds or believes: True
+  // when it does; False when the file refuses that key (it takes another, or none, or is no
+  // database) or is not there; nothing when it could not be read (another program holding it past
+  // the wait, its permissions, a read failure). Nothing is made at the path.
+  std::optional<bool> FileOpensWith(const std::string& key) const;
   // Removes what a rewrite left behind when the program was stopped in its middle: the scratch copy
   // (it may hold the data unprotected), its journal, and the super-journal of its commit once no
   // journal names it. A rewrite another copy of the program runs now keeps its files (a process has

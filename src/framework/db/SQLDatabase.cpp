@@ -699,6 +699,17 @@ bool SQLDatabase::FileIsNoDatabase() const {
 
 bool SQLDatabase::Protected() const { return !conn_->key.empty(); }
 
+std::optional<bool> SQLDatabase::FileOpensWith(const std::string& key) const {
+  if (!file_) return false;
+  const std::string path = file_->AbsolutePath();
+  const int rc = Probe(path, key, SQLITE_OPEN_READONLY, nullptr, nullptr);
+  if (rc == SQLITE_OK) return true;
+  if (rc == SQLITE_NOTADB) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return false;
+  return std::nullopt;
+}
+
 namespace {
 
 // Where a rewrite of the file at `path` works: the path, and the file a link there leads to. Per

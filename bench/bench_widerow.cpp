@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     db.SQLExecute("create table _col_props (list_id,col_id,property,value)");
     db.SQLExecute("create table _attachments (list_id,row_id,name,type,path)");
     for (int n : widths) {
-      MakeList(db, "w" + std::to_string(n), n, 2 * rounds + 2);
+      MakeList(db, "w" + std::to_string(n), n, 2 * rounds + 4);
       MakeList(db, "raw" + std::to_string(n), n, rounds + 2);
     }
     db.Commit();
@@ -143,8 +143,10 @@ int main(int argc, char** argv) {
     if (w->lbItems->ColumnCount() != n) Fail(list + ": the grid has " + std::to_string(w->lbItems->ColumnCount()));
     std::vector<double> deletes, saves, raws, opens;
 
-    // Save: text typed at the end of the last field, the rest as read, on the first row.
-    for (int k = 0; k < rounds; ++k) {
+    // Save: text typed at the end of the last field, the rest as read, on the first row. The first
+    // command of each kind on a list compiles its statement and is left out: the cost per command
+    // is that of the commands after it.
+    for (int k = -1; k < rounds; ++k) {
       const std::string typed = "s" + std::to_string(k);
       w->lbItems->ListIndex(0);
       Clock opening;
@@ -154,6 +156,13 @@ int main(int argc, char** argv) {
         auto* editor = dynamic_cast<RecordEditor*>(&win);
         if (!editor) Fail("expected the record editor");
         editor->Containers.back()->efValue->Type(typed);
+        // Shown and painted, as it is by the time a user presses Save.
+        fw::testing::ProcessEvents(0);
+        if (k < 0) {
+          if (!fw::testing::Push(win, "Save")) Fail("no Save");
+          save = 0;
+          return;
+        }
         save = Measured([&] {
           if (!fw::testing::Push(win, "Save")) Fail("no Save");
         });
@@ -161,17 +170,20 @@ int main(int argc, char** argv) {
       w->Toolbar11->tiEditRow->Push();
       fw::testing::ClearModalHooks();
       if (save < 0 || !w->lbItems->Cell(0, n - 1).ends_with(typed)) Fail(list + ": the save did not land");
-      saves.push_back(save), opens.push_back(open);
+      if (k >= 0) saves.push_back(save), opens.push_back(open);
     }
 
     Counted("save " + std::to_string(n));
 
     // Delete Row on the first row, once confirmed (what the window runs after its question).
-    for (int k = 0; k < rounds; ++k) {
+    for (int k = -1; k < rounds; ++k) {
       const int before = w->lbItems->ListCount();
       w->lbItems->ListIndex(0);
       bool deleted = false;
-      deletes.push_back(Measured([&] { deleted = w->DeleteShownRow(0); }));
+      if (k < 0)
+        deleted = w->DeleteShownRow(0);
+      else
+        deletes.push_back(Measured([&] { deleted = w->DeleteShownRow(0); }));
       if (!deleted || w->lbItems->ListCount() != before - 1) Fail(list + ": the row was not deleted");
     }
     Counted("delete " + std::to_string(n));

@@ -98,6 +98,10 @@ class Listbox : public Control {
   void RowTag(int row, long long tag) { RowTag(row, std::to_string(tag)); }
   std::string CellTag(int row, int column) const;
   void CellTag(int row, int column, const std::string& tag);
+  // Every cell text of a row and every cell tag, one per column, read in one pass over the row
+  // (Cell and CellTag walk it from its start each time).
+  std::vector<std::string> RowCells(int row) const;
+  std::vector<std::string> RowCellTags(int row) const;
   // The cell's own type (TypeDefault follows its column).
   int CellType(int row, int column) const;
   void CellType(int row, int column, int type);

@@ -141,6 +141,9 @@ class Window1 : public fw::Window {
   void EditRow(int row);
   void NewRow();
   void DeleteRow();
+  // Delete Row once confirmed: deletes grid row `row` from the list while the file's row still
+  // holds what the grid shows. False when it did not and the list was read again.
+  bool DeleteShownRow(int row);
   void PrintTable();
 
   // Export writers and the printer's look-ups by heading (Window1Transfer.cpp).

@@ -33,9 +33,10 @@ void Window1::RowChangedElsewhere(const std::string& explanation) {
 }
 
 bool Window1::RowAsShown(int row, const fw::RecordSet& rs) const {
+  const std::vector<fw::db::SQLParam> shown = DBModule::RowValues(*lbItems, row);
   for (int i = 0; i < lbItems->ColumnCount(); ++i) {
     const auto& f = rs.Field(lbItems->Heading(i));
-    if (!f || !(f->Stored() == DBModule::CellValue(*lbItems, row, i))) return false;
+    if (!f || !(f->Stored() == shown[static_cast<size_t>(i)])) return false;
   }
   return true;
 }
@@ -117,28 +118,33 @@ void Window1::DeleteRow() {
   if (DBModule::AreYouSure("Ok to delete this row?", "All data in the row will be lost.", "Delete", "Do not delete",
                            this)) {
     const int row = lbItems->ListIndex();
-    if (row >= 0) {
-      auto& db = *DBModule::db;
-      // Only while the row holds what the grid shows: its id may have gone to another row since.
-      std::vector<std::pair<std::string, fw::db::SQLParam>> shown;
-      for (int i = 0; i < lbItems->ColumnCount(); ++i)
-        shown.emplace_back(lbItems->Heading(i), DBModule::CellValue(*lbItems, row, i));
-      db.DeleteRowIf(DBModule::CurrentTable, "_rowid", RowIdParam(lbItems->RowTag(row)), shown);
-      // A deletion that is never committed would be lost at the next rollback: commit it here.
-      if (!db.Error()) db.Commit();
-      if (db.Error() && fw::db::IsRowChanged(db.ErrorCode())) {
-        db.Rollback();
-        RowChangedElsewhere("It was not deleted.");
-        return;
-      }
-      if (db.Error()) {
-        const std::string message = db.ErrorMessage();
-        db.Rollback();
-        DBModule::ShowError("Unable to delete selected row", message);
-      } else {
-        lbItems->RemoveRow(row);
-      }
-    }
+    if (row >= 0 && !DeleteShownRow(row)) return;
   }
   chkbuttons();
+}
+
+bool Window1::DeleteShownRow(int row) {
+  auto& db = *DBModule::db;
+  // Only while the row holds what the grid shows: its id may have gone to another row since.
+  std::vector<fw::db::SQLParam> values = DBModule::RowValues(*lbItems, row);
+  std::vector<std::pair<std::string, fw::db::SQLParam>> shown;
+  shown.reserve(values.size());
+  for (int i = 0; i < lbItems->ColumnCount(); ++i)
+    shown.emplace_back(lbItems->Heading(i), std::move(values[static_cast<size_t>(i)]));
+  db.DeleteRowIf(DBModule::CurrentTable, "_rowid", RowIdParam(lbItems->RowTag(row)), shown);
+  // A deletion that is never committed would be lost at the next rollback: commit it here.
+  if (!db.Error()) db.Commit();
+  if (db.Error() && fw::db::IsRowChanged(db.ErrorCode())) {
+    db.Rollback();
+    RowChangedElsewhere("It was not deleted.");
+    return false;
+  }
+  if (db.Error()) {
+    const std::string message = db.ErrorMessage();
+    db.Rollback();
+    DBModule::ShowError("Unable to delete selected row", message);
+  } else {
+    lbItems->RemoveRow(row);
+  }
+  return true;
 }

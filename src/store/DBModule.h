@@ -159,6 +159,8 @@ std::string CellTagOf(const fw::DatabaseField& field);
 // The tag of a cell that shows blank a NULL of the file (a column added since the list was read).
 extern const std::string kNullCellTag;
 fw::db::SQLParam CellValue(const fw::Listbox& grid, int row, int column);
+// The values of every cell of a row, one per column.
+std::vector<fw::db::SQLParam> RowValues(const fw::Listbox& grid, int row);
 
 // Column removal.
 bool DeleteField(const std::string& table, const std::string& column);

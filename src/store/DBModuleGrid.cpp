@@ -136,8 +136,8 @@ std::string CellTagOf(const fw::DatabaseField& field) {
   return "";
 }
 
-fw::db::SQLParam CellValue(const fw::Listbox& grid, int row, int column) {
-  const std::string tag = grid.CellTag(row, column), text = grid.Cell(row, column);
+namespace {
+fw::db::SQLParam ValueOf(const std::string& text, const std::string& tag) {
   if (tag.empty()) return fw::db::SQLParam(text);
   if (tag == kNullCellTag) return fw::db::SQLParam();
   if (tag == kBlobTag) return fw::db::SQLParam::Blob(text);
@@ -149,6 +149,19 @@ fw::db::SQLParam CellValue(const fw::Listbox& grid, int row, int column) {
   double real = 0;
   std::from_chars(tag.data() + kRealTag.size(), tag.data() + tag.size(), real);
   return fw::db::SQLParam(real);
+}
+}  // namespace
+
+fw::db::SQLParam CellValue(const fw::Listbox& grid, int row, int column) {
+  return ValueOf(grid.Cell(row, column), grid.CellTag(row, column));
+}
+
+std::vector<fw::db::SQLParam> RowValues(const fw::Listbox& grid, int row) {
+  const std::vector<std::string> cells = grid.RowCells(row), tags = grid.RowCellTags(row);
+  std::vector<fw::db::SQLParam> out;
+  out.reserve(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) out.push_back(ValueOf(cells[i], tags[i]));
+  return out;
 }
 
 fw::RecordSetPtr SelectRow(const std::string& table, const std::vector<std::string>& columns,

@@ -4,6 +4,7 @@
 
 #include "StoreFixture.h"
 #include "framework/Listbox.h"
+#include "framework/Text.h"
 #include "support/SecondProcess.h"
 
 using storetest::StoreTest;
@@ -308,4 +309,26 @@ TEST_F(GridTest, EachCellStandsForExactlyTheValueRead) {
   }
   // A text cell has no tag: a grid of text costs nothing more.
   EXPECT_EQ(grid->CellTag(9, 0), "");
+
+  // A whole row read at once: each cell stands for the same value as read alone, the columns the
+  // grid has beyond the row's cells for an empty text.
+  std::vector<std::string> columns, values;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    columns.push_back("C" + std::to_string(i));
+    values.emplace_back(cases[i].stored);
+  }
+  MakeList("W", columns);
+  DBModule::db->SQLExecute("insert into W values (null," + fw::Join(values, ",") + ")");
+  DBModule::db->Commit();
+  ASSERT_FALSE(DBModule::db->Error()) << DBModule::db->ErrorMessage();
+  DBModule::LoadTable("W", *grid, "", "");
+  ASSERT_EQ(grid->ListCount(), 1);
+  grid->ColumnCount(grid->ColumnCount() + 1);
+  const std::vector<fw::db::SQLParam> row = DBModule::RowValues(*grid, 0);
+  ASSERT_EQ(row.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_TRUE(row[i] == cases[i].value) << cases[i].stored;
+    EXPECT_TRUE(row[i] == DBModule::CellValue(*grid, 0, static_cast<int>(i))) << cases[i].stored;
+  }
+  EXPECT_TRUE(row.back() == fw::db::SQLParam(""));
 }

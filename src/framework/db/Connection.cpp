@@ -9,7 +9,6 @@
 namespace fw::db {
 
 namespace {
-constexpr size_t kCacheLimit = 64;
 
 // The engine's own pauses between tries, in milliseconds: short at first, for the usual lock held
 // for a moment.
@@ -98,12 +97,7 @@ sqlite3_stmt* Connection::Prepare(const std::string& sql) {
       Fail(SQLITE_MISUSE, "The database is not connected");
     return nullptr;
   }
-  auto it = cache.find(sql);
-  if (it != cache.end()) {
-    sqlite3_stmt* stmt = it->second;
-    cache.erase(it);
-    return stmt;
-  }
+  if (sqlite3_stmt* kept = cache.Take(sql)) return kept;
   if (sql.find('\0') != std::string::npos) {
     Fail(SQLITE_MISUSE, "The SQL text contains a NUL character");
     return nullptr;
@@ -139,16 +133,42 @@ void Connection::Release(const std::string& sql, sqlite3_stmt* stmt) {
   if (!stmt) return;
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  if (!handle || cache.count(sql)) {
+  if (!handle) {
     sqlite3_finalize(stmt);
     return;
   }
-  if (cache.size() >= kCacheLimit) {
-    auto victim = cache.begin();
-    sqlite3_finalize(victim->second);
-    cache.erase(victim);
+  cache.Keep(sql, stmt);
+}
+
+sqlite3_stmt* StatementCache::Take(const std::string& sql) {
+  auto it = index_.find(sql);
+  if (it == index_.end()) return nullptr;
+  auto entry = it->second;
+  sqlite3_stmt* stmt = entry->second;
+  index_.erase(it);
+  used_.erase(entry);
+  return stmt;
+}
+
+void StatementCache::Keep(const std::string& sql, sqlite3_stmt* stmt) {
+  if (auto kept = index_.find(sql); kept != index_.end()) {
+    used_.splice(used_.begin(), used_, kept->second);
+    sqlite3_finalize(stmt);
+    return;
   }
-  cache.emplace(sql, stmt);
+  if (used_.size() >= limit_) {
+    index_.erase(used_.back().first);
+    sqlite3_finalize(used_.back().second);
+    used_.pop_back();
+  }
+  used_.emplace_front(sql, stmt);
+  index_.emplace(used_.front().first, used_.begin());
+}
+
+void StatementCache::Clear() {
+  for (auto& [sql, stmt] : used_) sqlite3_finalize(stmt);
+  index_.clear();
+  used_.clear();
 }
 
 bool Connection::Bind(sqlite3_stmt* stmt, const SQLParams& params) {
@@ -316,8 +336,7 @@ void Connection::CloseHandle() {
   auto sets = live;
   for (RecordSet::Impl* set : sets) set->DropStatement();
   live.clear();
-  for (auto& entry : cache) sqlite3_finalize(entry.second);
-  cache.clear();
+  cache.Clear();
   sqlite3_finalize(insertStmt);
   insertStmt = nullptr;
   insertTable.clear();

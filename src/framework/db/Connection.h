@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,8 +25,31 @@ void Wipe(std::string& secret);
 inline constexpr const char* kFileReplaced = "The data file was replaced by another program";
 
 // Gives every connection opened from now on, in this process, the program's own SQL functions
-// (kNumberKeyFunction); called before the first one is opened.
+// (kNumberKeyFunction, kPackedValueFunction); called before the first one is opened.
 void AddFunctionsToEveryConnection();
+
+// Idle prepared statements by SQL text. When full, the one left unused longest makes room: a command
+// that runs the same statements again finds them all here, however many others ran in between.
+class StatementCache {
+ public:
+  explicit StatementCache(size_t limit) : limit_(limit) {}
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  ~StatementCache() { Clear(); }
+
+  // The statement kept for `sql`, taken out of the cache; nullptr when none is.
+  sqlite3_stmt* Take(const std::string& sql);
+  // Keeps `stmt` (reset) as the one used last; one already kept for the same text is kept instead.
+  void Keep(const std::string& sql, sqlite3_stmt* stmt);
+  size_t Size() const { return used_.size(); }
+  // Finalizes every statement kept.
+  void Clear();
+
+ private:
+  size_t limit_;
+  std::list<std::pair<std::string, sqlite3_stmt*>> used_;  // the one used last first
+  std::unordered_map<std::string_view, decltype(used_)::iterator> index_;  // keys point into used_
+};
 
 struct Connection {
   sqlite3* handle = nullptr;
@@ -42,8 +67,8 @@ struct Connection {
   uint64_t failures = 0;         // every Fail so far
   uint64_t commandFailures = 0;  // those outside NoLockWait
 
-  // Idle prepared statements by SQL text; a record set takes its statement out while it uses it.
-  std::unordered_map<std::string, sqlite3_stmt*> cache;
+  // Idle prepared statements; a record set takes its statement out while it uses it.
+  StatementCache cache{64};
   // Record sets currently holding a statement of this connection.
   std::vector<RecordSet::Impl*> live;
 
@@ -127,6 +152,10 @@ struct RecordSet::Impl {
   db::SQLParams params;  // kept: the statement reads its text bindings from here
   sqlite3_stmt* stmt = nullptr;
   std::vector<DatabaseFieldPtr> fields;
+  // Each field's place by its name folded to lower case (the first field of a name), made on the
+  // first look-up by name in a record set of many fields: the editor and the row checks look up
+  // every column of a row, which a scan would make cost the square of the columns.
+  std::unordered_map<std::string, size_t> byName;
   bool onRow = false;
   bool pending = false;  // the statement holds the next row, not yet fetched
   int64_t count = -1;

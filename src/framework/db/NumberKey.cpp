@@ -1,9 +1,11 @@
-// The sort key of texts that hold numbers, as an SQL function of every connection.
+// The program's own SQL functions on every connection: the sort key of texts that hold numbers, and
+// (from RowMatch) the reading of one value out of a pack.
 #include <mutex>
 #include <string_view>
 
 #include "framework/Text.h"
 #include "framework/db/Connection.h"
+#include "framework/db/RowMatch.h"
 
 namespace fw::db {
 
@@ -48,8 +50,12 @@ void NumberKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 int AddFunctions(sqlite3* h, const char**, const void*) {
-  return sqlite3_create_function_v2(h, kNumberKeyFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                    &NumberKey, nullptr, nullptr, nullptr);
+  const int rc = sqlite3_create_function_v2(h, kNumberKeyFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                            &NumberKey, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  // Deterministic: the engine reads each value of a pack once per run of the statement.
+  return sqlite3_create_function_v2(h, kPackedValueFunction, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                    &PackedValue, nullptr, nullptr, nullptr);
 }
 
 using EntryPoint = void (*)();

@@ -230,13 +230,29 @@ int64_t RecordSet::RecordCount() {
 
 namespace {
 const DatabaseFieldPtr kNoField;
+constexpr size_t kScanned = 16;  // fields looked up by a scan, without the index
+
+// The name as SameName compares it: ASCII letters in lower case.
+std::string Folded(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return out;
 }
+}  // namespace
 
 const DatabaseFieldPtr& RecordSet::Field(const std::string& name) const {
-  for (const auto& f : impl_->fields) {
-    if (db::SameName(f->Name(), name)) return f;
+  const auto& fields = impl_->fields;
+  if (fields.size() <= kScanned) {
+    for (const auto& f : fields)
+      if (db::SameName(f->Name(), name)) return f;
+    return kNoField;
   }
-  return kNoField;
+  auto& byName = impl_->byName;
+  if (byName.empty())
+    for (size_t i = 0; i < fields.size(); ++i) byName.emplace(Folded(fields[i]->Name()), i);
+  const auto it = byName.find(Folded(name));
+  return it == byName.end() ? kNoField : fields[it->second];
 }
 
 const DatabaseFieldPtr& RecordSet::NoField() { return kNoField; }

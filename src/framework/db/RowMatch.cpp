@@ -1,6 +1,8 @@
 #include "framework/db/RowMatch.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace fw::db {
@@ -8,40 +10,107 @@ namespace fw::db {
 bool IsRowChanged(int errorCode) { return errorCode == kRowChangedCode; }
 
 namespace {
+
 std::string Mark(size_t index) { return "?" + std::to_string(index); }
+
+// A pack starts with one entry per value, in order; the values' bytes follow. It never leaves this
+// process, so its numbers are in the machine's own order.
+struct PackEntry {
+  uint32_t kind;    // SQLParam::Kind
+  uint32_t offset;  // of the value's bytes from the start of the pack
+  uint32_t length;
+};
+
 }  // namespace
 
 Operands::Operands(const std::vector<const SQLParam*>& values, size_t maxParams) {
   operands_.resize(values.size());
-  size_t bound = 0;
-  for (const SQLParam* v : values) bound += v->kind() != SQLParam::Kind::Null;
-  const bool packed = bound > maxParams;
-  if (packed) params_.push_back(SQLParam::Blob(""));  // ?1: filled below
-  std::string pack;
+  size_t given = 0, reals = 0;
+  for (const SQLParam* v : values) {
+    given += v->kind() != SQLParam::Kind::Null;
+    reals += v->kind() == SQLParam::Kind::Real;
+  }
+  const bool tooMany = values.size() > maxParams;
+  // A row whose values other than NULL fit, but whose reals leave no room for the pack, binds them
+  // one by one with its NULLs written out.
+  const bool nullsWritten = tooMany && given <= maxParams && 1 + reals > maxParams;
+  if (!tooMany || nullsWritten) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (nullsWritten && values[i]->kind() == SQLParam::Kind::Null) {
+        operands_[i] = "null";
+        continue;
+      }
+      params_.push_back(*values[i]);
+      operands_[i] = Mark(params_.size());
+    }
+    fits_ = params_.size() <= maxParams;
+    return;
+  }
+  params_.push_back(SQLParam::Blob(""));  // ?1: filled below
+  size_t bytes = values.size() * sizeof(PackEntry);
+  for (const SQLParam* v : values)
+    if (v->kind() == SQLParam::Kind::Text || v->kind() == SQLParam::Kind::Blob) bytes += v->text().size();
+  std::string pack(values.size() * sizeof(PackEntry), '\0');
+  pack.reserve(bytes + values.size() * sizeof(int64_t));
+  const std::string function = std::string(kPackedValueFunction) + "(?1,";
   for (size_t i = 0; i < values.size(); ++i) {
     const SQLParam& v = *values[i];
-    std::string piece;
-    const char* as = nullptr;
-    switch (v.kind()) {
-      case SQLParam::Kind::Null: operands_[i] = "null"; continue;
-      case SQLParam::Kind::Real: break;
-      case SQLParam::Kind::Integer: piece = std::to_string(v.integer()), as = "integer"; break;
-      case SQLParam::Kind::Text: piece = v.text(), as = "text"; break;
-      case SQLParam::Kind::Blob: piece = v.text(), as = ""; break;
-    }
-    if (!packed || !as) {
+    if (v.kind() == SQLParam::Kind::Real) {
       params_.push_back(v);
       operands_[i] = Mark(params_.size());
       continue;
     }
-    const std::string cut = "substr(?1," + std::to_string(pack.size() + 1) + "," + std::to_string(piece.size()) + ")";
-    // The leading "+" takes the cast's affinity away: compared with a column that has none, a cast
-    // to integer would otherwise turn the column's text "5" into the number it is compared with.
-    operands_[i] = *as ? "+cast(" + cut + " as " + as + ")" : cut;
-    pack += piece;
+    PackEntry entry{static_cast<uint32_t>(v.kind()), static_cast<uint32_t>(pack.size()), 0};
+    if (v.kind() == SQLParam::Kind::Integer) {
+      const int64_t n = v.integer();
+      pack.append(reinterpret_cast<const char*>(&n), sizeof n);
+    } else if (v.kind() != SQLParam::Kind::Null) {
+      pack += v.text();
+    }
+    entry.length = static_cast<uint32_t>(pack.size() - entry.offset);
+    std::memcpy(pack.data() + i * sizeof entry, &entry, sizeof entry);
+    operands_[i] = function + std::to_string(i) + ")";
   }
-  if (packed) params_[0] = SQLParam::Blob(std::move(pack));
+  params_[0] = SQLParam::Blob(std::move(pack));
   fits_ = params_.size() <= maxParams;
+}
+
+void PackedValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const auto* pack = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+  const auto size = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+  const sqlite3_int64 index = sqlite3_value_int64(argv[1]);
+  PackEntry entry{};
+  if (sqlite3_value_type(argv[0]) != SQLITE_BLOB || index < 0 ||
+      static_cast<uint64_t>(index) >= size / sizeof entry) {
+    sqlite3_result_error(ctx, "no such value in the pack", -1);
+    return;
+  }
+  std::memcpy(&entry, pack + static_cast<size_t>(index) * sizeof entry, sizeof entry);
+  if (entry.offset > size || entry.length > size - entry.offset) {
+    sqlite3_result_error(ctx, "a damaged pack", -1);
+    return;
+  }
+  const char* at = pack + entry.offset;
+  switch (static_cast<SQLParam::Kind>(entry.kind)) {
+    case SQLParam::Kind::Integer: {
+      int64_t n = 0;
+      if (entry.length != sizeof n) break;
+      std::memcpy(&n, at, sizeof n);
+      sqlite3_result_int64(ctx, n);
+      return;
+    }
+    case SQLParam::Kind::Text:
+      sqlite3_result_text(ctx, at, static_cast<int>(entry.length), SQLITE_TRANSIENT);
+      return;
+    case SQLParam::Kind::Blob:
+      sqlite3_result_blob(ctx, at, static_cast<int>(entry.length), SQLITE_TRANSIENT);
+      return;
+    case SQLParam::Kind::Null:
+      sqlite3_result_null(ctx);
+      return;
+    case SQLParam::Kind::Real: break;
+  }
+  sqlite3_result_error(ctx, "a damaged pack", -1);
 }
 
 std::string AllOf(const std::vector<std::string>& terms) {

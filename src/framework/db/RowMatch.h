@@ -13,9 +13,11 @@ inline constexpr const char* kRowChanged =
     "The row no longer holds what was read: another program changed or deleted it";
 
 // The values of one statement, each bound exactly as given (type included). One statement binds
-// only so many values, fewer than a list may have columns: past that, texts, integers and blobs
-// travel in one blob and each is cut out of it by its place, so the statement stays one; a real,
-// which no text brings back exactly in this engine, keeps a value of its own.
+// only so many values, fewer than a list may have columns: past that, texts, integers, blobs and
+// NULLs travel in one blob and each is read out of it by its place (kPackedValueFunction), so the
+// statement stays one. Its text then names places only, the same for every row of the list, so the
+// connection compiles it once and finds it in its cache after. A real keeps a value of its own, as
+// it did when no text could bring one back exactly: a row of more reals than that is still refused.
 class Operands {
  public:
   Operands(const std::vector<const SQLParam*>& values, size_t maxParams);
@@ -30,6 +32,10 @@ class Operands {
   SQLParams params_;
   bool fits_ = true;
 };
+
+// The SQL function that reads value i out of a pack that Operands made: (pack, i).
+inline constexpr const char* kPackedValueFunction = "orv_packed_value";
+void PackedValue(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
 // The terms joined by "and", in groups: a chain of more terms than a statement nests (1000) is
 // refused by the engine, and a list may have more columns.

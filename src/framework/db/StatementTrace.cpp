@@ -14,7 +14,9 @@ int OnTrace(unsigned type, void*, void* p, void*) {
   if (type != SQLITE_TRACE_STMT || !active) return 0;
   auto* stmt = static_cast<sqlite3_stmt*>(p);
   char* sql = sqlite3_expanded_sql(stmt);
-  active->Record(sql ? sql : sqlite3_sql(stmt));
+  // This is called before the run's first step, and the engine adds a run's steps to the count of
+  // its statement when the run stops: a statement with none counted has never run before.
+  active->Record(sql ? sql : sqlite3_sql(stmt), sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0) == 0);
   sqlite3_free(sql);
   return 0;
 }
@@ -40,10 +42,12 @@ StatementCounter::~StatementCounter() {
   if (active == this) active = nullptr;
 }
 
-void StatementCounter::Record(const char* sql) {
+void StatementCounter::Record(const char* sql, bool firstRun) {
   if (!sql) return;
   std::string text(sql);
-  if (text.find(fragment_) != std::string::npos) seen_.push_back(std::move(text));
+  if (text.find(fragment_) == std::string::npos) return;
+  seen_.push_back(std::move(text));
+  compiled_ += firstRun;
 }
 
 }  // namespace fw::db::testing

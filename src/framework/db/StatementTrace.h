@@ -17,14 +17,17 @@ class StatementCounter {
   int Count() const { return static_cast<int>(seen_.size()); }
   // Their SQL texts with the bound values filled in, in the order they ran.
   const std::vector<std::string>& Seen() const { return seen_; }
-  void Reset() { seen_.clear(); }
+  // How many of them were compiled for that run (the rest were prepared before and kept).
+  int Compiled() const { return compiled_; }
+  void Reset() { seen_.clear(), compiled_ = 0; }
 
   // Engine use.
-  void Record(const char* expandedSql);
+  void Record(const char* expandedSql, bool firstRun);
 
  private:
   std::string fragment_;
   std::vector<std::string> seen_;
+  int compiled_ = 0;
 };
 
 }  // namespace fw::db::testing

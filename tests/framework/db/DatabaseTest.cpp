@@ -741,6 +741,47 @@ TEST_F(DatabaseTest, RecordSetWalksFieldsAndCounts) {
   EXPECT_EQ(b->IdxField(1)->StringValue(), "n1");
 }
 
+// A record set of many fields finds each by name as one of few does: in any case of its letters,
+// the first of two fields of the same name, none for a name it lacks.
+TEST_F(DatabaseTest, ARecordSetOfManyFieldsFindsEachByNameInAnyCase) {
+  auto db = Open();
+  std::string columns, select = "select ";
+  for (int c = 1; c <= 40; ++c) {
+    columns += ",Col" + std::to_string(c);
+    select += "Col" + std::to_string(c) + ",";
+  }
+  db->SQLExecute("create table t (_rowid integer primary key" + columns + ")");
+  db->SQLExecute("insert into t (col1, col2, col40) values ('a', 'b', 'z')");
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  RecordSetPtr rs = db->SQLSelect(select + "'second' as COL2, _rowid from t");
+  ASSERT_TRUE(rs && !rs->Eof()) << db->ErrorMessage();
+  ASSERT_EQ(rs->FieldCount(), 42);
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"col1", "a"}, {"COL2", "b"}, {"cOl40", "z"}, {"Col39", ""}, {"_ROWID", "1"}}) {
+    ASSERT_NE(rs->Field(name), nullptr) << name;
+    EXPECT_EQ(rs->Field(name)->StringValue(), value) << name;
+  }
+  EXPECT_EQ(rs->Field("Col41"), nullptr);
+  EXPECT_EQ(rs->Field("Col"), nullptr);
+}
+
+// The connection keeps the statements used last: one that runs between many others, more than it
+// keeps, is found again each time instead of being compiled anew.
+TEST_F(DatabaseTest, AStatementRunBetweenManyOthersIsCompiledOnce) {
+  fw::db::testing::StatementCounter kept("delete from t where a=-1");
+  auto db = Open();
+  db->SQLExecute("create table t (a)");
+  for (int i = 0; i < 200; ++i) {
+    db->SQLExecute("delete from t where a=-1");
+    db->SQLExecute("insert into t values (" + std::to_string(i) + ")");
+    ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  }
+  db->Commit();
+  EXPECT_EQ(kept.Count(), 200);
+  EXPECT_EQ(kept.Compiled(), 1);
+  EXPECT_EQ(Column(*db, "select count(*) from t"), Strings{"200"});
+}
+
 TEST_F(DatabaseTest, SchemasListTablesAndColumns) {
   auto db = Open();
   db->SQLExecute("create table _prefs (section,id,value)");
@@ -1235,6 +1276,51 @@ TEST_F(WideRowTest, AWideRowIsWrittenOrDeletedOnlyWhileItHoldsEveryValueRead) {
       }
       db->Close();
     }
+  }
+}
+
+// The checked write of a wide row names the places of its values, not the values: it is compiled
+// for the first row and run as it is for every other row of the list, whatever they hold (longer
+// texts, a NULL, a number, a blob), and it still refuses a row another program changed in its
+// last value.
+TEST_F(WideRowTest, AWideRowsCheckedWriteIsCompiledOnceForEveryRowOfTheList) {
+  const std::string last = Name(kColumns);
+  for (bool deletion : {false, true}) {
+    SCOPED_TRACE(deletion ? "deletion" : "update");
+    ::unlink(path().c_str());
+    fw::db::testing::StatementCounter writes(deletion ? "delete from \"w\"" : "update \"main\".\"w\"");
+    auto db = OpenWide();
+    for (const char* prefix : {"v", "a longer value ", "x", "y"}) db->InsertRecord("w", Record(prefix));
+    db->SQLExecute("update w set c2=null, c3=42, c4=x'00ff' where _rowid=3");
+    db->Commit();
+    ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+    std::vector<RecordSetPtr> read;
+    for (long long id = 1; id <= 4; ++id) {
+      read.push_back(db->SQLSelect("select * from w where _rowid=?", {id}));
+      ASSERT_TRUE(read.back() && !read.back()->Eof()) << db->ErrorMessage();
+    }
+    ASSERT_EQ(orvtest::RunInSecondProgram(path(), {"update w set " + last + "='other' where _rowid=4"}), "");
+    writes.Reset();
+    for (size_t row = 0; row < read.size(); ++row) {
+      SCOPED_TRACE("row " + std::to_string(row + 1));
+      fw::RecordSet& rs = *read[row];
+      if (deletion) {
+        std::vector<std::pair<std::string, fw::db::SQLParam>> values;
+        for (int c = 1; c <= kColumns; ++c) values.emplace_back(Name(c), rs.Field(Name(c))->Stored());
+        db->DeleteRowIf("w", "_rowid", static_cast<long long>(row + 1), values);
+      } else {
+        rs.Edit();
+        rs.Field("c7")->StringValue("edited");
+        rs.Update();
+      }
+      EXPECT_EQ(fw::db::IsRowChanged(db->ErrorCode()), row == 3) << db->ErrorMessage();
+      db->Commit();
+    }
+    EXPECT_EQ(writes.Count(), 4);
+    EXPECT_EQ(writes.Compiled(), 1);
+    const Strings expected = deletion ? Strings{"other"} : Strings{"edited", "edited", "edited", "y7"};
+    EXPECT_EQ(Column(*db, "select " + (deletion ? last : std::string("c7")) + " from w order by _rowid"), expected);
+    db->Close();
   }
 }
 

@@ -97,7 +97,7 @@ TEST_F(MainWindowTest, AManualNoProgramCanShowIsReportedWithoutFurtherInput) {
   fw::testing::ClearShownMessages();
   AnswerMessage("OK", &seen);
   EXPECT_TRUE(fw::testing::NativeMenuItem(*w, "Manual", true));
-  EXPECT_TRUE(fw::testing::WaitWithoutInput([&] { return !seen.empty(); }, 10000)) << "no message before the wait ended";
+  EXPECT_TRUE(fw::testing::WaitWithoutInput([&] { return !seen.empty(); }, orvtest::kHangMs)) << "no message before the wait ended";
   fw::testing::RecordOpened(true);
   setenv("PATH", path.c_str(), 1);
   EXPECT_EQ(seen.rfind("The manual could not be opened.|", 0), 0u) << seen;
@@ -245,7 +245,7 @@ TEST_F(MainWindowTest, PasswordCommandsUnderALockTakenJustAfterTheRenameSayNothi
   });
   Open();
   ASSERT_TRUE(DBModule::DBEncrypted);
-  orvtest::LockAfterRename other(dir.Path() + "/Documents", "OvData.db", 300);
+  orvtest::LockAfterRename other(dir.Path() + "/Documents", "OvData.db");
   ASSERT_TRUE(other.Watching());
   for (bool protect : {false, true}) {
     SCOPED_TRACE(protect ? "Add Password" : "Remove Password");

@@ -55,7 +55,9 @@ env -u ORV_RESOURCES -u ORV_BIN HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$prefix/bin/orvanta" >"$work/run.log" 2>&1 &
 pid=$!
 db="$home/Documents/OvData.db"
-for _ in $(seq 1 300); do
+# Bounded only against a hang: on a busy machine the start can take minutes.
+deadline=$((SECONDS + 600))
+while [ "$SECONDS" -lt "$deadline" ]; do
   if [ -f "$db" ] && grep -aq 'Books' "$db"; then break; fi
   kill -0 "$pid" 2>/dev/null || { cat "$work/run.log"; fail "the installed program ended early"; }
   sleep 0.1

@@ -385,7 +385,7 @@ TEST_F(MainWindowTest, TheFirstWindowIsCheckedAgainOnceTheDesktopHasFramedIt) {
                                                       {"Height", 300}}));
         Open();
         const bool inTheCorner = orvtest::ProcessEventsUntil(
-            [&] { return w->NativeWindow()->frameGeometry().bottomRight() == area.bottomRight(); }, 3000);
+            [&] { return w->NativeWindow()->frameGeometry().bottomRight() == area.bottomRight(); });
         const QRect frame = w->NativeWindow()->frameGeometry();
         std::fprintf(stderr, "frame %d,%d %dx%d in %d,%d %dx%d\n", frame.x(), frame.y(), frame.width(),
                      frame.height(), area.x(), area.y(), area.width(), area.height());

@@ -121,7 +121,6 @@ TEST_F(MainWindowTest, EnablingRulesFollowTheWindowsState) {
 TEST_F(MainWindowTest, AListALockKeepsFromBeingReadWaitsOnceAndShowsNothingOfTheListBefore) {
   MakeDatabase({{"Authors", {{"Name", "Link"}, {"Born", ""}}, {{"Le Guin", "1929"}, {"Lem", "1921"}}},
                 {"Books", {{"Title", ""}}, {{"Dune"}, {"Emma"}}}});
-  // Long enough for a lock held 500 ms to go within it.
   const BusyTimeoutFor timeout(2000);
   Open();
   ClickSource("Authors");
@@ -158,7 +157,7 @@ TEST_F(MainWindowTest, AListALockKeepsFromBeingReadWaitsOnceAndShowsNothingOfThe
 
   // Chosen again, under a lock that goes within the wait: waited out, and the lists load.
   fw::db::testing::ResetLockWaits();
-  orvtest::LockHolder brief(DataFile(), "", 500);
+  orvtest::BriefLock brief(DataFile());
   ASSERT_TRUE(brief.Holding());
   ClickSource("Authors");
   EXPECT_EQ(fw::db::testing::LockWaits().begun, 1);

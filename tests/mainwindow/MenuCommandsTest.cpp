@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, PasswordCommandsUnderALockTakenJustAfterTheRenameSayNothi
   });
   Open();
   ASSERT_TRUE(DBModule::DBEncrypted);
-  orvtest::LockAfterRename other(dir.Path() + "/Documents", "OvData.db", 300);
+  orvtest::LockAfterRename other(dir.Path() + "/Documents", "OvData.db");
   ASSERT_TRUE(other.Watching());
   for (bool protect : {false, true}) {
     SCOPED_TRACE(protect ? "Add Password" : "Remove Password");

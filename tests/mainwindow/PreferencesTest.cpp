@@ -43,7 +43,7 @@ bool MovedBy(Window1& w, int dx, int dy) {
   w.Moved = [&moved] { moved = true; };
   QMainWindow* native = w.NativeWindow();
   native->move(native->pos() + QPoint(dx, dy));
-  const bool ran = orvtest::ProcessEventsUntil([&moved] { return moved; }, 3000);
+  const bool ran = orvtest::ProcessEventsUntil([&moved] { return moved; });
   w.Moved = nullptr;
   return ran;
 }
@@ -56,10 +56,10 @@ int FilesIn(const std::string& folder) {
 }
 
 // Lets the window settle (its Resized and Moved events write the bounds) until the key holds the
-// value, for at most three seconds however busy the machine is. True when it does.
+// value (bounded only against a hang: a busy machine is slower). True when it does.
 bool StoredOnceSettled(const std::string& path, const std::string& key, int value) {
   return orvtest::ProcessEventsUntil(
-      [&] { return fw::FolderItem(path).Exists() && ReadPrefs(path)->root->GetInteger(key, -2) == value; }, 3000);
+      [&] { return fw::FolderItem(path).Exists() && ReadPrefs(path)->root->GetInteger(key, -2) == value; });
 }
 }  // namespace
 

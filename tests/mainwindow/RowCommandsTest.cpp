@@ -563,7 +563,7 @@ TEST_F(RowCommandsTest, AReadingAgainDropsTheSortOrSearchColumnTheListNoLongerHa
 // its own all the same: after an earlier action's wait for the lock ran out, the deletion it asks
 // for waits out a brief lock and the row goes.
 TEST_F(RowCommandsTest, AShortcutTheDesktopDeliversBeginsItsOwnActionAndWaitsOutABriefLock) {
-  const BusyTimeoutFor timeout(2000);  // long enough for a lock held 600 ms to go within it
+  const BusyTimeoutFor timeout(2000);
   OpenPeople();
   w->lbItems->ListIndex(0);
   fw::testing::Activate(*w);
@@ -579,7 +579,7 @@ TEST_F(RowCommandsTest, AShortcutTheDesktopDeliversBeginsItsOwnActionAndWaitsOut
     ASSERT_EQ(fw::db::testing::LockWaits().ranOut, 1);
   }
   fw::testing::Activate(*w);  // the desktop hands the keyboard back to the window
-  orvtest::LockHolder brief(DataFile(), "", 600);
+  orvtest::BriefLock brief(DataFile());
   ASSERT_TRUE(brief.Holding());
   seen.clear();
   ClickInMessage("Delete", &seen);
@@ -600,9 +600,10 @@ TEST_F(RowCommandsTest, AShortcutTheDesktopDeliversBeginsItsOwnActionAndWaitsOut
 // is said once, and the editor stays up with every value as typed. The second Save is a press of
 // its own: a lock held for a moment then is waited out, and the row is stored once.
 TEST_F(RowCommandsTest, AFailedSaveOfANewRowKeepsTheEditorAndSavingAgainStoresTheRowOnce) {
-  const BusyTimeoutFor timeout(2000);  // long enough for a lock held 500 ms to go within it
+  const BusyTimeoutFor timeout(2000);
   OpenPeople();
-  std::unique_ptr<orvtest::LockHolder> held, brief;
+  std::unique_ptr<orvtest::LockHolder> held;
+  std::unique_ptr<orvtest::BriefLock> brief;
   int opened = 0;
   SaveWhileHeld(held, {"Cy", "50"}, orvtest::LockHolder::Hold::Exclusive, &opened);
   std::string seen;
@@ -617,7 +618,7 @@ TEST_F(RowCommandsTest, AFailedSaveOfANewRowKeepsTheEditorAndSavingAgainStoresTh
     EXPECT_EQ(e->Containers[1]->efValue->Text(), "50");
     EXPECT_EQ(e->Containers[1]->Value, "50");
     held.reset();
-    brief = std::make_unique<orvtest::LockHolder>(DataFile(), "", 500);
+    brief = std::make_unique<orvtest::BriefLock>(DataFile());
     EXPECT_TRUE(brief->Holding());
     ClickButton(win, "Save");
   });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "StoreFixture.h"
 #include "framework/Listbox.h"
@@ -181,14 +182,15 @@ TEST_F(GridTest, AListAnotherProgramKeepsLockedIsWaitedForOrReportedOnce) {
   MakeList("Books", {"Title"}, {{"Dune"}, {"Emma"}});
   struct Case {
     const char* what;
-    int timeoutMs, holdMs;
+    int timeoutMs;
+    bool brief;  // the lock goes within the wait; else it is held until the read is over
     std::vector<std::string> rows;
     std::vector<std::string> messages;
     bool read;
   };
   const std::vector<Case> cases = {
-      {"a brief lock is waited out", 3000, 300, {"Dune#1", "Emma#2"}, {}, true},
-      {"a lock held past the timeout", 150, -1, {},
+      {"a brief lock is waited out", 3000, true, {"Dune#1", "Emma#2"}, {}, true},
+      {"a lock held past the timeout", 150, false, {},
        {"Error reading list: database is locked|No record could be read."}, false},
   };
   struct RestoreTimeout {
@@ -199,8 +201,13 @@ TEST_F(GridTest, AListAnotherProgramKeepsLockedIsWaitedForOrReportedOnce) {
     fw::db::testing::BusyTimeout(c.timeoutMs);
     DBModule::db->Close();
     OpenFresh();  // a connection made with this timeout
-    orvtest::LockHolder other(DataPath(), "", c.holdMs);
-    ASSERT_TRUE(other.Holding());
+    std::optional<orvtest::BriefLock> brief;
+    std::optional<orvtest::LockHolder> held;
+    if (c.brief)
+      brief.emplace(DataPath());
+    else
+      held.emplace(DataPath(), "", -1);
+    ASSERT_TRUE(c.brief ? brief->Holding() : held->Holding());
     auto msgs = Run([&] { DBModule::LoadTable("Books", *grid, "", ""); });
     std::vector<std::string> seen;
     for (const auto& m : msgs) seen.push_back(m.message + "|" + m.explanation);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -381,7 +382,8 @@ TEST_F(StoreTest, APlainCopyLeftByAKilledPasswordRemovalIsGoneBeforeThePasswordI
   }
   // Killed as soon as the copy holds data; the removal ending first fails the test.
   bool killed = false;
-  for (int i = 0; i < 20000 && !killed; ++i) {
+  const auto hung = std::chrono::steady_clock::now() + std::chrono::milliseconds(orvtest::kHangMs);
+  while (!killed && std::chrono::steady_clock::now() < hung) {
     if (fw::FolderItem(scratch).Length() > 0) killed = kill(child, SIGKILL) == 0;
     if (!killed && waitpid(child, nullptr, WNOHANG) == child) break;
     usleep(500);
@@ -411,14 +413,14 @@ TEST_F(StoreTest, APlainCopyLeftByAKilledPasswordRemovalIsGoneBeforeThePasswordI
 namespace {
 
 // Lets the program run, as after its start, until `gone` no longer exist (false when some is still
-// there after 10 seconds).
+// there when the wait for a hang ends).
 bool GoneAfterTheStart(const std::vector<std::string>& gone) {
   auto allGone = [&] {
     return std::none_of(gone.begin(), gone.end(), [](const std::string& path) {
       return std::filesystem::symlink_status(path).type() != std::filesystem::file_type::not_found;
     });
   };
-  return fw::testing::WaitWithoutInput(allGone, 10000);
+  return fw::testing::WaitWithoutInput(allGone, orvtest::kHangMs);
 }
 
 }  // namespace
@@ -492,7 +494,7 @@ TEST_F(StoreTest, ARewriteKilledInItsCommitLeavesNothingOnceTheProgramStartsAgai
         if (!adding) d.EncryptionKey("s3cret pw");
         if (d.Connect()) adding ? d.Encrypt("s3cret pw") : d.Decrypt();
       });
-      super = watch.AwaitStartingWith("OvData.db-mj", 20000);
+      super = watch.AwaitStartingWith("OvData.db-mj", orvtest::kHangMs);
       rewrite.Kill();
       ASSERT_NE(super, "") << "the rewrite made no super-journal";
       if (!std::filesystem::exists(docs + "/" + super)) super.clear();
@@ -547,7 +549,7 @@ TEST_F(StoreTest, ASuperJournalThatAJournalNamesIsKeptAndTheKilledCommitRollsBac
       sqlite3_exec(h, commit.c_str(), nullptr, nullptr, nullptr);
     });
     // The data file is written only in the commit, after its journal named the super-journal.
-    ASSERT_TRUE(watch.Await("OvData.db", 20000));
+    ASSERT_TRUE(watch.Await("OvData.db", orvtest::kHangMs));
     writer.Kill();
     left = FilesIn(docs);
   }

@@ -2,7 +2,8 @@
 // Other programs on the data file, as real processes forked from the test: each talks to the test
 // through two pipes (bytes it reports, and a line the test closes or writes to tell it to go on).
 // FolderWatch lets such a program act the moment a file appears in the data file's folder, and
-// LockAfterRename is one that takes the file's lock the moment a new file is renamed into place;
+// LockAfterRename is one that takes the file's lock the moment a new file is renamed into place,
+// holding it until the test lets it go;
 // ActBeforeOpen is one that acts while the kernel keeps this program waiting to open a file.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -17,6 +18,8 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+
+#include "support/TestSupport.h"
 
 namespace orvtest {
 
@@ -57,6 +60,14 @@ class RivalProcess {
     char c = 0;
     return poll(&p, 1, timeoutMs) == 1 && read(go_, &c, 1) == 1;
   }
+  // What the test said meanwhile, without waiting: a byte it sent, 0 when it said nothing yet, or
+  // -1 once it has stopped the child.
+  int Heard() {
+    struct pollfd p {go_, POLLIN, 0};
+    unsigned char c = 0;
+    if (poll(&p, 1, 0) != 1) return 0;
+    return read(go_, &c, 1) == 1 ? c : -1;
+  }
   // True once the test has stopped the child (without waiting).
   bool Stopped() {
     struct pollfd p {go_, POLLIN, 0};
@@ -64,15 +75,17 @@ class RivalProcess {
     return poll(&p, 1, 0) == 1 && read(go_, &c, 1) != 1;
   }
 
-  // In the test: the next byte the child reports, or 0 when none came in time.
-  char Next(int timeoutMs = 10000) {
+  // In the test: the next byte the child reports, or 0 when none came in time (by default, only a
+  // hung child gives none).
+  char Next(int timeoutMs = kHangMs) {
     struct pollfd p {report_, POLLIN, 0};
     char c = 0;
     if (poll(&p, 1, timeoutMs) != 1 || read(report_, &c, 1) != 1) return 0;
     return c;
   }
-  void Go() {
-    char c = 'g';
+  void Go() { Tell('g'); }
+  // Sends the child a byte of the test's own meaning.
+  void Tell(char c) {
     if (write(go_, &c, 1) != 1) ADD_FAILURE() << "the other program is gone";
   }
   // Tells the child to end and waits for it.
@@ -116,6 +129,22 @@ class FolderWatch {
   std::string AwaitStartingWith(const std::string& prefix, int timeoutMs) {
     return AwaitMatch([&](const std::string& arrived) { return arrived.rfind(prefix, 0) == 0; }, timeoutMs);
   }
+  // How often `name` has arrived since the watch began, without waiting (for a watch asked only
+  // this).
+  int Arrivals(const std::string& name) {
+    alignas(struct inotify_event) char buffer[4096];
+    struct pollfd p {fd_, POLLIN, 0};
+    while (poll(&p, 1, 0) == 1) {
+      const ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (ssize_t at = 0; at < got;) {
+        auto* e = reinterpret_cast<struct inotify_event*>(buffer + at);
+        if (e->len && name == e->name) ++arrivals_;
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+      }
+    }
+    return arrivals_;
+  }
 
  private:
   std::string AwaitMatch(const std::function<bool(const std::string&)>& matches, int timeoutMs) {
@@ -133,13 +162,15 @@ class FolderWatch {
     return "";
   }
   int fd_ = -1;
+  int arrivals_ = 0;
 };
 
 // Watches the data file's folder and, each time a new file is renamed into the data file's place,
-// takes the engine's exclusive lock on it at once, holds it a while and lets it go.
+// takes the engine's exclusive lock on it at once, and holds it until the test lets it go: however
+// long what the test does meanwhile takes, it meets the lock.
 class LockAfterRename {
  public:
-  LockAfterRename(const std::string& folder, const std::string& name, int holdMs)
+  LockAfterRename(const std::string& folder, const std::string& name)
       : process_([=](RivalProcess& self) {
           FolderWatch watch(folder, IN_MOVED_TO);
           if (!watch.Watching()) return;
@@ -155,7 +186,7 @@ class LockAfterRename {
             lock.l_len = 512;
             if (fd < 0 || fcntl(fd, F_SETLKW, &lock) != 0) return;
             self.Report('l');
-            usleep(static_cast<useconds_t>(holdMs) * 1000);
+            if (!self.AwaitGo(-1)) return;
             ::close(fd);
             self.Report('u');
           }
@@ -163,8 +194,12 @@ class LockAfterRename {
     watching_ = process_.Next() == 'w';
   }
   bool Watching() const { return watching_; }
-  // Waits until the lock taken after the last rename has been let go again.
-  bool TakenAndReleased() { return process_.Next() == 'l' && process_.Next() == 'u'; }
+  // True once the lock was taken after the last rename; then lets it go, and waits until it is gone.
+  bool TakenAndReleased() {
+    if (process_.Next() != 'l') return false;
+    process_.Go();
+    return process_.Next() == 'u';
+  }
 
  private:
   RivalProcess process_;
@@ -216,7 +251,7 @@ class ActBeforeOpen {
   // kernel was built without permission events).
   bool Permitted() const { return permitted_; }
   // True once `act` has run, and done its part, while an opening waited.
-  bool Acted() { return process_.Next(1000) == 'a'; }
+  bool Acted() { return process_.Next() == 'a'; }
   // Lets every opening go on again, and the other program end.
   void Stop() { process_.Stop(); }
 

@@ -1,10 +1,12 @@
 #pragma once
 // A second program on the same data file, as a real process: forked from the test, it opens the
 // file on its own connection and takes the engine's exclusive lock (what a second copy of the
-// program does while it imports), holding it until released or for a given time; or it asks for
-// that lock once, without waiting, to tell whether this program still holds a lock on the file.
+// program does while it imports), holding it until released, or until this program waits for it;
+// or it asks for that lock once, without waiting, to tell whether this program still holds a lock
+// on the file.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 
 #include "framework/FolderItem.h"
 #include "framework/db/Database.h"
+#include "support/TestSupport.h"
 
 namespace orvtest {
 
@@ -26,10 +29,11 @@ class LockHolder {
   // lock of a write it has begun and not yet committed (others still read, but none writes), or the
   // lock of a read it has not yet ended (others begin writes, but none commits one).
   enum class Hold { Exclusive, Writing, Reading };
-  // holdMs < 0: until Release (or the holder goes).
+  // holdMs < 0: until Release (or the test's process goes); 0: lets go as soon as it holds.
   LockHolder(const std::string& path, const std::string& key, int holdMs, Hold hold = Hold::Exclusive) {
+    // The release goes over a socket: a word to a holder already gone fails, with no SIGPIPE.
     int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) {
+    if (pipe(ready) != 0 || socketpair(AF_UNIX, SOCK_STREAM, 0, release) != 0) {
       ADD_FAILURE() << "no pipe";
       return;
     }
@@ -56,8 +60,7 @@ class LockHolder {
       ok = ok && !version.empty() && !d.Error();
       char c = ok ? '1' : '0';
       if (write(ready[1], &c, 1) != 1) _exit(2);
-      struct pollfd p {release[0], POLLIN, 0};
-      poll(&p, 1, holdMs < 0 ? 20000 : holdMs);
+      AwaitRelease(release[0], holdMs);
       _exit(0);  // the kernel drops the lock with the process
     }
     close(ready[1]);
@@ -65,7 +68,7 @@ class LockHolder {
     release_ = release[1];
     struct pollfd p {ready[0], POLLIN, 0};
     char c = '0';
-    if (poll(&p, 1, 20000) == 1 && read(ready[0], &c, 1) == 1) holding_ = c == '1';
+    if (poll(&p, 1, kHangMs) == 1 && read(ready[0], &c, 1) == 1) holding_ = c == '1';
     close(ready[0]);
   }
   ~LockHolder() { Release(); }
@@ -73,8 +76,10 @@ class LockHolder {
   LockHolder& operator=(const LockHolder&) = delete;
 
   bool Holding() const { return holding_; }
-  // Ends the second process (its lock goes with it) and waits for it.
+  // Ends the second process (its lock goes with it) and waits for it. A word as well as the socket's
+  // end: another child forked meanwhile keeps the socket open.
   void Release() {
+    if (release_ >= 0) send(release_, "r", 1, MSG_NOSIGNAL);
     if (release_ >= 0) close(release_);
     release_ = -1;
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
@@ -92,14 +97,59 @@ class LockHolder {
     if (rc == SQLITE_OK) rc = sqlite3_exec(h, begin, nullptr, nullptr, nullptr);
     char c = rc == SQLITE_OK ? '1' : '0';
     if (write(ready, &c, 1) != 1) _exit(2);
-    struct pollfd p {release, POLLIN, 0};
-    poll(&p, 1, holdMs < 0 ? 20000 : holdMs);
+    AwaitRelease(release, holdMs);
     _exit(0);
+  }
+
+  // The child waits for the test's word, or the test's end, or `holdMs` when that is not negative.
+  static void AwaitRelease(int release, int holdMs) {
+    struct pollfd p {release, POLLIN, 0};
+    poll(&p, 1, holdMs);
   }
 
   pid_t pid_ = -1;
   int release_ = -1;
   bool holding_ = false;
+};
+
+// While it lives, `act` runs once, the first time a statement of this process waits for another
+// program's lock: from within that wait (the framework's lock-wait hook), before its first pause
+// ends. What another program does "while this one waits", told by the wait itself, not a time.
+class OnFirstLockWait {
+ public:
+  explicit OnFirstLockWait(std::function<void()> act) {
+    const pid_t owner = getpid();
+    fw::db::testing::OnLockWait([this, owner, act = std::move(act)] {
+      // A child forked meanwhile shares the hook, not what it acts on.
+      if (ran_ || getpid() != owner) return;
+      ran_ = true;
+      act();
+    });
+  }
+  ~OnFirstLockWait() { fw::db::testing::OnLockWait(nullptr); }
+  OnFirstLockWait(const OnFirstLockWait&) = delete;
+  OnFirstLockWait& operator=(const OnFirstLockWait&) = delete;
+  bool Ran() const { return ran_; }
+
+ private:
+  bool ran_ = false;
+};
+
+// Another program's lock held "for a moment": held until a statement of this process waits for it,
+// and let go from within that wait. The lock goes within the wait, however long the busy timeout
+// and however slow the machine.
+class BriefLock {
+ public:
+  explicit BriefLock(const std::string& path, const std::string& key = "")
+      : holder_(path, key, -1), letGo_([this] { holder_.Release(); }) {}
+  bool Holding() const { return holder_.Holding(); }
+  // True once a wait of this process let it go.
+  bool WaitedFor() const { return letGo_.Ran(); }
+  void Release() { holder_.Release(); }
+
+ private:
+  LockHolder holder_;
+  OnFirstLockWait letGo_;
 };
 
 // Runs `body` in a second process, a real program of its own, and gives back the text it answered;
@@ -118,7 +168,7 @@ inline std::string AnswerOfSecondProcess(const std::function<std::string()>& bod
   std::string text;
   char buffer[256];
   struct pollfd p {answer[0], POLLIN, 0};
-  while (poll(&p, 1, 20000) == 1) {
+  while (poll(&p, 1, kHangMs) == 1) {
     const ssize_t n = read(answer[0], buffer, sizeof buffer);
     if (n <= 0) break;
     text.append(buffer, static_cast<size_t>(n));

@@ -16,6 +16,11 @@
 
 namespace orvtest {
 
+// How long a test waits for what must come (another process's word, a file's arrival, a settle
+// timer) before it takes it as hung. A loaded machine can be slower than an idle one a hundredfold,
+// so this is far past any real wait, and meets only a hang.
+constexpr int kHangMs = 120000;
+
 // A fresh folder for one test, removed afterwards.
 class TempDir {
  public:
@@ -34,8 +39,8 @@ std::string ReadFile(const std::string& path);
 
 // Runs the event loop until the condition holds or the time is up, and says whether it held. A
 // settle timer of a few tens of milliseconds can take far longer on a loaded machine, so tests wait
-// for what they expect rather than for a fixed time, and still fail within seconds.
-bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// for what they expect rather than for a fixed time, bounded only against a hang.
+bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = kHangMs);
 
 // Overwrites the page halfway through an unprotected database file with garbage, as a damaged
 // disk would leave it. Returns the page's number (1-based), or 0 when the file is no database.
@@ -108,11 +113,12 @@ class CommaDecimalLocale {
 };
 
 // A named pipe made at `path` for one test (a real FIFO). Code that would block opening, reading
-// or writing it is woken once `seconds` have passed: a watchdog then keeps opening the pipe's
-// other ends and draining it, so the test ends within seconds and TimedOut() tells it failed.
+// or writing it is woken once `seconds` have passed (a bound on a hang, well past what a loaded
+// machine takes for the test's own work): a watchdog then keeps opening the pipe's other ends and
+// draining it, so the test ends and TimedOut() tells it failed.
 class NamedPipe {
  public:
-  explicit NamedPipe(std::string path, int seconds = 5);
+  explicit NamedPipe(std::string path, int seconds = kHangMs / 1000);
   ~NamedPipe();
   NamedPipe(const NamedPipe&) = delete;
   NamedPipe& operator=(const NamedPipe&) = delete;

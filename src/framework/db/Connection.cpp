@@ -15,12 +15,14 @@ namespace {
 constexpr int kPauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 
 testing::LockWaitCounts g_lockWaits;
+std::function<void()> g_onLockWait;
 
 int BusyHandler(void* connection, int attempt) { return static_cast<Connection*>(connection)->OnBusy(attempt); }
 }  // namespace
 
 testing::LockWaitCounts testing::LockWaits() { return g_lockWaits; }
 void testing::ResetLockWaits() { g_lockWaits = {}; }
+void testing::OnLockWait(std::function<void()> hook) { g_onLockWait = std::move(hook); }
 
 void Connection::WaitForLocks(sqlite3* h, int timeoutMs) {
   busyTimeoutMs = std::max(0, timeoutMs);
@@ -47,6 +49,7 @@ bool Connection::OnBusy(int attempt) {
     ++g_lockWaits.ranOut;
     return false;
   }
+  if (g_onLockWait) g_onLockWait();
   const int pause = attempt < static_cast<int>(std::size(kPauses)) ? kPauses[attempt] : kPauses[std::size(kPauses) - 1];
   sqlite3_sleep(static_cast<int>(std::min<long long>(pause, busyTimeoutMs - waited)));
   return true;

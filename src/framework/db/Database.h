@@ -2,6 +2,7 @@
 // The SQL database classes: one embedded database file (SQLCipher), optionally protected as a whole
 // by a password. Callers never see the engine's own types.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -104,6 +105,10 @@ struct LockWaitCounts {
 };
 LockWaitCounts LockWaits();
 void ResetLockWaits();
+// Runs `hook` each time a statement, waiting for another program's lock, is about to pause and try
+// again (an empty hook: nothing runs). A test lets the other program go from here: the lock then
+// goes within the wait, however slowly the machine runs.
+void OnLockWait(std::function<void()> hook);
 }  // namespace testing
 }  // namespace db
 

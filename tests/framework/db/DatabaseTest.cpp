@@ -489,8 +489,8 @@ TEST_F(DatabaseTest, PasswordRewritesRefuseAReadOnlyFile) {
   }
 }
 
-// Another process holding the file's lock (a second copy of the program writing): a lock held
-// briefly is waited out; one held past the busy timeout fails the read, which says so.
+// Another process holding the file's lock (a second copy of the program writing): a lock that goes
+// within the wait is waited out; one held past the busy timeout fails the read, which says so.
 TEST_F(DatabaseTest, ABusyFileIsWaitedForThenReportedAsUnreadable) {
   {
     auto db = Open();
@@ -501,9 +501,10 @@ TEST_F(DatabaseTest, ABusyFileIsWaitedForThenReportedAsUnreadable) {
   fw::db::testing::BusyTimeout(3000);
   {
     auto db = Open();
-    orvtest::LockHolder brief(path(), "", 500);
+    orvtest::BriefLock brief(path());
     ASSERT_TRUE(brief.Holding());
     EXPECT_EQ(Column(*db, "select a from t"), Strings{"one"}) << db->ErrorMessage();
+    EXPECT_TRUE(brief.WaitedFor());
   }
   fw::db::testing::BusyTimeout(100);
   {
@@ -538,7 +539,6 @@ TEST_F(DatabaseTest, AHeldLockIsWaitedForOncePerUserAction) {
   w->Show();
   auto press = [&] { fw::testing::Click(*button, 5, 5); };
 
-  // Long enough for a lock held 500 ms to go within it.
   fw::db::testing::BusyTimeout(2000);
   auto db = Open();
   {
@@ -566,7 +566,7 @@ TEST_F(DatabaseTest, AHeldLockIsWaitedForOncePerUserAction) {
 
   // The next action meets a lock that goes within its wait: waited out, as ever.
   fw::db::testing::ResetLockWaits();
-  orvtest::LockHolder brief(path(), "", 500);
+  orvtest::BriefLock brief(path());
   ASSERT_TRUE(brief.Holding());
   press();
   EXPECT_EQ(Column(*db, "select a from t"), Strings{"one"}) << db->ErrorMessage();

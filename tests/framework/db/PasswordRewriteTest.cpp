@@ -126,13 +126,13 @@ TEST_F(PasswordRewriteTest, AnotherProgramsCommitIsNeverLostToTheRewrite) {
       auto begin = [&] {
         if (k.afterCopy) {
           self.Report('r');
-          watch.Await("OvData.db.rewrite-journal", 20000);
+          watch.Await("OvData.db.rewrite-journal", orvtest::kHangMs);
         }
       };
       auto commit = [&] {
         if (!k.afterCopy) {
           self.Report('r');
-          self.AwaitGo(20000);
+          self.AwaitGo(orvtest::kHangMs);
         }
       };
       bool committed = false;
@@ -189,25 +189,32 @@ TEST_F(PasswordRewriteTest, AnotherProgramsCommitIsNeverLostToTheRewrite) {
 // tries the file without and then with the password, while the password is added and removed
 // again and again: every row it was told it committed is in the file at the end.
 //
-// It commits in bursts with short rests between them. Back to back without end, its commits leave
-// the file free only for moments between two of them, and whether the rewrite's tries for the lock
-// meet one of those before its wait runs out is luck (on a busy machine it often is not, and the
-// rewrite is rightly refused as busy). A rest longer than the longest pause between two tries
-// leaves every rewrite the file within one burst and rest, and what is proven stays the same: the
-// bursts' commits still wait for the rewrite's lock, meet the file it replaced, and race its rename.
+// Back to back without end, its commits leave the file free only for moments between two of them,
+// and whether the rewrite's tries for the lock meet one of those before its wait runs out is luck
+// (on a busy machine often not: each commit derives the key while it holds the file, and the
+// rewrite is rightly refused as busy, the file untouched). So once a rewrite waits for the file,
+// the other program ends the commit under way and rests until that rewrite has made its copy (it
+// holds the file then), and commits again at once. What is proven stays the same: its commits
+// wait for the rewrite's lock, meet the file it replaced, and race its rename.
 TEST_F(PasswordRewriteTest, NoCommitOfAnotherProgramIsLostToTheRewrites) {
   MakeFile(3);
+  // The rewrite waits out the one commit under way, however slowly it runs.
+  fw::db::testing::BusyTimeout(orvtest::kHangMs);
   auto db = Open();
+  const std::string copyName = "OvData.db.rewrite";
   RivalProcess other([&](RivalProcess& self) {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kBurst = std::chrono::milliseconds(200);
-    constexpr int kRestMs = 300;  // the rewrite pauses at most 100 ms between two tries
-    auto burstEnd = Clock::now() + kBurst;
-    for (int n = 0; !self.Stopped(); ++n) {
-      if (Clock::now() >= burstEnd) {
-        self.AwaitGo(kRestMs);  // a stop ends the rest at once
-        burstEnd = Clock::now() + kBurst;
-      }
+    FolderWatch copies(dir.Path(), IN_CREATE);
+    if (!copies.Watching()) return;
+    for (int n = 0;; ++n) {
+      const int heard = self.Heard();
+      if (heard < 0) break;
+      // The number of a rewrite that waits for the file: rest until it has made its copy, or
+      // has returned (the test's go).
+      int word = 0;
+      while (heard > 0 && heard != 'g' && copies.Arrivals(copyName) < heard && (word = self.Heard()) != 'g' &&
+             word >= 0)
+        ::usleep(1000);
+      if (word < 0) break;
       bool committed = false;
       for (const char* key : {"", "pw"}) {
         sqlite3* h = EngineConnection(path(), key);
@@ -223,9 +230,17 @@ TEST_F(PasswordRewriteTest, NoCommitOfAnotherProgramIsLostToTheRewrites) {
   // Each attempt's outcome in order: the other program is under way before the first rewrite.
   std::string outcomes;
   for (int i = 0; i < 3; ++i) outcomes += other.Next();
+  int rewrites = 0;
+  auto rewrite = [&](bool protect) {
+    const char number = static_cast<char>(++rewrites);
+    const orvtest::OnFirstLockWait rest([&] { other.Tell(number); });
+    const bool done = protect ? db->Encrypt("pw") : db->Decrypt();
+    other.Go();
+    return done;
+  };
   for (int round = 0; round < 2; ++round) {
-    ASSERT_TRUE(db->Encrypt("pw")) << db->ErrorMessage();
-    ASSERT_TRUE(db->Decrypt()) << db->ErrorMessage();
+    ASSERT_TRUE(rewrite(true)) << db->ErrorMessage();
+    ASSERT_TRUE(rewrite(false)) << db->ErrorMessage();
   }
   // A loaded machine may let the rewrites pass between two of its tries: wait for one commit of
   // the other program into the file as the rewrites left it, so it is seen writing either way.
@@ -260,7 +275,7 @@ TEST_F(PasswordRewriteTest, ALockTakenJustAfterTheRenameDoesNotFailTheRewrite) {
   MakeFile(3);
   fw::db::testing::BusyTimeout(50);
   auto db = Open();
-  LockAfterRename other(dir.Path(), "OvData.db", 150);
+  LockAfterRename other(dir.Path(), "OvData.db");
   ASSERT_TRUE(other.Watching());
   int failed = 0;
   for (int round = 0; round < 4; ++round) {
@@ -333,7 +348,7 @@ TEST_F(PasswordRewriteTest, AddingThePasswordLeavesNoJournalOfThePlainFile) {
         sqlite3* h = EngineConnection(path(), "");
         bool ok = sqlite3_exec(h, "BEGIN; update t set a = 'changed'", nullptr, nullptr, nullptr) == SQLITE_OK;
         self.Report(ok ? 'w' : 'x');
-        self.AwaitGo(20000);
+        self.AwaitGo(orvtest::kHangMs);
       });
       ASSERT_EQ(writer.Next(), 'w');
       writer.Kill();

@@ -16,6 +16,7 @@
 #include "framework/FolderItem.h"
 #include "framework/db/Database.h"
 #include "support/RivalProcess.h"
+#include "support/SecondProcess.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -171,7 +172,7 @@ TEST_F(ReplacedFileTest, AnotherProgramsJournalOnTheNewFileIsLeftToItAndItsCommi
     for (int i = 0; rc == SQLITE_OK && i < 400; ++i)
       rc = sqlite3_exec(h, "insert into big values (hex(randomblob(200)))", nullptr, nullptr, nullptr);
     self.Report(rc == SQLITE_OK ? 'w' : '0');
-    if (!self.AwaitGo(20000)) _exit(1);
+    if (!self.AwaitGo(orvtest::kHangMs)) _exit(1);
     rc = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     self.Report(rc == SQLITE_OK ? 'c' : static_cast<char>('A' + (sqlite3_extended_errcode(h) % 26)));
     sqlite3_close_v2(h);
@@ -216,19 +217,25 @@ TEST_F(ReplacedFileTest, AReadThatWaitedOutAnotherCopysRewriteIsRefusedTheOldFil
     sqlite3* h = nullptr;
     sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
     self.Report(sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK ? 'l' : '0');
-    if (!self.AwaitGo(20000)) _exit(1);
-    // Long enough for B's read to be waiting for the lock; the rename is what a rewrite does
-    // while it holds the file, and its lock goes with it.
-    usleep(300 * 1000);
+    // Told once B's read waits for the lock. The rename is what a rewrite does while it holds the
+    // file, and its lock goes with it.
+    if (!self.AwaitGo(orvtest::kHangMs)) _exit(1);
     self.Report(::rename(replacement.c_str(), file.c_str()) == 0 ? 'r' : '0');
     sqlite3_close_v2(h);
   });
   ASSERT_EQ(rewriter.Next(), 'l');
   fw::db::testing::ResetLockWaits();
-  rewriter.Go();
-  fw::RecordSetPtr rs = copyB->SQLSelect("select a from t");
-  EXPECT_EQ(rewriter.Next(), 'r');
-  rewriter.Stop();
+  char renamed = 0;
+  fw::RecordSetPtr rs;
+  {
+    orvtest::OnFirstLockWait renameMeanwhile([&] {
+      rewriter.Go();
+      renamed = rewriter.Next();
+      rewriter.Stop();  // the rewrite has ended, and let go of the file
+    });
+    rs = copyB->SQLSelect("select a from t");
+  }
+  EXPECT_EQ(renamed, 'r');
   EXPECT_EQ(fw::db::testing::LockWaits().begun, 1) << "B's read did not wait for the rewrite";
   EXPECT_EQ(rs, nullptr) << "B read the replaced file: " << rs->IdxField(1)->StringValue();
   EXPECT_EQ(copyB->ErrorMessage(), kReplaced);

@@ -361,7 +361,7 @@ TEST_F(RewritePlaceTest, WhereNamesCannotBeExchangedTheCopyIsRenamedOnlyAfterThe
       const bool done = k.add ? db.Encrypt("pw") : db.Decrypt();
       self.Report(done ? '1' : db.ErrorMessage() == kReplaced ? 'r' : 'e');
     });
-    const char outcome = rewrite.Next(20000);
+    const char outcome = rewrite.Next();
     rewrite.Stop();
     EXPECT_TRUE(other.Acted());
     other.Stop();

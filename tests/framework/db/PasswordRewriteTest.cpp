@@ -372,10 +372,11 @@ TEST_F(PasswordRewriteTest, AddingThePasswordLeavesNoJournalOfThePlainFile) {
 }
 
 // Copy A removes the password while copy B, which holds it too, begins removing it as well: the
-// kernel holds A's last opening of its finished copy (after the check's, the one that writes it to
-// the disk before the rename), and lets B go on meanwhile. B must not touch the rewrite's copy
-// beside the data file before it holds the file: had it made its own copy there, A's rename would
-// put B's empty copy in place of the data file, every row lost, and say the password was removed.
+// kernel holds A's last opening of its finished copy (the check's: A writes the copy to the disk
+// through the descriptor it has held since the copy's making), and lets B go on meanwhile. B must
+// not touch the rewrite's copy beside the data file before it holds the file: had it made its own
+// copy there, A's rename would put B's empty copy in place of the data file, every row lost, and
+// say the password was removed.
 TEST_F(PasswordRewriteTest, AnotherCopysRewriteBegunMeanwhileNeverPutsItsCopyInPlace) {
   MakeFile(50);
   ASSERT_TRUE(Open()->Encrypt("pw"));
@@ -405,7 +406,7 @@ TEST_F(PasswordRewriteTest, AnotherCopysRewriteBegunMeanwhileNeverPutsItsCopyInP
         ::fanotify_mark(fan, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, dir.Path().c_str()) != 0)
       return report.Report('p');
     report.Report('w');
-    int held = -1, openingsByB = 0, openingsByA = 0;
+    int held = -1, openingsByB = 0;
     bool released = false;
     char outcomeB = 0;
     auto allow = [fan](int fd) {
@@ -428,9 +429,8 @@ TEST_F(PasswordRewriteTest, AnotherCopysRewriteBegunMeanwhileNeverPutsItsCopyInP
           const std::string name = n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
           const bool theCopy = name.substr(name.rfind('/') + 1) == copyName;
           struct stat st {};
-          // A's openings of its copy once the copy is written: the check's, then the sync's.
-          if (held < 0 && e->pid == self && theCopy && ::fstat(e->fd, &st) == 0 && st.st_size > 0 &&
-              ++openingsByA == 2) {
+          // A's opening of its copy once the copy is written: the check's.
+          if (held < 0 && e->pid == self && theCopy && ::fstat(e->fd, &st) == 0 && st.st_size > 0) {
             held = e->fd;
             report.Report('h');
             if (::write(go[1], "g", 1) != 1) _exit(2);

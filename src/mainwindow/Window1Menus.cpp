@@ -104,10 +104,10 @@ void Window1::DoPageSetup() {
 }
 
 // What the user is told, and the protected state, are those of the file now at the path: the
-// connection's own key says only what it last tried. A failure before the new file was in place
-// changed nothing there; one after it (the file could not be opened again) has still changed the
-// file, and so has one whose file another program replaced by an equal one meanwhile. The password
-// counts as added (or removed) only when the file at the path opens with the new key (or none).
+// connection's own key says only what it last tried (a wrong password typed for a file another
+// program put in place, say). A failure before the new file was in place changed nothing there; one
+// after it (the file could not be opened again) has still changed the file. The password counts as
+// added (or removed) only when the file at the path opens with the new key (or without one).
 void Window1::AfterPasswordRewrite(bool done, const std::string& key) {
   const bool protecting = !key.empty();
   // A file that cannot be read just now (another program holding it, its permissions) tells

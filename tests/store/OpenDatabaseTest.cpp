@@ -475,8 +475,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 // Adding or removing the password commits the copy in one transaction over the data file and the
 // copy: while it commits, the engine keeps a super-journal beside the data file. A program killed
 // the moment that file appears leaves it there, with the copy and the copy's journal. The next
-// start removes the copy and its journal before the password is asked, the super-journal once it has
-// opened the file, and the file opens as it was, with every row.
+// start removes all three before the password is asked (the killed rewrite noted its folder), and
+// the file opens as it was, with every row.
 TEST_F(StoreTest, ARewriteKilledInItsCommitLeavesNothingOnceTheProgramStartsAgain) {
   const std::string docs = home.Path() + "/Documents";
   for (bool adding : {true, false}) {
@@ -507,8 +507,9 @@ TEST_F(StoreTest, ARewriteKilledInItsCommitLeavesNothingOnceTheProgramStartsAgai
     auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
     EXPECT_TRUE(opened);
     EXPECT_TRUE(msgs.empty());
+    // The killed rewrite noted its folder: the start cleans it whole before the password is asked.
     const std::vector<std::string> expected =
-        adding ? std::vector<std::string>{"<no prompt>"} : std::vector<std::string>{"OvData.db", super};
+        adding ? std::vector<std::string>{"<no prompt>"} : std::vector<std::string>{"OvData.db"};
     EXPECT_EQ(leftAtPrompt, expected);
     EXPECT_TRUE(GoneAfterTheStart({docs + "/" + super}));
     EXPECT_EQ(DBModule::DBEncrypted, !adding);

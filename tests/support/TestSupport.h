@@ -17,9 +17,10 @@
 namespace orvtest {
 
 // How long a test waits for what must come (another process's word, a file's arrival, a settle
-// timer) before it takes it as hung. A loaded machine can be slower than an idle one a hundredfold,
-// so this is far past any real wait, and meets only a hang.
-constexpr int kHangMs = 120000;
+// timer) before it takes it as hung. A loaded machine can be slower than an idle one a hundredfold
+// (a second process's password change, a few seconds alone, has taken over two minutes), so this
+// is far past any real wait, and meets only a hang.
+constexpr int kHangMs = 600000;
 
 // A fresh folder for one test, removed afterwards.
 class TempDir {

@@ -7,7 +7,6 @@
 #include "framework/App.h"
 #include "framework/FileDialogs.h"
 #include "framework/FolderItem.h"
-#include "framework/MsgBox.h"
 #include "framework/Text.h"
 #include "store/DBModule.h"
 
@@ -121,7 +120,7 @@ void FieldEditor::EditList() {
   // A list that could not be read is not offered for editing as an empty one: its OK would store
   // what was typed there over the values the file holds.
   if (!DBModule::ReadColProp(Table, stField->Text(), "List", "", stored, &why)) {
-    fw::MsgBox("Error reading column property: " + why);
+    DBModule::ShowAlert("Error reading column property: " + why);
   } else {
     auto dlg = std::make_shared<wEditList>(fw::Join(fw::Split(stored, kListSeparator), fw::EndOfLine));
     // The list is stored by the dialog's OK: a list the store could not keep has been said by the

@@ -6,7 +6,6 @@
 #include "framework/Color.h"
 #include "framework/Graphics.h"
 #include "framework/Listbox.h"
-#include "framework/MsgBox.h"
 #include "store/DBModule.h"
 
 RecordEditor::RecordEditor(std::shared_ptr<fw::Listbox> sourceList, const std::string& table, bool newRec,
@@ -136,7 +135,7 @@ bool RecordEditor::SaveExisting() {
     if (changed)
       ReadRowAgain();
     else
-      fw::MsgBox("Error updating record: " + why);
+      DBModule::ShowAlert("Error updating record: " + why);
     return false;
   }
   return true;

@@ -89,6 +89,9 @@ fw::FolderItemPtr SeedFolder();
 
 // Messages.
 void ShowError(const std::string& message, const std::string& explanation);
+// The plain alert the store's engine failures take; like ShowError, it counts as the command's one
+// message when the failure met a replaced file.
+void ShowAlert(const std::string& text);
 // The engine's text of the failure just met, once the change under way is rolled back: a failed
 // command leaves the file as it was and unlocked while its message waits for the user.
 std::string RollBackFailure();

@@ -1,5 +1,4 @@
 // Column properties: (list, column, property) -> value rows of _col_props.
-#include "framework/MsgBox.h"
 #include "store/DBModule.h"
 
 namespace DBModule {
@@ -12,7 +11,7 @@ const char* const kLookup = "select value from _col_props where list_id=? and co
 // was part of is rolled back first, so that no lock is held while the message waits.
 bool Refused(const std::string& phrase, const std::string& why) {
   db->Rollback();
-  fw::MsgBox(phrase + why);
+  ShowAlert(phrase + why);
   return false;
 }
 const char* const kUpdating = "Error updating column property: ";

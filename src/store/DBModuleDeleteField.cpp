@@ -1,7 +1,6 @@
 // Removing a column: the engine cannot drop one, so the list is rebuilt through a scratch copy.
 #include <algorithm>
 
-#include "framework/MsgBox.h"
 #include "store/DBModule.h"
 
 namespace DBModule {
@@ -22,7 +21,7 @@ std::string FreeScratchName(const std::string& table) {
 bool Step(const std::string& sql, const fw::db::SQLParams& params, const char* failure) {
   db->SQLExecute(sql, params);
   if (!db->Error()) return true;
-  fw::MsgBox(failure + RollBackFailure());
+  ShowAlert(failure + RollBackFailure());
   return false;
 }
 
@@ -33,7 +32,7 @@ bool DeleteField(const std::string& table, const std::string& column) {
   std::string why;
   // Columns that could not be read are not columns that are missing: the reason is said.
   if (!FieldList(table, all, true, &why)) {
-    fw::MsgBox("Error deleting column: " + why);
+    ShowAlert("Error deleting column: " + why);
     return false;
   }
   // The column as the list spells it: the name the user gave matches it as the engine matches names.
@@ -41,7 +40,7 @@ bool DeleteField(const std::string& table, const std::string& column) {
       std::find_if(all.begin(), all.end(), [&](const std::string& name) { return fw::db::SameName(name, column); });
   if (found == all.end()) {
     // Rebuilding the list unchanged and calling that a removal would show a failure as success.
-    fw::MsgBox("Error deleting column: no such column: " + column);
+    ShowAlert("Error deleting column: no such column: " + column);
     return false;
   }
   const std::string removed = *found;
@@ -76,7 +75,7 @@ bool DeleteField(const std::string& table, const std::string& column) {
 
   db->Commit();
   if (db->Error()) {
-    fw::MsgBox("Error deleting column: " + RollBackFailure());
+    ShowAlert("Error deleting column: " + RollBackFailure());
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
 // The store's error dialog and two-button confirmation.
 #include "framework/MessageDialog.h"
+#include "framework/MsgBox.h"
 #include "framework/Window.h"
 #include "store/DBModule.h"
 
@@ -13,6 +14,11 @@ void ShowError(const std::string& message, const std::string& explanation) {
   d.Message(message);
   d.Explanation(explanation);
   d.ShowModal();
+}
+
+void ShowAlert(const std::string& text) {
+  NoteShown();
+  fw::MsgBox(text);
 }
 
 std::string RollBackFailure() {

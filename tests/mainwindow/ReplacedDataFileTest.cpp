@@ -880,13 +880,14 @@ TEST_P(OddSizeFileTest, AProtectedFileOneByteLongerOrShorterPutInPlaceAsksForIts
   ASSERT_EQ(renamer.Next(), '1');
   renamer.Stop();
 
-  std::string readError;
   bool wrongSaid = false;
-  AnswerMessage("OK", &readError);
-  fw::testing::OnNextModal([&wrongSaid](fw::Window& login) {
+  std::string asked;
+  fw::testing::OnNextModal([&wrongSaid, &asked](fw::Window& login) {
     auto* field = dynamic_cast<fw::TextField*>(login.Control("txtPassword"));
     auto* said = dynamic_cast<fw::StaticText*>(login.Control("stError"));
-    ASSERT_TRUE(field && said) << "expected the log-in dialog, not \"" << login.Title() << "\"";
+    auto* says = dynamic_cast<fw::StaticText*>(login.Control("StaticText1"));
+    ASSERT_TRUE(field && said && says) << "expected the log-in dialog, not \"" << login.Title() << "\"";
+    asked = "log-in: " + says->Text();
     field->Text("PwO-2");
     fw::testing::Push(login, "OK");
     wrongSaid = login.Visible() && said->Visible();
@@ -898,7 +899,7 @@ TEST_P(OddSizeFileTest, AProtectedFileOneByteLongerOrShorterPutInPlaceAsksForIts
   ClickSource("Films");
   fw::testing::ClearModalHooks();
 
-  EXPECT_EQ(readError, std::string("Error reading list: ") + kReplaced + "|No record could be read.");
+  EXPECT_EQ(asked, kFollowLogin);
   EXPECT_TRUE(wrongSaid) << "a wrong password was not said in the log-in dialog";
   EXPECT_EQ(opened, Strings{});
   EXPECT_EQ(SourceRows(), (Strings{"Books", "Films"}));

@@ -1,6 +1,6 @@
 #include "mainwindow/DesktopOpen.h"
 
-#include "framework/MessageDialog.h"
+#include "store/DBModule.h"
 
 namespace desktop {
 
@@ -8,14 +8,7 @@ void OpenOrSay(const std::function<bool(const std::function<void()>& failed)>& o
                const std::string& explanation) {
   // The desktop's opener fails quietly: without this the person waits for a window that never
   // comes.
-  auto say = [message, explanation] {
-    fw::MessageDialog d;
-    d.Icon(fw::MessageDialog::GraphicCaution);
-    d.ActionButton()->Caption("OK");
-    d.Message(message);
-    d.Explanation(explanation);
-    d.ShowModal();
-  };
+  auto say = [message, explanation] { DBModule::ShowError(message, explanation); };
   if (!open(say)) say();
 }
 

@@ -470,6 +470,18 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
+// The data file holds `count` rows of Notes, and it is all that is left in `folder`.
+void ExpectNotesAloneBesideThem(const std::string& data, const std::string& folder, const std::string& count) {
+  fw::SQLDatabase d;
+  d.DatabaseFile(fw::FolderItem::FromPath(data));
+  ASSERT_TRUE(d.Connect()) << d.ErrorMessage();
+  fw::RecordSetPtr rs = d.SQLSelect("select count(*) from Notes");
+  ASSERT_TRUE(rs) << d.ErrorMessage();
+  EXPECT_EQ(rs->IdxField(1)->StringValue(), count);
+  d.Close();
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"OvData.db"});
+}
+
 }  // namespace
 
 // Adding or removing the password commits the copy in one transaction over the data file and the
@@ -732,14 +744,7 @@ TEST_F(StoreTest, AStartWhileAnotherCopyRewritesTheFileLeavesTheRewritesFiles) {
     ASSERT_EQ(waitpid(rewrite, &status, 0), rewrite);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the password removal failed";
 
-    fw::SQLDatabase d;
-    d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
-    ASSERT_TRUE(d.Connect()) << d.ErrorMessage();
-    fw::RecordSetPtr rs = d.SQLSelect("select count(*) from Notes");
-    ASSERT_TRUE(rs) << d.ErrorMessage();
-    EXPECT_EQ(rs->IdxField(1)->StringValue(), "30001");
-    d.Close();
-    EXPECT_EQ(FilesIn(docs), std::vector<std::string>{"OvData.db"});
+    ExpectNotesAloneBesideThem(DataPath(), docs, "30001");
   }
 }
 
@@ -875,14 +880,7 @@ TEST_F(StoreTest, AStartBetweenTheRewritesStepsLeavesItsCopyAndTheRewriteSucceed
     rewrite.Go();
     EXPECT_EQ(rewrite.Outcome(), "1");
 
-    fw::SQLDatabase d;
-    d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
-    ASSERT_TRUE(d.Connect()) << d.ErrorMessage();
-    fw::RecordSetPtr rs = d.SQLSelect("select count(*) from Notes");
-    ASSERT_TRUE(rs) << d.ErrorMessage();
-    EXPECT_EQ(rs->IdxField(1)->StringValue(), "3001");
-    d.Close();
-    EXPECT_EQ(FilesIn(docs), std::vector<std::string>{"OvData.db"});
+    ExpectNotesAloneBesideThem(DataPath(), docs, "3001");
   }
 }
 

@@ -216,11 +216,14 @@ int main(int argc, char** argv) {
     std::printf("%8d %14.3f %14.3f %16.3f %16.3f\n", n, 1e3 * f.deleteRow.cpu, 1e3 * f.save.cpu, 1e3 * f.raw.cpu,
                 1e3 * f.open.cpu);
   }
-  if (!figures.count(120) || !figures.count(1200)) return 0;
-  const Figures &narrow = figures[120], &wide = figures[1200];
-  std::printf("Delete Row 1,200 / 120 columns (target <= 15): %.2f\n", wide.deleteRow.cpu / narrow.deleteRow.cpu);
-  std::printf("Save 1,200 / 120 columns (target <= 15):       %.2f\n", wide.save.cpu / narrow.save.cpu);
-  std::printf("Delete Row / raw delete at 1,200 (target <= 3): %.2f\n", wide.deleteRow.cpu / wide.raw.cpu);
+  if (figures.count(120) && figures.count(1200)) {
+    const Figures &narrow = figures[120], &wide = figures[1200];
+    std::printf("Delete Row 1,200 / 120 columns (target <= 15): %.2f\n", wide.deleteRow.cpu / narrow.deleteRow.cpu);
+    std::printf("Save 1,200 / 120 columns (target <= 15):       %.2f\n", wide.save.cpu / narrow.save.cpu);
+  }
+  if (figures.count(1200))
+    std::printf("Delete Row / raw delete at 1,200 (target <= 3): %.2f\n",
+                figures[1200].deleteRow.cpu / figures[1200].raw.cpu);
 
   sqlite3_close(raw);
   if (w->Visible()) fw::testing::CloseBox(*w);

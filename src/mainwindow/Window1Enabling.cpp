@@ -1,4 +1,6 @@
 // The enabled and visible states of the main window, derived afresh from what it shows.
+#include <optional>
+
 #include "carbon/Carbon.h"
 #include "controls/searchfield/MacOSXSearchField.h"
 #include "controls/sourcelist/AppleListbox.h"
@@ -26,8 +28,12 @@ void Window1::chkbuttons() {
   // A chosen list that could not be read (another program holding the file) shows none of its
   // columns and rows, so nothing that works on them is offered until it is read.
   const bool read = DBModule::ListRead(*lbItems);
-  // The column count is asked afresh for each rule, and only while a table is chosen and read.
-  auto hasColumns = [&] { return chosen && read && ShownListHasColumns(); };
+  // The column count is asked only while a table is chosen and read, and once for all the rules.
+  std::optional<bool> counted;
+  auto hasColumns = [&] {
+    if (!counted) counted = chosen && read && ShownListHasColumns();
+    return *counted;
+  };
   Toolbar11->tiDeleteList->Enabled(chosen);
   Toolbar11->tiDeleteRow->Enabled(lbItems->SelCount() > 0);
   Toolbar11->tiPrint->Enabled(chosen && lbItems->ListCount() > 0);

@@ -135,9 +135,8 @@ bool FieldList(const std::string& table, std::vector<std::string>& names, bool i
 
 int FieldCount(const std::string& table) {
   if (!db) return -1;
-  fw::RecordSetPtr rs = db->FieldSchema(table);
-  if (!rs) return -1;
-  return static_cast<int>(rs->RecordCount()) - 1;
+  const int count = db->FieldCount(table);
+  return count < 0 ? -1 : count - 1;
 }
 
 }  // namespace DBModule

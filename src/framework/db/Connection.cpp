@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "framework/db/PlaceVfs.h"
@@ -146,30 +147,30 @@ void Connection::Release(const std::string& sql, sqlite3_stmt* stmt) {
 sqlite3_stmt* StatementCache::Take(const std::string& sql) {
   auto it = index_.find(sql);
   if (it == index_.end()) return nullptr;
-  auto entry = it->second;
-  sqlite3_stmt* stmt = entry->second;
-  index_.erase(it);
-  used_.erase(entry);
-  return stmt;
+  return std::exchange(it->second->stmt, nullptr);
 }
 
 void StatementCache::Keep(const std::string& sql, sqlite3_stmt* stmt) {
   if (auto kept = index_.find(sql); kept != index_.end()) {
+    Entry& entry = *kept->second;
+    if (entry.stmt)
+      sqlite3_finalize(stmt);
+    else
+      entry.stmt = stmt;
     used_.splice(used_.begin(), used_, kept->second);
-    sqlite3_finalize(stmt);
     return;
   }
   if (used_.size() >= limit_) {
-    index_.erase(used_.back().first);
-    sqlite3_finalize(used_.back().second);
+    index_.erase(used_.back().sql);
+    sqlite3_finalize(used_.back().stmt);
     used_.pop_back();
   }
-  used_.emplace_front(sql, stmt);
-  index_.emplace(used_.front().first, used_.begin());
+  used_.push_front({sql, stmt});
+  index_.emplace(used_.front().sql, used_.begin());
 }
 
 void StatementCache::Clear() {
-  for (auto& [sql, stmt] : used_) sqlite3_finalize(stmt);
+  for (Entry& entry : used_) sqlite3_finalize(entry.stmt);
   index_.clear();
   used_.clear();
 }
@@ -340,6 +341,7 @@ void Connection::CloseHandle() {
   for (RecordSet::Impl* set : sets) set->DropStatement();
   live.clear();
   cache.Clear();
+  fieldCounts.clear();
   sqlite3_finalize(insertStmt);
   insertStmt = nullptr;
   insertTable.clear();

@@ -29,7 +29,9 @@ inline constexpr const char* kFileReplaced = "The data file was replaced by anot
 void AddFunctionsToEveryConnection();
 
 // Idle prepared statements by SQL text. When full, the one left unused longest makes room: a command
-// that runs the same statements again finds them all here, however many others ran in between.
+// that runs the same statements again finds them all here, however many others ran in between. A
+// statement taken out keeps its entry, so a statement of a long text (a wide row's write) does not
+// copy that text each time it is handed back.
 class StatementCache {
  public:
   explicit StatementCache(size_t limit) : limit_(limit) {}
@@ -41,14 +43,17 @@ class StatementCache {
   sqlite3_stmt* Take(const std::string& sql);
   // Keeps `stmt` (reset) as the one used last; one already kept for the same text is kept instead.
   void Keep(const std::string& sql, sqlite3_stmt* stmt);
-  size_t Size() const { return used_.size(); }
   // Finalizes every statement kept.
   void Clear();
 
  private:
+  struct Entry {
+    std::string sql;
+    sqlite3_stmt* stmt;  // nullptr while taken out
+  };
   size_t limit_;
-  std::list<std::pair<std::string, sqlite3_stmt*>> used_;  // the one used last first
-  std::unordered_map<std::string_view, decltype(used_)::iterator> index_;  // keys point into used_
+  std::list<Entry> used_;  // the one used last first
+  std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;  // keys point into used_
 };
 
 struct Connection {
@@ -69,6 +74,16 @@ struct Connection {
 
   // Idle prepared statements; a record set takes its statement out while it uses it.
   StatementCache cache{64};
+  // The text of the last checked row delete and what it was made from: a list's rows, deleted one
+  // after another, take the same text, long for a wide list.
+  struct RowDelete {
+    std::string table, key;
+    std::vector<std::string> columns;
+    std::vector<int32_t> marks;
+    std::string sql;
+  } lastRowDelete;
+  // Column counts by table, each with the schema version it was read under.
+  std::unordered_map<std::string, std::pair<int64_t, int>> fieldCounts;
   // Record sets currently holding a statement of this connection.
   std::vector<RecordSet::Impl*> live;
 

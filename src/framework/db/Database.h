@@ -273,6 +273,10 @@ class SQLDatabase {
   // One row per column in declaration order: "ColumnName", "FieldType", "IsPrimary", "NotNull".
   // Empty (not nullptr) for a table that does not exist.
   RecordSetPtr FieldSchema(const std::string& table);
+  // How many rows FieldSchema gives for `table` (0 when it does not exist); -1 on error. The window
+  // asks it each time its enabling is made anew, so a count stays known until any program changes
+  // the file's tables.
+  int FieldCount(const std::string& table);
 
   // Inserts one row setting only the record's columns (names quoted; values bound).
   void InsertRecord(const std::string& table, const DatabaseRecord& record);

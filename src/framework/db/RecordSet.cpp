@@ -319,14 +319,20 @@ void RecordSet::Update() {
   size_t at = 0;
   for (size_t i : setting) {
     if (at) sql += ",";
-    sql += db::QuoteIdentifier(d.origins[i]) + "=" + operands[at];
+    sql += db::QuoteIdentifier(d.origins[i]) + "=";
+    operands.AppendTo(sql, at);
     ++at;
   }
-  std::vector<std::string> terms = {
-      (db::SameName(d.rowidName, "rowid") ? std::string("rowid") : db::QuoteIdentifier(d.rowidName)) + "=" +
-      operands[at]};
-  for (size_t i : matching) terms.push_back(db::QuoteIdentifier(d.origins[i]) + " is " + operands[++at]);
-  sql += " where " + db::AllOf(terms);
+  sql += " where ";
+  sql.reserve(sql.size() + (matching.size() + 1) * 48);
+  db::AppendAllOf(sql, matching.size() + 1, [&](std::string& out, size_t t) {
+    if (t == 0)
+      out += db::SameName(d.rowidName, "rowid") ? std::string("rowid") : db::QuoteIdentifier(d.rowidName);
+    else
+      out += db::QuoteIdentifier(d.origins[matching[t - 1]]);
+    out += t == 0 ? "=" : " is ";
+    operands.AppendTo(out, at + t);
+  });
   if (!db::ExecuteOnRowAsRead(c, sql, operands.Params())) return;
   // The row now holds the values set: a later Update compares with them.
   for (auto& f : d.fields) {

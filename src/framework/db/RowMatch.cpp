@@ -11,8 +11,6 @@ bool IsRowChanged(int errorCode) { return errorCode == kRowChangedCode; }
 
 namespace {
 
-std::string Mark(size_t index) { return "?" + std::to_string(index); }
-
 // A pack starts with one entry per value, in order; the values' bytes follow. It never leaves this
 // process, so its numbers are in the machine's own order.
 struct PackEntry {
@@ -24,7 +22,7 @@ struct PackEntry {
 }  // namespace
 
 Operands::Operands(const std::vector<const SQLParam*>& values, size_t maxParams) {
-  operands_.resize(values.size());
+  marks_.resize(values.size());
   size_t given = 0, reals = 0;
   for (const SQLParam* v : values) {
     given += v->kind() != SQLParam::Kind::Null;
@@ -37,11 +35,11 @@ Operands::Operands(const std::vector<const SQLParam*>& values, size_t maxParams)
   if (!tooMany || nullsWritten) {
     for (size_t i = 0; i < values.size(); ++i) {
       if (nullsWritten && values[i]->kind() == SQLParam::Kind::Null) {
-        operands_[i] = "null";
+        marks_[i] = kNull;
         continue;
       }
       params_.push_back(*values[i]);
-      operands_[i] = Mark(params_.size());
+      marks_[i] = static_cast<int32_t>(params_.size());
     }
     fits_ = params_.size() <= maxParams;
     return;
@@ -52,12 +50,11 @@ Operands::Operands(const std::vector<const SQLParam*>& values, size_t maxParams)
     if (v->kind() == SQLParam::Kind::Text || v->kind() == SQLParam::Kind::Blob) bytes += v->text().size();
   std::string pack(values.size() * sizeof(PackEntry), '\0');
   pack.reserve(bytes + values.size() * sizeof(int64_t));
-  const std::string function = std::string(kPackedValueFunction) + "(?1,";
   for (size_t i = 0; i < values.size(); ++i) {
     const SQLParam& v = *values[i];
     if (v.kind() == SQLParam::Kind::Real) {
       params_.push_back(v);
-      operands_[i] = Mark(params_.size());
+      marks_[i] = static_cast<int32_t>(params_.size());
       continue;
     }
     PackEntry entry{static_cast<uint32_t>(v.kind()), static_cast<uint32_t>(pack.size()), 0};
@@ -69,10 +66,25 @@ Operands::Operands(const std::vector<const SQLParam*>& values, size_t maxParams)
     }
     entry.length = static_cast<uint32_t>(pack.size() - entry.offset);
     std::memcpy(pack.data() + i * sizeof entry, &entry, sizeof entry);
-    operands_[i] = function + std::to_string(i) + ")";
+    marks_[i] = kPacked;
   }
   params_[0] = SQLParam::Blob(std::move(pack));
   fits_ = params_.size() <= maxParams;
+}
+
+void Operands::AppendTo(std::string& sql, size_t i) const {
+  const int32_t mark = marks_[i];
+  if (mark == kNull) {
+    sql += "null";
+  } else if (mark == kPacked) {
+    sql += kPackedValueFunction;
+    sql += "(?1,";
+    sql += std::to_string(i);
+    sql += ')';
+  } else {
+    sql += '?';
+    sql += std::to_string(mark);
+  }
 }
 
 void PackedValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -99,11 +111,13 @@ void PackedValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
       sqlite3_result_int64(ctx, n);
       return;
     }
+    // Not copied: the bytes lie in the pack the statement has bound, which stays in place until the
+    // statement is done, and every use of the result is within that.
     case SQLParam::Kind::Text:
-      sqlite3_result_text(ctx, at, static_cast<int>(entry.length), SQLITE_TRANSIENT);
+      sqlite3_result_text(ctx, at, static_cast<int>(entry.length), SQLITE_STATIC);
       return;
     case SQLParam::Kind::Blob:
-      sqlite3_result_blob(ctx, at, static_cast<int>(entry.length), SQLITE_TRANSIENT);
+      sqlite3_result_blob(ctx, at, static_cast<int>(entry.length), SQLITE_STATIC);
       return;
     case SQLParam::Kind::Null:
       sqlite3_result_null(ctx);
@@ -113,18 +127,15 @@ void PackedValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_error(ctx, "a damaged pack", -1);
 }
 
-std::string AllOf(const std::vector<std::string>& terms) {
+void AppendAllOf(std::string& sql, size_t count, const std::function<void(std::string&, size_t)>& term) {
   // Groups of about the square root of the count keep both the groups and their chain short.
   size_t group = 1;
-  while (group * group < terms.size()) ++group;
-  std::string out;
-  for (size_t from = 0; from < terms.size(); from += group) {
-    std::string part;
-    for (size_t i = from; i < std::min(terms.size(), from + group); ++i)
-      part += (part.empty() ? "" : " and ") + terms[i];
-    out += (out.empty() ? "(" : " and (") + part + ")";
+  while (group * group < count) ++group;
+  for (size_t i = 0; i < count; ++i) {
+    sql += i == 0 ? "(" : i % group == 0 ? ") and (" : " and ";
+    term(sql, i);
   }
-  return out;
+  if (count) sql += ')';
 }
 
 bool ExecuteOnRowAsRead(Connection& c, const std::string& sql, const SQLParams& params) {
@@ -152,11 +163,27 @@ void SQLDatabase::DeleteRowIf(const std::string& table, const std::string& key, 
     c.Fail(SQLITE_TOOBIG, "The row holds more numbers than one statement can compare");
     return;
   }
-  std::vector<std::string> terms = {db::QuoteIdentifier(key) + "=" + operands[0]};
-  for (size_t i = 0; i < values.size(); ++i)
-    terms.push_back(db::QuoteIdentifier(values[i].first) + " is " + operands[i + 1]);
-  db::ExecuteOnRowAsRead(c, "delete from " + db::QuoteIdentifier(table) + " where " + db::AllOf(terms),
-                         operands.Params());
+  db::Connection::RowDelete& last = c.lastRowDelete;
+  const bool same = last.table == table && last.key == key && last.marks == operands.Marks() &&
+                    std::equal(values.begin(), values.end(), last.columns.begin(), last.columns.end(),
+                               [](const auto& value, const std::string& column) { return value.first == column; });
+  if (!same) {
+    last.table = table, last.key = key, last.marks = operands.Marks();
+    last.columns.clear();
+    for (const auto& value : values) last.columns.push_back(value.first);
+    last.sql = "delete from " + db::QuoteIdentifier(table) + " where ";
+    last.sql.reserve(last.sql.size() + (values.size() + 1) * 48);
+    // The columns are compared last one first: the engine then reads the row's header through once,
+    // where in their own order it would read it again for each column of a row too wide for its page.
+    db::AppendAllOf(last.sql, values.size() + 1, [&](std::string& out, size_t i) {
+      const size_t v = i == 0 ? 0 : values.size() + 1 - i;
+      out += db::QuoteIdentifier(v == 0 ? key : values[v - 1].first);
+      out += v == 0 ? "=" : " is ";
+      operands.AppendTo(out, v);
+    });
+  }
+  const std::string sql = last.sql;  // the memo may change while the statement runs
+  db::ExecuteOnRowAsRead(c, sql, operands.Params());
 }
 
 }  // namespace fw

@@ -1,5 +1,7 @@
 #pragma once
 // Writes that land only on the row that was read (private to this folder).
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,12 +25,15 @@ class Operands {
   Operands(const std::vector<const SQLParam*>& values, size_t maxParams);
   // False when even that takes more values than the statement binds (a row of that many reals).
   bool Fits() const { return fits_; }
-  // The SQL that stands for value i.
-  const std::string& operator[](size_t i) const { return operands_[i]; }
+  // Appends the SQL that stands for value i.
+  void AppendTo(std::string& sql, size_t i) const;
   const SQLParams& Params() const { return params_; }
+  // What stands for each value, in a form two sets of operands compare by: equal marks, equal SQL.
+  const std::vector<int32_t>& Marks() const { return marks_; }
 
  private:
-  std::vector<std::string> operands_;
+  static constexpr int32_t kPacked = 0, kNull = -1;
+  std::vector<int32_t> marks_;  // per value: its parameter's number, kPacked or kNull
   SQLParams params_;
   bool fits_ = true;
 };
@@ -37,9 +42,9 @@ class Operands {
 inline constexpr const char* kPackedValueFunction = "orv_packed_value";
 void PackedValue(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
-// The terms joined by "and", in groups: a chain of more terms than a statement nests (1000) is
-// refused by the engine, and a list may have more columns.
-std::string AllOf(const std::vector<std::string>& terms);
+// Appends `count` terms, each written by `term`, joined by "and", in groups: a chain of more terms
+// than a statement nests (1000) is refused by the engine, and a list may have more columns.
+void AppendAllOf(std::string& sql, size_t count, const std::function<void(std::string&, size_t)>& term);
 
 // Runs `sql` (one statement that changes at most the row it names) and fails with kRowChangedCode
 // when it changed none: the row's values were no longer those read.

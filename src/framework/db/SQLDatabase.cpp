@@ -258,8 +258,6 @@ RecordSetPtr SQLDatabase::FieldSchema(const std::string& table) {
   db::Connection& c = *conn_;
   c.Ok();
   std::string sql = "PRAGMA table_info(" + db::QuoteIdentifier(table) + ")";
-  sqlite3_stmt* stmt = c.Prepare(sql);
-  if (!stmt) return nullptr;
   auto impl = std::make_unique<RecordSet::Impl>();
   impl->conn = conn_;
   impl->sql = sql;
@@ -267,19 +265,65 @@ RecordSetPtr SQLDatabase::FieldSchema(const std::string& table) {
   for (const char* name : {"ColumnName", "FieldType", "IsPrimary", "NotNull"}) {
     impl->fields.push_back(std::make_shared<DatabaseField>(name));
   }
-  auto text = [stmt](int col) {
-    const unsigned char* t = sqlite3_column_text(stmt, col);
-    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+  // The engine answers from the tables it read last; only for a table it knows does it first look
+  // whether another program changed them. So a table it does not know is looked for again once
+  // that is done, and the statement is never kept: compiled for a table unknown then, it would go
+  // on finding none.
+  auto read = [&] {
+    sqlite3_stmt* stmt = c.Prepare(sql);
+    if (!stmt) return false;
+    auto text = [stmt](int col) {
+      const unsigned char* t = sqlite3_column_text(stmt, col);
+      return std::string(t ? reinterpret_cast<const char*>(t) : "");
+    };
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      impl->rows.push_back({text(1), text(2), sqlite3_column_int(stmt, 5) ? "1" : "0", text(3) == "0" ? "0" : "1"});
+    }
+    if (rc != SQLITE_DONE) c.FailEngine(rc);
+    sqlite3_finalize(stmt);
+    return !c.error;
   };
-  int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    impl->rows.push_back({text(1), text(2), sqlite3_column_int(stmt, 5) ? "1" : "0", text(3) == "0" ? "0" : "1"});
+  if (!read()) return nullptr;
+  if (impl->rows.empty()) {
+    const std::string look = "select 1 from sqlite_master limit 0";
+    sqlite3_stmt* stmt = c.Prepare(look);
+    if (!stmt) return nullptr;
+    if (const int rc = sqlite3_step(stmt); rc != SQLITE_DONE) c.FailEngine(rc);
+    c.Release(look, stmt);
+    if (c.error || !read()) return nullptr;
   }
-  if (rc != SQLITE_DONE) c.FailEngine(rc);
-  c.Release(sql, stmt);
-  if (c.error) return nullptr;
   impl->Step();
   return std::make_shared<RecordSet>(std::move(impl));
+}
+
+int SQLDatabase::FieldCount(const std::string& table) {
+  if (!Ready()) return -1;
+  db::Connection& c = *conn_;
+  c.Ok();
+  // Every change to any table's columns, by any program, gives the schema a new version, and a
+  // committed version is never given again. The version is read before the columns, so a change
+  // between the two reads leaves a count kept under an older version, never looked up again.
+  const std::string sql = "PRAGMA schema_version";
+  sqlite3_stmt* stmt = c.Prepare(sql);
+  if (!stmt) return -1;
+  const int rc = sqlite3_step(stmt);
+  const int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+  if (rc != SQLITE_ROW) c.FailEngine(rc);
+  c.Release(sql, stmt);
+  if (c.error) return -1;
+  if (auto kept = c.fieldCounts.find(table); kept != c.fieldCounts.end() && kept->second.first == version)
+    return kept->second.second;
+  RecordSetPtr rs = FieldSchema(table);
+  if (!rs) return -1;
+  const int count = static_cast<int>(rs->RecordCount());
+  // Inside a transaction the version may stand for changes of this connection's own that a rollback
+  // takes back, after which another program's change can be given the same version.
+  if (!c.InTransaction()) {
+    if (c.fieldCounts.size() >= 256) c.fieldCounts.clear();
+    c.fieldCounts[table] = {version, count};
+  }
+  return count;
 }
 
 void SQLDatabase::InsertRecord(const std::string& table, const DatabaseRecord& record) {

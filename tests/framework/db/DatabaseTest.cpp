@@ -782,6 +782,41 @@ TEST_F(DatabaseTest, AStatementRunBetweenManyOthersIsCompiledOnce) {
   EXPECT_EQ(Column(*db, "select count(*) from t"), Strings{"200"});
 }
 
+// The window counts the shown list's columns each time it enables its commands: the count is read
+// once and read again only after a program changed the file's tables.
+TEST_F(DatabaseTest, AColumnCountIsReadAgainOnlyAfterAProgramChangedTheTables) {
+  fw::db::testing::StatementCounter reads("table_info");
+  auto db = Open();
+  db->SQLExecute("create table t (a, b, c)");
+  db->Commit();
+  EXPECT_EQ(db->FieldCount("t"), 3);
+  EXPECT_EQ(db->FieldCount("t"), 3);
+  db->SQLExecute("insert into t values (1, 2, 3)");  // rows are not columns
+  db->Commit();
+  EXPECT_EQ(db->FieldCount("t"), 3);
+  EXPECT_EQ(reads.Count(), 1);
+
+  ASSERT_EQ(orvtest::RunInSecondProgram(path(), {"alter table t add column d"}), "");
+  EXPECT_EQ(db->FieldCount("t"), 4);
+  ASSERT_EQ(orvtest::RunInSecondProgram(path(), {"drop table t", "create table t (z)"}), "");
+  EXPECT_EQ(db->FieldCount("t"), 1);
+  // Asked while it does not exist, then made by another program.
+  EXPECT_EQ(db->FieldCount("gone"), 0);
+  ASSERT_EQ(orvtest::RunInSecondProgram(path(), {"create table gone (x, y)"}), "");
+  EXPECT_EQ(db->FieldCount("gone"), 2);
+  EXPECT_EQ(db->FieldSchema("gone")->RecordCount(), 2);
+
+  // A count taken inside a transaction that is then rolled back stands for nothing: the next
+  // program's change may carry the very schema version it was read under.
+  db->SQLExecute("alter table t add column e");
+  db->SQLExecute("alter table t add column f");
+  EXPECT_EQ(db->FieldCount("t"), 3);
+  db->Rollback();
+  ASSERT_EQ(orvtest::RunInSecondProgram(path(), {"alter table t add column y", "create table other (o)"}), "");
+  EXPECT_EQ(db->FieldCount("t"), 2);
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+}
+
 TEST_F(DatabaseTest, SchemasListTablesAndColumns) {
   auto db = Open();
   db->SQLExecute("create table _prefs (section,id,value)");

@@ -1,9 +1,11 @@
 // The records grid asks the store for a column's format at most once per column while it is scrolled
-// and repainted, counted on the engine's own statement trace.
+// and repainted, and the window its list's columns only when they changed, counted on the engine's own
+// statement trace.
 #include <map>
 
 #include "framework/db/StatementTrace.h"
 #include "mainwindow/MainWindowFixture.h"
+#include "support/SecondProcess.h"
 
 namespace mwtest {
 namespace {
@@ -107,6 +109,42 @@ TEST_F(GridQueryCountTest, ScrollingAndRepaintingAskOncePerVisibleColumn) {
   ScrollAndRepaint();
   EXPECT_LE(counter.Count(), static_cast<int>(headings.size()));
   for (const auto& [column, n] : PerColumn(counter, headings)) EXPECT_LE(n, 1) << column;
+}
+
+}  // namespace
+}  // namespace mwtest
+
+namespace mwtest {
+namespace {
+
+// After each command the window enables what the shown list allows, which takes its column count:
+// read from the file's schema while another program may change it, but only when it did.
+TEST_F(GridQueryCountTest, RowCommandsReadTheListsColumnsAgainOnlyOnceAProgramChangedThem) {
+  MakeDatabase({FullTable()});
+  fw::db::testing::StatementCounter columnReads("table_info");
+  Open();
+  Choose("Sites");
+  ASSERT_EQ(w->lbItems->ListCount(), 400);
+  ASSERT_GT(columnReads.Count(), 0) << "the counter sees the reads";
+
+  columnReads.Reset();
+  for (int i = 0; i < 5; ++i) {
+    w->lbItems->ListIndex(0);
+    AnswerMessage("Delete");
+    w->Toolbar11->tiDeleteRow->Push();
+  }
+  EXPECT_EQ(w->lbItems->ListCount(), 395);
+  EXPECT_EQ(columnReads.Count(), 0);
+  EXPECT_TRUE(w->Toolbar11->tiNewRow->Enabled());
+
+  // Another program leaves the list no column of its own: the next choice of a row says so.
+  ASSERT_EQ(orvtest::RunInSecondProgram(DataFile(), {"drop table Sites", "create table Sites (_rowid integer primary key)"}),
+            "");
+  w->lbItems->ListIndex(3);
+  fw::testing::ProcessEvents(0);
+  EXPECT_FALSE(w->Toolbar11->tiNewRow->Enabled());
+  EXPECT_FALSE(w->Toolbar11->tiDeleteColumn->Enabled());
+  EXPECT_GT(columnReads.Count(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/Color.h"
@@ -14,6 +15,7 @@ class QMainWindow;
 
 namespace fw {
 
+class GroupBox;
 class MenuBar;
 class MenuItem;
 class Toolbar;
@@ -252,6 +254,10 @@ class Window : public std::enable_shared_from_this<Window> {
   struct Native;
   std::unique_ptr<Native> native_;
   std::vector<ControlPtr> controls_;
+  // The window's own group boxes in the order added (a control added on one has it as its parent),
+  // and every control listed: a window of many controls looks at neither by walking all of them.
+  std::vector<GroupBox*> groupBoxes_;
+  std::unordered_set<const fw::Control*> listed_;
   std::string title_;
   FrameType frame_ = FrameType::Document;
   bool resizeable_ = true;

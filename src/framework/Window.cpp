@@ -276,6 +276,7 @@ int Window::LimitHeight(int height) const {
 
 void Window::ApplySize(int width, int height, bool fromNative) {
   if (width == width_ && height == height_) return;
+  ++resizes_;
   int dx = width - width_, dy = height - height_;
   width_ = width;
   height_ = height;

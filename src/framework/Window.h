@@ -51,6 +51,9 @@ class Window : public std::enable_shared_from_this<Window> {
   void Width(int v);
   void Height(int v);
   void SetBounds(int left, int top, int width, int height);
+  // How many times the content area has changed its size since the window was made: each change
+  // moves or stretches every control locked to its right or bottom edge.
+  int Resizes() const { return resizes_; }
   int MinWidth() const { return minWidth_; }
   int MinHeight() const { return minHeight_; }
   int MaxWidth() const { return maxWidth_; }
@@ -264,6 +267,7 @@ class Window : public std::enable_shared_from_this<Window> {
   bool maximizeButton_ = true, minimizeButton_ = true, closeButton_ = true;
   bool menuBarVisible_ = true, fullScreen_ = false, liveResize_ = true, composite_ = false;
   int placement_ = 0;
+  int resizes_ = 0;
   bool hasBackColor_ = false;
   Color backColor_ = Colors::White;
   int left_ = 100, top_ = 100, width_ = 300, height_ = 300;

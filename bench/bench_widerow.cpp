@@ -144,10 +144,12 @@ int main(int argc, char** argv) {
     std::vector<double> deletes, saves, raws, opens;
 
     // Edit Row open: from its toolbar button to the editor shown, each opening answered with Cancel.
+    // The window has painted the chosen row first, as it has by the time a user presses the button.
     // The first opening on a list compiles the row's select and is left out, as for the commands
     // below. Under callgrind only the opening itself is counted.
     for (int k = -1; k < rounds; ++k) {
       w->lbItems->ListIndex(0);
+      fw::testing::ProcessEvents(0);
       double open = -1;
       Clock opening;
       fw::testing::OnNextModal([&](fw::Window& win) {
@@ -240,6 +242,7 @@ int main(int argc, char** argv) {
   const Figures &narrow = figures[120], &wide = figures[1200];
   std::printf("Delete Row 1,200 / 120 columns (target <= 15): %.2f\n", wide.deleteRow.cpu / narrow.deleteRow.cpu);
   std::printf("Save 1,200 / 120 columns (target <= 15):       %.2f\n", wide.save.cpu / narrow.save.cpu);
+  std::printf("Edit Row open 1,200 / 120 columns (target <= 15): %.2f\n", wide.open.cpu / narrow.open.cpu);
   std::printf("Delete Row / raw delete at 1,200 (target <= 3): %.2f\n", wide.deleteRow.cpu / wide.raw.cpu);
 
   sqlite3_close(raw);

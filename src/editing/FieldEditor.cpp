@@ -53,7 +53,8 @@ void FieldEditor::Constructor(const std::string& name, const std::string& value,
     popList->Visible(false);
     return;
   }
-  if (!popList->Container()) Add(popList, "popList", popList->Left(), popList->Top(), popList->Width(), popList->Height());
+  if (!popList->Container())
+    Add(popList, "popList", popList->Left(), popList->Top(), popList->Width(), popList->Height());
   ShowList(value);
 }
 

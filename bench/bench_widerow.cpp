@@ -143,16 +143,38 @@ int main(int argc, char** argv) {
     if (w->lbItems->ColumnCount() != n) Fail(list + ": the grid has " + std::to_string(w->lbItems->ColumnCount()));
     std::vector<double> deletes, saves, raws, opens;
 
+    // Edit Row open: from its toolbar button to the editor shown, each opening answered with Cancel.
+    // The window has painted the chosen row first, as it has by the time a user presses the button.
+    // The first opening on a list compiles the row's select and is left out, as for the commands
+    // below. Under callgrind only the opening itself is counted.
+    for (int k = -1; k < rounds; ++k) {
+      w->lbItems->ListIndex(0);
+      fw::testing::ProcessEvents(0);
+      double open = -1;
+      Clock opening;
+      fw::testing::OnNextModal([&](fw::Window& win) {
+        if (k >= 0) CALLGRIND_TOGGLE_COLLECT;
+        open = opening.Stop().cpu;
+        if (!dynamic_cast<RecordEditor*>(&win)) Fail("expected the record editor");
+        if (!fw::testing::Push(win, "Cancel")) Fail("no Cancel");
+      });
+      if (k >= 0) CALLGRIND_TOGGLE_COLLECT;
+      opening = Clock();
+      w->Toolbar11->tiEditRow->Push();
+      fw::testing::ClearModalHooks();
+      if (open < 0) Fail(list + ": the editor did not open");
+      if (k >= 0) opens.push_back(open);
+    }
+    Counted("open " + std::to_string(n));
+
     // Save: text typed at the end of the last field, the rest as read, on the first row. The first
     // command of each kind on a list compiles its statement and is left out: the cost per command
     // is that of the commands after it.
     for (int k = -1; k < rounds; ++k) {
       const std::string typed = "s" + std::to_string(k);
       w->lbItems->ListIndex(0);
-      Clock opening;
-      double save = -1, open = -1;
+      double save = -1;
       fw::testing::OnNextModal([&](fw::Window& win) {
-        open = opening.Stop().cpu;
         auto* editor = dynamic_cast<RecordEditor*>(&win);
         if (!editor) Fail("expected the record editor");
         editor->Containers.back()->efValue->Type(typed);
@@ -170,7 +192,7 @@ int main(int argc, char** argv) {
       w->Toolbar11->tiEditRow->Push();
       fw::testing::ClearModalHooks();
       if (save < 0 || !w->lbItems->Cell(0, n - 1).ends_with(typed)) Fail(list + ": the save did not land");
-      if (k >= 0) saves.push_back(save), opens.push_back(open);
+      if (k >= 0) saves.push_back(save);
     }
 
     Counted("save " + std::to_string(n));
@@ -220,6 +242,7 @@ int main(int argc, char** argv) {
     const Figures &narrow = figures[120], &wide = figures[1200];
     std::printf("Delete Row 1,200 / 120 columns (target <= 15): %.2f\n", wide.deleteRow.cpu / narrow.deleteRow.cpu);
     std::printf("Save 1,200 / 120 columns (target <= 15):       %.2f\n", wide.save.cpu / narrow.save.cpu);
+    std::printf("Edit Row open 1,200 / 120 columns (target <= 15): %.2f\n", wide.open.cpu / narrow.open.cpu);
   }
   if (figures.count(1200))
     std::printf("Delete Row / raw delete at 1,200 (target <= 3): %.2f\n",

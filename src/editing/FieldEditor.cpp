@@ -19,10 +19,14 @@ FieldEditor::FieldEditor() {
   efValue->TabIndex(3);
   PopupArrow1 = Add<fw::PopupArrow>("PopupArrow1", 412, 7, 10, 10);
   PopupArrow1->TabIndex(1);
-  popList = Add<fw::PopupMenu>("popList", 164, 46, 236, 20);
+  // The value list's pop-up is placed only for a column that shows it (see Constructor): a wide
+  // list's editor would otherwise make a hidden native pop-up for every column.
+  popList = std::make_shared<fw::PopupMenu>();
+  popList->SetBounds(164, 46, 236, 20);
   popList->Visible(false);
   popList->TabIndex(2);
   for (auto& c : Controls()) c->LockLeft(false), c->LockTop(false), c->LockRight(false), c->LockBottom(false);
+  popList->LockLeft(false), popList->LockTop(false), popList->LockRight(false), popList->LockBottom(false);
 
   PopupArrow1->MouseDown = [this](int x, int y) { return PopupArrow1_MouseDown(x, y); };
   popList->Change = [this] { popList_Change(); };
@@ -49,6 +53,8 @@ void FieldEditor::Constructor(const std::string& name, const std::string& value,
     popList->Visible(false);
     return;
   }
+  if (!popList->Container())
+    Add(popList, "popList", popList->Left(), popList->Top(), popList->Width(), popList->Height());
   ShowList(value);
 }
 

@@ -35,6 +35,7 @@ class FieldEditor : public fw::ContainerControl {
   std::shared_ptr<fw::StaticText> stField;
   std::shared_ptr<fw::TextField> efValue;
   std::shared_ptr<fw::PopupArrow> PopupArrow1;
+  // Among its controls only once it shows a value list; until then it holds its rows unshown.
   std::shared_ptr<fw::PopupMenu> popList;
 
   void Constructor(const std::string& name, const std::string& value, const std::string& dataType,

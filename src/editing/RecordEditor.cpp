@@ -50,6 +50,10 @@ void RecordEditor::DrawContainers(bool newRec) {
   if (!SourceList) return;
   const int n = SourceList->ColumnCount();
   int y = 14;
+  // The editor grows by each field that reaches the separator line, and is sized once at the end:
+  // every resize moves the line, the buttons and the pane locked to its bottom.
+  const int line = lineCanvas->Top();
+  int grow = 0;
   for (int i = 0; i < n; ++i) {
     fw::Yield();
     const std::string heading = SourceList->Heading(i);
@@ -67,9 +71,10 @@ void RecordEditor::DrawContainers(bool newRec) {
     fe->EmbedWithin(fieldPane.get(), 52, y, -1, -1);
     fe->TabIndex(i);
     y += fe->Height();
-    if (lineCanvas->Top() <= y) Height(Height() + fe->Height());
+    if (line + grow <= y) grow += fe->Height();
     Containers.push_back(fe);
   }
+  Height(Height() + grow);
   btnCancel->TabIndex(n + 1);
   btnCreate->TabIndex(n + 2);
   FitOnScreen();

@@ -25,16 +25,12 @@ void ContainerControl::AddControl(const ControlPtr& c, const std::string& name, 
                                   int height, int index) {
   if (!c) return;
   c->SetBounds(left, top, width, height);
-  if (!c->Parent()) {
-    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
-      if (auto* g = dynamic_cast<GroupBox*>(it->get()); g && g->Holds(left, top, width, height)) {
-        c->Parent(g);
-        break;
-      }
-  }
+  if (!c->Parent())
+    if (GroupBox* g = GroupBoxHolding(groupBoxes_, left, top, width, height)) c->Parent(g);
   // Until the container has a widget the name and index wait in the control itself.
   c->Designate(name, index, this);
   controls_.push_back(c);
+  if (auto* g = dynamic_cast<GroupBox*>(c.get())) groupBoxes_.push_back(g);
   if (Widget()) AttachChild(c);
 }
 

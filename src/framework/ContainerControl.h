@@ -9,6 +9,8 @@
 
 namespace fw {
 
+class GroupBox;
+
 class ContainerControl : public Control {
  public:
   ContainerControl();
@@ -53,6 +55,9 @@ class ContainerControl : public Control {
  private:
   void AttachChild(const ControlPtr& c);
   std::vector<ControlPtr> controls_;
+  // Its group boxes in the order added: a container of many controls finds the one a control lies
+  // on without looking at all the others.
+  std::vector<GroupBox*> groupBoxes_;
   bool opened_ = false;
 };
 

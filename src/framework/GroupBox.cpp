@@ -41,6 +41,12 @@ void GroupBox::TextFont(const std::string& f) {
   if (Widget()) Attached();
 }
 
+GroupBox* GroupBoxHolding(const std::vector<GroupBox*>& boxes, int left, int top, int width, int height) {
+  for (auto it = boxes.rbegin(); it != boxes.rend(); ++it)
+    if ((*it)->Holds(left, top, width, height)) return *it;
+  return nullptr;
+}
+
 bool GroupBox::Holds(int left, int top, int width, int height) const {
   return left >= Left() && top >= Top() && left + width <= Left() + Width() && top + height <= Top() + Height();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "framework/Control.h"
 
@@ -28,5 +29,9 @@ class GroupBox : public Control {
   bool bold_ = false;
   double size_ = 0;
 };
+
+// The box a control at the rectangle takes as its parent: the last added of `boxes` that holds it
+// whole, or none.
+GroupBox* GroupBoxHolding(const std::vector<GroupBox*>& boxes, int left, int top, int width, int height);
 
 }  // namespace fw

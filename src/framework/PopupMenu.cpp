@@ -26,11 +26,40 @@ class SeparatorClicks : public QObject {
   QAbstractItemView* view_;
   const PopupMenu* menu_;
 };
+
+// Its open list is made when it first opens: a window of many pop-up menus, most never opened (or
+// hidden), does not pay for a list view each. The toolkit makes that list as soon as the menu's
+// font changes, to give it the font; until the list is there, the change is kept for it and given
+// to it, as the toolkit would have, when it is made.
+class PopupCombo : public QComboBox {
+ public:
+  PopupCombo(QWidget* parent, const PopupMenu* menu) : QComboBox(parent), menu_(menu) {}
+  void showPopup() override {
+    if (!listMade_) {
+      listMade_ = true;
+      view()->viewport()->installEventFilter(new SeparatorClicks(view(), menu_));
+      QEvent fontChange(QEvent::FontChange);
+      QComboBox::changeEvent(&fontChange);
+    }
+    QComboBox::showPopup();
+  }
+
+ protected:
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::FontChange && !listMade_)
+      QWidget::changeEvent(e);
+    else
+      QComboBox::changeEvent(e);
+  }
+
+ private:
+  const PopupMenu* menu_;
+  bool listMade_ = false;
+};
 }  // namespace
 
 QWidget* PopupMenu::CreateWidget(QWidget* parent) {
-  auto* c = new QComboBox(parent);
-  c->view()->viewport()->installEventFilter(new SeparatorClicks(c->view(), this));
+  auto* c = new PopupCombo(parent, this);
   QObject::connect(c, &QComboBox::currentIndexChanged, [this, c](int i) {
     if (pushing_) return;
     if (IsSeparator(i)) {

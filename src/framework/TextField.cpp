@@ -28,14 +28,16 @@ QWidget* TextField::CreateWidget(QWidget* parent) {
 
 void TextField::Attached() {
   QLineEdit* e = Edit(Widget());
+  // The text last: each of the others lays the field's text out anew, which costs a new field
+  // little while it is still empty.
   e->setMaxLength(NativeLimit(limit_));
-  e->setText(QString::fromStdString(text_));
   e->setEchoMode(password_ ? QLineEdit::Password : QLineEdit::Normal);
   e->setReadOnly(readOnly_);
   fw::Graphics probe(static_cast<QPainter*>(nullptr), 0, 0);
   probe.TextFont(font_);
   probe.TextSize(size_);
   e->setFont(probe.CurrentFont());
+  e->setText(QString::fromStdString(text_));
 }
 
 std::string TextField::Text() const { return text_; }

@@ -195,6 +195,8 @@ Window::~Window() {
   native_->frameWatch.stop();
   for (auto& c : controls_) c->Detach();
   controls_.clear();
+  listed_.clear();
+  groupBoxes_.clear();
   NativeFrame* nw = native_->window;
   native_->window = nullptr;
   native_->content = nullptr;
@@ -274,6 +276,7 @@ int Window::LimitHeight(int height) const {
 
 void Window::ApplySize(int width, int height, bool fromNative) {
   if (width == width_ && height == height_) return;
+  ++resizes_;
   int dx = width - width_, dy = height - height_;
   width_ = width;
   height_ = height;
@@ -301,8 +304,10 @@ int Window::BarsAbove() const {
   NativeFrame* nw = native_->window;
   int extra = 0;
   if (nw->menuWidget() && nw->menuWidget()->isVisibleTo(nw)) extra += nw->menuWidget()->sizeHint().height();
-  for (QToolBar* tb : nw->findChildren<QToolBar*>())
-    if (tb->isVisibleTo(nw) && tb->parentWidget() == nw) extra += tb->sizeHint().height();
+  // Only the frame's own bars: a look through every widget would cost a window of many controls
+  // a walk of all of them on each resize.
+  for (QToolBar* tb : nw->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+    if (tb->isVisibleTo(nw)) extra += tb->sizeHint().height();
   return extra;
 }
 
@@ -379,16 +384,13 @@ void Window::AddControl(const ControlPtr& c, const std::string& name, int left, 
                         int index) {
   if (!c) return;
   c->SetBounds(left, top, width, height);
-  if (!c->Parent()) {
-    // A control lying wholly on a group box has it as its logical parent.
-    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
-      if (auto* g = dynamic_cast<GroupBox*>(it->get()); g && !g->Container() && g->Holds(left, top, width, height)) {
-        c->Parent(g);
-        break;
-      }
-  }
+  // A control lying wholly on a group box has it as its logical parent.
+  if (!c->Parent())
+    if (GroupBox* g = GroupBoxHolding(groupBoxes_, left, top, width, height)) c->Parent(g);
   // Listed before attaching, so that the controls an embedded container brings follow it.
   controls_.push_back(c);
+  listed_.insert(c.get());
+  if (auto* g = dynamic_cast<GroupBox*>(c.get())) groupBoxes_.push_back(g);
   c->Attach(this, nullptr, native_->content, name, index);
 }
 
@@ -433,7 +435,7 @@ void Window::FocusFirstControl() {
 }
 
 void Window::AdoptControl(const ControlPtr& c) {
-  if (c && std::find(controls_.begin(), controls_.end(), c) == controls_.end()) controls_.push_back(c);
+  if (c && listed_.insert(c.get()).second) controls_.push_back(c);
 }
 
 void Window::FrameChanged() {

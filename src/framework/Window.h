@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/Color.h"
@@ -14,6 +15,7 @@ class QMainWindow;
 
 namespace fw {
 
+class GroupBox;
 class MenuBar;
 class MenuItem;
 class Toolbar;
@@ -49,6 +51,9 @@ class Window : public std::enable_shared_from_this<Window> {
   void Width(int v);
   void Height(int v);
   void SetBounds(int left, int top, int width, int height);
+  // How many times the content area has changed its size since the window was made: each change
+  // moves or stretches every control locked to its right or bottom edge.
+  int Resizes() const { return resizes_; }
   int MinWidth() const { return minWidth_; }
   int MinHeight() const { return minHeight_; }
   int MaxWidth() const { return maxWidth_; }
@@ -252,12 +257,17 @@ class Window : public std::enable_shared_from_this<Window> {
   struct Native;
   std::unique_ptr<Native> native_;
   std::vector<ControlPtr> controls_;
+  // The window's own group boxes in the order added (a control added on one has it as its parent),
+  // and every control listed: a window of many controls looks at neither by walking all of them.
+  std::vector<GroupBox*> groupBoxes_;
+  std::unordered_set<const fw::Control*> listed_;
   std::string title_;
   FrameType frame_ = FrameType::Document;
   bool resizeable_ = true;
   bool maximizeButton_ = true, minimizeButton_ = true, closeButton_ = true;
   bool menuBarVisible_ = true, fullScreen_ = false, liveResize_ = true, composite_ = false;
   int placement_ = 0;
+  int resizes_ = 0;
   bool hasBackColor_ = false;
   Color backColor_ = Colors::White;
   int left_ = 100, top_ = 100, width_ = 300, height_ = 300;

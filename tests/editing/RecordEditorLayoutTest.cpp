@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,26 @@ TEST_F(RecordEditorLayoutTest, TheFocusedFieldStaysInViewWhenTheEditorIsMadeLowe
       fw::testing::Push(e, "Cancel");
     });
   }
+}
+
+// Each field reaching the line makes the editor taller; a wider list's editor is still sized once
+// for all its fields, not once per field (each resize moves the line, the buttons and the pane).
+TEST_F(RecordEditorLayoutTest, AWiderListsEditorIsResizedNoMoreOften) {
+  std::map<int, int> resizes;
+  for (int n : {60, 120}) {
+    SCOPED_TRACE(std::to_string(n) + " columns");
+    std::vector<std::pair<std::string, std::string>> cols;
+    for (int i = 0; i < n; ++i) cols.push_back({"C" + std::to_string(i), ""});
+    MakeTable("Wide" + std::to_string(n), cols);
+    RunEditor(nullptr, [&](RecordEditor& e) {
+      fw::testing::ProcessEvents(0);
+      ASSERT_EQ(static_cast<int>(e.Containers.size()), n);
+      resizes[n] = e.Resizes();
+      EXPECT_EQ(e.lineCanvas->Top(), e.Height() - 60);
+      fw::testing::Push(e, "Cancel");
+    });
+  }
+  EXPECT_EQ(resizes[120], resizes[60]);
 }
 
 // An editor that fits keeps its designed growth: no scrolling, every field in view.

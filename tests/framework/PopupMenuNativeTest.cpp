@@ -91,4 +91,36 @@ TEST(PopupMenuNative, ADashRowIsDrawnAsALineAndCannotBeChosen) {
   w->Close();
 }
 
+// The open list is made only when the menu first opens; it shows in the menu's font all the same,
+// whether that font was changed before the list was first opened or after.
+TEST(PopupMenuNative, TheOpenListShowsInTheMenusFont) {
+  for (bool openedBefore : {false, true}) {
+    SCOPED_TRACE(openedBefore ? "changed after the list opened once" : "changed before the list opened");
+    auto w = std::make_shared<Window>();
+    w->SetBounds(40, 40, 300, 200);
+    auto pop = w->Add<PopupMenu>("popList", 20, 20, 220, 30);
+    pop->TextSize(18);
+    for (const char* row : {"Red", "Blue"}) pop->AddRow(row);
+    w->Show();
+    fw::testing::ProcessEvents(0);
+    auto* combo = qobject_cast<QComboBox*>(pop->Widget());
+    ASSERT_NE(combo, nullptr);
+    auto openList = [&] {
+      combo->showPopup();
+      fw::testing::ProcessEvents(0);
+      EXPECT_TRUE(combo->view()->isVisible());
+      EXPECT_EQ(combo->view()->font(), combo->font());
+    };
+    if (openedBefore) {
+      openList();
+      combo->hidePopup();
+    }
+    pop->TextSize(24);
+    EXPECT_EQ(combo->font().pixelSize(), 24);
+    openList();
+    combo->hidePopup();
+    w->Close();
+  }
+}
+
 }  // namespace

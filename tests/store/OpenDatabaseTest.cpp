@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "framework/App.h"
 #include "framework/db/Database.h"
@@ -694,6 +695,32 @@ pid_t RewriteInAnotherProcess(const std::string& path, int* go) {
   return child;
 }
 
+// A password removal of `path` in another process, caught by the kernel as it opens a file of
+// `folder` whose name starts with `prefix`, where `act` is done to it; it is let go once watched.
+// False (nothing left running) when this system lets no test hold another program's openings.
+bool RewriteCaughtAtOpening(const std::string& path, const std::string& folder, const std::string& prefix,
+                            const std::function<bool(pid_t)>& act, pid_t& rewrite,
+                            std::unique_ptr<orvtest::ActBeforeOpen>& held) {
+  int go = -1;
+  rewrite = RewriteInAnotherProcess(path, &go);
+  if (rewrite <= 0) {
+    ADD_FAILURE() << "no second process";
+    return false;
+  }
+  const pid_t pid = rewrite;
+  held = std::make_unique<orvtest::ActBeforeOpen>(folder, prefix, [act, pid] { return act(pid); });
+  if (!held->Permitted()) {
+    kill(rewrite, SIGKILL);
+    waitpid(rewrite, nullptr, 0);
+    close(go);
+    return false;
+  }
+  EXPECT_TRUE(held->Watching());
+  EXPECT_EQ(write(go, "g", 1), 1);
+  close(go);
+  return true;
+}
+
 // What a start of another copy of the program removes before it opens the data file.
 void AnotherStartsCleanUp(const std::string& path) {
   fw::SQLDatabase start;
@@ -717,26 +744,18 @@ TEST_F(StoreTest, AStartWhileAnotherCopyRewritesTheFileLeavesTheRewritesFiles) {
     SCOPED_TRACE(m.what);
     std::filesystem::remove_all(docs);
     MakeFileOfRows(DataPath(), 30000, true);
-    int go = -1;
-    const pid_t rewrite = RewriteInAnotherProcess(DataPath(), &go);
-    ASSERT_GT(rewrite, 0);
     // The kernel keeps the rewrite waiting on its opening of that file, meanwhile it is told to stop;
     // it stops as the opening returns, and goes on once the start has run.
-    orvtest::ActBeforeOpen held(docs, m.opened, [rewrite] { return kill(rewrite, SIGSTOP) == 0; });
-    if (!held.Permitted()) {
-      kill(rewrite, SIGKILL);
-      waitpid(rewrite, nullptr, 0);
-      close(go);
+    pid_t rewrite = -1;
+    std::unique_ptr<orvtest::ActBeforeOpen> held;
+    if (!RewriteCaughtAtOpening(DataPath(), docs, m.opened, [](pid_t p) { return kill(p, SIGSTOP) == 0; }, rewrite,
+                                held))
       GTEST_SKIP() << "this system does not let a test hold another program's openings";
-    }
-    ASSERT_TRUE(held.Watching());
-    ASSERT_EQ(write(go, "g", 1), 1);
-    close(go);
     int status = 0;
     ASSERT_EQ(waitpid(rewrite, &status, WUNTRACED), rewrite);
     ASSERT_TRUE(WIFSTOPPED(status)) << "the rewrite ended before it was caught " << m.what;
-    EXPECT_TRUE(held.Acted());
-    held.Stop();
+    EXPECT_TRUE(held->Acted());
+    held->Stop();
     const std::vector<std::string> before = FilesIn(docs);
     AnotherStartsCleanUp(DataPath());
     EXPECT_EQ(FilesIn(docs), before);
@@ -758,24 +777,16 @@ TEST_F(StoreTest, WhatAKilledRewriteLeftStaysNowhereOnceThePathLeadsToAnotherFol
   ASSERT_EQ(symlink(old.c_str(), docs.c_str()), 0);
   MakeFileOfRows(DataPath(), 30000, true);
   MakeFileOfRows(other + "/OvData.db", 2, false);
-  int go = -1;
-  const pid_t rewrite = RewriteInAnotherProcess(DataPath(), &go);
-  ASSERT_GT(rewrite, 0);
-  orvtest::ActBeforeOpen held(old, "OvData.db-mj", [rewrite] { return kill(rewrite, SIGKILL) == 0; });
-  if (!held.Permitted()) {
-    kill(rewrite, SIGKILL);
-    waitpid(rewrite, nullptr, 0);
-    close(go);
+  pid_t rewrite = -1;
+  std::unique_ptr<orvtest::ActBeforeOpen> held;
+  if (!RewriteCaughtAtOpening(DataPath(), old, "OvData.db-mj", [](pid_t p) { return kill(p, SIGKILL) == 0; }, rewrite,
+                              held))
     GTEST_SKIP() << "this system does not let a test hold another program's openings";
-  }
-  ASSERT_TRUE(held.Watching());
-  ASSERT_EQ(write(go, "g", 1), 1);
-  close(go);
   int status = 0;
   ASSERT_EQ(waitpid(rewrite, &status, 0), rewrite);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the rewrite ended before it was killed";
-  EXPECT_TRUE(held.Acted());
-  held.Stop();
+  EXPECT_TRUE(held->Acted());
+  held->Stop();
   const std::vector<std::string> left = FilesIn(old);
   ASSERT_EQ(left.size(), 4u) << "the kill left no copy, journal and super-journal";
   ASSERT_GT(fw::FolderItem(old + "/OvData.db.rewrite").Length(), 0) << "the copy holds nothing yet";

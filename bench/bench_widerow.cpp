@@ -19,6 +19,7 @@
 #else
 #define CALLGRIND_TOGGLE_COLLECT
 #define CALLGRIND_DUMP_STATS_AT(label)
+#define RUNNING_ON_VALGRIND 0
 #endif
 
 #include "BenchClock.h"
@@ -197,8 +198,12 @@ int main(int argc, char** argv) {
 
     Counted("save " + std::to_string(n));
 
-    // Delete Row on the first row, once confirmed (what the window runs after its question).
-    for (int k = -1; k < rounds; ++k) {
+    // Delete Row on the first row, once confirmed (what the window runs after its question), and
+    // the plain engine's delete: one prepared delete by row id, each in its own transaction.
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "delete from raw" + std::to_string(n) + " where _rowid=?";
+    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) Fail(sqlite3_errmsg(raw));
+    auto deleteRow = [&](int k) {
       const int before = w->lbItems->ListCount();
       w->lbItems->ListIndex(0);
       bool deleted = false;
@@ -207,23 +212,28 @@ int main(int argc, char** argv) {
       else
         deletes.push_back(Measured([&] { deleted = w->DeleteShownRow(0); }));
       if (!deleted || w->lbItems->ListCount() != before - 1) Fail(list + ": the row was not deleted");
-    }
-    Counted("delete " + std::to_string(n));
-
-    // The plain engine: one prepared delete by row id, each in its own transaction.
-    sqlite3_stmt* st = nullptr;
-    const std::string sql = "delete from raw" + std::to_string(n) + " where _rowid=?";
-    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) Fail(sqlite3_errmsg(raw));
-    for (int k = 0; k < rounds; ++k) {
+    };
+    auto rawDelete = [&](int k) {
       raws.push_back(Measured([&] {
         sqlite3_bind_int64(st, 1, k + 1);
         if (sqlite3_step(st) != SQLITE_DONE) Fail(sqlite3_errmsg(raw));
         sqlite3_reset(st);
       }));
       if (sqlite3_changes(raw) != 1) Fail("raw delete found no row");
+    };
+    deleteRow(-1);
+    if (RUNNING_ON_VALGRIND) {
+      // Each kind in a file of its own.
+      for (int k = 0; k < rounds; ++k) deleteRow(k);
+      Counted("delete " + std::to_string(n));
+      for (int k = 0; k < rounds; ++k) rawDelete(k);
+      Counted("raw " + std::to_string(n));
+    } else {
+      // Each Delete Row followed by a raw delete, so that the two meet the machine in the same state:
+      // on a shared machine the speed of a processor drifts from one second to the next.
+      for (int k = 0; k < rounds; ++k) deleteRow(k), rawDelete(k);
     }
     sqlite3_finalize(st);
-    Counted("raw " + std::to_string(n));
     Figures& f = figures[n];
     f.deleteRow.cpu = Median(deletes), f.save.cpu = Median(saves), f.raw.cpu = Median(raws),
     f.open.cpu = Median(opens);

@@ -71,16 +71,6 @@ void PackedSet(std::string& packed, int index, std::string_view text) {
   packed = std::move(out);
 }
 
-// Entries `from`.. of a packed text, `count` of them.
-std::vector<std::string> PackedRange(const std::string& packed, int from, int count) {
-  std::vector<std::string> out(static_cast<size_t>(std::max(0, count)));
-  size_t pos = 0;
-  std::string_view text;
-  for (int i = 0; i < from + count && NextPacked(packed, pos, text); ++i)
-    if (i >= from) out[static_cast<size_t>(i - from)] = text;
-  return out;
-}
-
 std::string PackedOne(std::string_view text) {
   std::string packed;
   PackedAppend(packed, text);
@@ -573,12 +563,17 @@ void Listbox::Cell(int row, int column, const std::string& text) {
   InvalidateCell(row, column);
 }
 
-std::vector<std::string> Listbox::RowCells(int row) const {
-  return ValidRow(row) ? PackedRange(rows_[row].cells, 0, columnCount_) : std::vector<std::string>();
-}
-
-std::vector<std::string> Listbox::RowCellTags(int row) const {
-  return ValidRow(row) ? PackedRange(rows_[row].tags, 1, columnCount_) : std::vector<std::string>();
+void Listbox::EachCell(int row, const std::function<void(int, std::string_view, std::string_view)>& each) const {
+  if (!ValidRow(row)) return;
+  const Row& r = rows_[row];
+  size_t cellAt = 0, tagAt = 0;
+  std::string_view text, tag;
+  NextPacked(r.tags, tagAt, tag);  // the row's own tag
+  for (int column = 0; column < columnCount_; ++column) {
+    if (!NextPacked(r.cells, cellAt, text)) text = {};
+    if (!NextPacked(r.tags, tagAt, tag)) tag = {};
+    each(column, text, tag);
+  }
 }
 
 std::string Listbox::RowTag(int row) const { return ValidRow(row) ? std::string(PackedAt(rows_[row].tags, 0)) : ""; }

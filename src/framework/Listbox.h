@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/Control.h"
@@ -79,6 +80,8 @@ class Listbox : public Control {
   bool HasHeading() const { return hasHeading_; }
   void HasHeading(bool v);
   std::string Heading(int column) const;
+  // Every column's heading, one per column.
+  const std::vector<std::string>& Headings() const { return headings_; }
   // Heading(-1, text) sets all headings from tab-separated text.
   void Heading(int column, const std::string& text);
   int ColumnType(int column) const;
@@ -98,10 +101,9 @@ class Listbox : public Control {
   void RowTag(int row, long long tag) { RowTag(row, std::to_string(tag)); }
   std::string CellTag(int row, int column) const;
   void CellTag(int row, int column, const std::string& tag);
-  // Every cell text of a row and every cell tag, one per column, read in one pass over the row
-  // (Cell and CellTag walk it from its start each time).
-  std::vector<std::string> RowCells(int row) const;
-  std::vector<std::string> RowCellTags(int row) const;
+  // Every cell of a row with its tag, column by column, read in one pass over the row (Cell and
+  // CellTag walk it from its start each time). The texts hold only until the row changes.
+  void EachCell(int row, const std::function<void(int column, std::string_view text, std::string_view tag)>& each) const;
   // The cell's own type (TypeDefault follows its column).
   int CellType(int row, int column) const;
   void CellType(int row, int column, int type);

@@ -126,12 +126,8 @@ void Window1::DeleteRow() {
 bool Window1::DeleteShownRow(int row) {
   auto& db = *DBModule::db;
   // Only while the row holds what the grid shows: its id may have gone to another row since.
-  std::vector<fw::db::SQLParam> values = DBModule::RowValues(*lbItems, row);
-  std::vector<std::pair<std::string, fw::db::SQLParam>> shown;
-  shown.reserve(values.size());
-  for (int i = 0; i < lbItems->ColumnCount(); ++i)
-    shown.emplace_back(lbItems->Heading(i), std::move(values[static_cast<size_t>(i)]));
-  db.DeleteRowIf(DBModule::CurrentTable, "_rowid", RowIdParam(lbItems->RowTag(row)), shown);
+  db.DeleteRowIf(DBModule::CurrentTable, "_rowid", RowIdParam(lbItems->RowTag(row)), lbItems->Headings(),
+                 DBModule::RowViews(*lbItems, row));
   // A deletion that is never committed would be lost at the next rollback: commit it here.
   if (!db.Error()) db.Commit();
   if (db.Error() && fw::db::IsRowChanged(db.ErrorCode())) {

@@ -164,6 +164,8 @@ extern const std::string kNullCellTag;
 fw::db::SQLParam CellValue(const fw::Listbox& grid, int row, int column);
 // The values of every cell of a row, one per column.
 std::vector<fw::db::SQLParam> RowValues(const fw::Listbox& grid, int row);
+// The same, their texts left in the grid: they hold only until the row changes.
+std::vector<fw::db::ValueView> RowViews(const fw::Listbox& grid, int row);
 
 // Column removal.
 bool DeleteField(const std::string& table, const std::string& column);

@@ -137,30 +137,52 @@ std::string CellTagOf(const fw::DatabaseField& field) {
 }
 
 namespace {
-fw::db::SQLParam ValueOf(const std::string& text, const std::string& tag) {
-  if (tag.empty()) return fw::db::SQLParam(text);
-  if (tag == kNullCellTag) return fw::db::SQLParam();
-  if (tag == kBlobTag) return fw::db::SQLParam::Blob(text);
-  if (tag == kIntegerTag) {
-    long long n = 0;
-    std::from_chars(text.data(), text.data() + text.size(), n);
-    return fw::db::SQLParam(n);
+// What a cell stands for; a text or a blob is left in the cell.
+fw::db::ValueView ViewOf(std::string_view text, std::string_view tag) {
+  fw::db::ValueView v;
+  v.text = text;
+  if (tag.empty()) {
+    v.kind = fw::db::SQLParam::Kind::Text;
+  } else if (tag == kNullCellTag) {
+    v.kind = fw::db::SQLParam::Kind::Null, v.text = {};
+  } else if (tag == kBlobTag) {
+    v.kind = fw::db::SQLParam::Kind::Blob;
+  } else if (tag == kIntegerTag) {
+    v.kind = fw::db::SQLParam::Kind::Integer, v.text = {};
+    std::from_chars(text.data(), text.data() + text.size(), v.integer);
+  } else {
+    v.kind = fw::db::SQLParam::Kind::Real, v.text = {};
+    std::from_chars(tag.data() + kRealTag.size(), tag.data() + tag.size(), v.real);
   }
-  double real = 0;
-  std::from_chars(tag.data() + kRealTag.size(), tag.data() + tag.size(), real);
-  return fw::db::SQLParam(real);
+  return v;
+}
+
+fw::db::SQLParam ParamOf(const fw::db::ValueView& v) {
+  switch (v.kind) {
+    case fw::db::SQLParam::Kind::Null: return fw::db::SQLParam();
+    case fw::db::SQLParam::Kind::Text: return fw::db::SQLParam(std::string(v.text));
+    case fw::db::SQLParam::Kind::Blob: return fw::db::SQLParam::Blob(std::string(v.text));
+    case fw::db::SQLParam::Kind::Integer: return fw::db::SQLParam(static_cast<long long>(v.integer));
+    case fw::db::SQLParam::Kind::Real: return fw::db::SQLParam(v.real);
+  }
+  return fw::db::SQLParam();
 }
 }  // namespace
 
 fw::db::SQLParam CellValue(const fw::Listbox& grid, int row, int column) {
-  return ValueOf(grid.Cell(row, column), grid.CellTag(row, column));
+  return ParamOf(ViewOf(grid.Cell(row, column), grid.CellTag(row, column)));
+}
+
+std::vector<fw::db::ValueView> RowViews(const fw::Listbox& grid, int row) {
+  std::vector<fw::db::ValueView> out;
+  out.reserve(static_cast<size_t>(grid.ColumnCount()));
+  grid.EachCell(row, [&](int, std::string_view text, std::string_view tag) { out.push_back(ViewOf(text, tag)); });
+  return out;
 }
 
 std::vector<fw::db::SQLParam> RowValues(const fw::Listbox& grid, int row) {
-  const std::vector<std::string> cells = grid.RowCells(row), tags = grid.RowCellTags(row);
   std::vector<fw::db::SQLParam> out;
-  out.reserve(cells.size());
-  for (size_t i = 0; i < cells.size(); ++i) out.push_back(ValueOf(cells[i], tags[i]));
+  for (const fw::db::ValueView& v : RowViews(grid, row)) out.push_back(ParamOf(v));
   return out;
 }
 

@@ -277,19 +277,20 @@ TEST_F(WideListTest, AddRowEditRowAndImportStoreEveryValueOfAListWiderThanOneSta
   EXPECT_EQ(w->lbItems->ListCount(), 2);
 }
 
-// A deletion in a list wider than one statement binds is still one statement that compares every
-// value: a row another program changed in its last column is left alone, the row as shown goes.
+// A deletion in a list wider than one statement binds still compares every value: a row another
+// program changed in its last column is left alone, the row as shown goes.
 TEST_F(WideListTest, DeleteRowInAWideListDeletesOnlyARowThatHoldsWhatTheGridShows) {
   constexpr int kColumns = 1200;
   MakeDatabase({WideList("Wide", kColumns, 2)});
-  fw::db::testing::StatementCounter deletions("delete from \"Wide\"");
+  const std::string last = "c" + std::to_string(kColumns);
+  fw::db::testing::StatementCounter deletions("delete from \"Wide\""), reads("select \"" + last + "\"");
   Open();
   Choose("Wide");
   ASSERT_EQ(w->lbItems->ListCount(), 2);
-  const std::string last = "c" + std::to_string(kColumns);
   ASSERT_EQ(orvtest::RunInSecondProgram(DataFile(), {"update Wide set " + last + "='other' where _rowid=2"}), "");
   std::vector<std::string> seen;
-  auto deleteRow = [&](int row) {
+  // Each Delete Row reads its row once, and deletes it only while it holds what the grid shows.
+  auto deleteRow = [&](int row, int deleted) {
     w->lbItems->ListIndex(row);
     fw::testing::OnNextModal([&](fw::Window& win) {
       if (auto* d = fw::MessageDialog::FromWindow(win)) seen.push_back(d->Message());
@@ -299,12 +300,13 @@ TEST_F(WideListTest, DeleteRowInAWideListDeletesOnlyARowThatHoldsWhatTheGridShow
       if (auto* d = fw::MessageDialog::FromWindow(win)) seen.push_back(d->Message());
       EXPECT_TRUE(fw::testing::Push(win, "OK"));
     });
-    deletions.Reset();
+    deletions.Reset(), reads.Reset();
     w->DeleteRow();
     fw::testing::ClearModalHooks();
-    EXPECT_EQ(deletions.Count(), 1);
+    EXPECT_EQ(reads.Count(), 1);
+    EXPECT_EQ(deletions.Count(), deleted);
   };
-  deleteRow(1);
+  deleteRow(1, 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"Ok to delete this row?",
                                             "The row was changed or deleted by another program."}));
   ASSERT_EQ(Stored("Wide").size(), 2u);
@@ -312,7 +314,7 @@ TEST_F(WideListTest, DeleteRowInAWideListDeletesOnlyARowThatHoldsWhatTheGridShow
   ASSERT_EQ(w->lbItems->ListCount(), 2);
   EXPECT_EQ(w->lbItems->Cell(1, kColumns - 1), "other");
   seen.clear();
-  deleteRow(1);
+  deleteRow(1, 1);
   EXPECT_EQ(seen, std::vector<std::string>{"Ok to delete this row?"});
   ASSERT_EQ(Stored("Wide").size(), 1u);
   EXPECT_EQ(Stored("Wide")[0][kColumns - 1], "r1c" + std::to_string(kColumns));

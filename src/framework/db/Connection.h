@@ -25,9 +25,13 @@ void Wipe(std::string& secret);
 // What a call on a data file that is no longer at its path says.
 inline constexpr const char* kFileReplaced = "The data file was replaced by another program";
 
-// Gives every connection opened from now on, in this process, the program's own SQL functions
-// (kNumberKeyFunction, kPackedValueFunction); called before the first one is opened.
-void AddFunctionsToEveryConnection();
+// Sets the engine up for this process, before the first connection is opened: its settings, and
+// the program's own SQL functions (kNumberKeyFunction, kPackedValueFunction) on every connection.
+void PrepareEngine();
+
+// Every handle is used on the event loop's thread alone, so it takes no lock of its own at each
+// call: a wide row's values are read one call each.
+inline constexpr int kOneThread = SQLITE_OPEN_NOMUTEX;
 
 // Idle prepared statements by SQL text. When full, the one left unused longest makes room: a command
 // that runs the same statements again finds them all here, however many others ran in between. A
@@ -75,13 +79,12 @@ struct Connection {
 
   // Idle prepared statements; a record set takes its statement out while it uses it.
   StatementCache cache{64};
-  // The text of the last checked row delete and what it was made from: a list's rows, deleted one
-  // after another, take the same text, long for a wide list.
+  // The statements of the last checked row delete and what they were made from: a list's rows,
+  // deleted one after another, take the same texts, the read long for a wide list.
   struct RowDelete {
     std::string table, key;
     std::vector<std::string> columns;
-    std::vector<int32_t> marks;
-    std::string sql;
+    std::string read, remove;
   } lastRowDelete;
   // Column counts by table, each with the schema version it was read under.
   std::unordered_map<std::string, std::pair<int64_t, int>> fieldCounts;

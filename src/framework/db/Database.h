@@ -90,6 +90,17 @@ class SQLParam {
 };
 using SQLParams = std::vector<SQLParam>;
 
+// A value a row command compares with what its row holds: an SQLParam's type and value, its text or
+// bytes left where they lie (they must outlive the command).
+struct ValueView {
+  SQLParam::Kind kind = SQLParam::Kind::Null;
+  std::string_view text;  // of a text or a blob
+  int64_t integer = 0;
+  double real = 0;
+  ValueView() = default;
+  ValueView(const SQLParam& p) : kind(p.kind()), text(p.text()), integer(p.integer()), real(p.real()) {}
+};
+
 struct Connection;  // the shared engine state behind a database and its record sets
 struct RewriteFolder;  // where a password rewrite makes its copy and puts it in place
 
@@ -280,11 +291,12 @@ class SQLDatabase {
 
   // Inserts one row setting only the record's columns (names quoted; values bound).
   void InsertRecord(const std::string& table, const DatabaseRecord& record);
-  // Deletes the row of `table` whose column `key` holds `id`, in one statement, only while each
-  // named column still holds exactly the value given (its type included). A row that is gone or
-  // holds anything else is left alone, and the failure's code is one db::IsRowChanged tells.
+  // Deletes the row of `table` whose column `key` holds `id` only while each of `columns` still
+  // holds exactly its value of `values` (its type included): the row is read and deleted under one
+  // write lock. A row that is gone or holds anything else is left alone, and the failure's code is
+  // one db::IsRowChanged tells.
   void DeleteRowIf(const std::string& table, const std::string& key, const db::SQLParam& id,
-                   const std::vector<std::pair<std::string, db::SQLParam>>& values);
+                   const std::vector<std::string>& columns, const std::vector<db::ValueView>& values);
   int64_t LastRowID() const;
 
   // Both are quiet no-ops when nothing is pending.

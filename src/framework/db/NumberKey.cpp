@@ -62,9 +62,14 @@ using EntryPoint = void (*)();
 
 }  // namespace
 
-void AddFunctionsToEveryConnection() {
+void PrepareEngine() {
   static std::once_flag once;
-  std::call_once(once, [] { sqlite3_auto_extension(reinterpret_cast<EntryPoint>(AddFunctions)); });
+  std::call_once(once, [] {
+    // The engine's count of its own memory takes a lock at each allocation, thousands for one wide
+    // row, and nothing here reads the count. It can be turned off only before the engine starts.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    sqlite3_auto_extension(reinterpret_cast<EntryPoint>(AddFunctions));
+  });
 }
 
 }  // namespace fw::db

@@ -151,39 +151,87 @@ bool ExecuteOnRowAsRead(Connection& c, const std::string& sql, const SQLParams& 
 
 namespace fw {
 
+namespace {
+
+// True when the value holds exactly `v`: its type, and its number or its bytes.
+bool Holds(sqlite3_value* value, const db::ValueView& v) {
+  const int type = sqlite3_value_type(value);
+  switch (v.kind) {
+    case db::SQLParam::Kind::Null: return type == SQLITE_NULL;
+    case db::SQLParam::Kind::Integer: return type == SQLITE_INTEGER && sqlite3_value_int64(value) == v.integer;
+    case db::SQLParam::Kind::Real: return type == SQLITE_FLOAT && sqlite3_value_double(value) == v.real;
+    case db::SQLParam::Kind::Text:
+    case db::SQLParam::Kind::Blob: {
+      if (type != (v.kind == db::SQLParam::Kind::Text ? SQLITE_TEXT : SQLITE_BLOB)) return false;
+      const void* bytes = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
+                                              : sqlite3_value_blob(value);
+      const auto size = static_cast<size_t>(sqlite3_value_bytes(value));
+      return size == v.text.size() && (size == 0 || std::memcmp(bytes, v.text.data(), size) == 0);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void SQLDatabase::DeleteRowIf(const std::string& table, const std::string& key, const db::SQLParam& id,
-                              const std::vector<std::pair<std::string, db::SQLParam>>& values) {
+                              const std::vector<std::string>& columns, const std::vector<db::ValueView>& values) {
   if (!Ready()) return;
   db::Connection& c = *conn_;
   c.Ok();
-  std::vector<const db::SQLParam*> bound = {&id};
-  for (const auto& [name, value] : values) bound.push_back(&value);
-  const db::Operands operands(bound, c.MaxParams());
-  if (!operands.Fits()) {
-    c.Fail(SQLITE_TOOBIG, "The row holds more numbers than one statement can compare");
+  if (columns.size() != values.size()) {
+    c.Fail(SQLITE_MISUSE, "A row of " + std::to_string(columns.size()) + " columns was given " +
+                              std::to_string(values.size()) + " values");
     return;
   }
   db::Connection::RowDelete& last = c.lastRowDelete;
-  const bool same = last.table == table && last.key == key && last.marks == operands.Marks() &&
-                    std::equal(values.begin(), values.end(), last.columns.begin(), last.columns.end(),
-                               [](const auto& value, const std::string& column) { return value.first == column; });
-  if (!same) {
-    last.table = table, last.key = key, last.marks = operands.Marks();
-    last.columns.clear();
-    for (const auto& value : values) last.columns.push_back(value.first);
-    last.sql = "delete from " + db::QuoteIdentifier(table) + " where ";
-    last.sql.reserve(last.sql.size() + (values.size() + 1) * 48);
-    // The columns are compared last one first: the engine then reads the row's header through once,
+  if (last.table != table || last.key != key || last.columns != columns) {
+    last.table = table, last.key = key, last.columns = columns;
+    const std::string where = " from " + db::QuoteIdentifier(table) + " where " + db::QuoteIdentifier(key) + "=?";
+    // The columns are read last one first: the engine then reads the row's header through once,
     // where in their own order it would read it again for each column of a row too wide for its page.
-    db::AppendAllOf(last.sql, values.size() + 1, [&](std::string& out, size_t i) {
-      const size_t v = i == 0 ? 0 : values.size() + 1 - i;
-      out += db::QuoteIdentifier(v == 0 ? key : values[v - 1].first);
-      out += v == 0 ? "=" : " is ";
-      operands.AppendTo(out, v);
-    });
+    last.read = "select ";
+    last.read.reserve(values.size() * 16 + where.size() + 8);
+    for (size_t i = columns.size(); i-- > 0;) {
+      last.read += db::QuoteIdentifier(columns[i]);
+      if (i) last.read += ',';
+    }
+    if (columns.empty()) last.read += "1";
+    last.read += where;
+    last.remove = "delete" + where;
   }
-  const std::string sql = last.sql;  // the memo may change while the statement runs
-  db::ExecuteOnRowAsRead(c, sql, operands.Params());
+  // The memo may change while the statements run.
+  const std::string read = last.read, remove = last.remove;
+
+  // The row is read and deleted under one write lock, so no other program changes it in between.
+  const bool wasOpen = c.InTransaction();
+  bool began = false;
+  if (!wasOpen) {
+    if (!c.ExecuteInternal("BEGIN IMMEDIATE")) return;
+    began = true;
+  }
+  bool holds = false;
+  if (sqlite3_stmt* stmt = c.Prepare(read)) {
+    if (c.Bind(stmt, {id})) {
+      const int rc = sqlite3_step(stmt);
+      if (rc == SQLITE_ROW) {
+        holds = true;
+        const int n = static_cast<int>(values.size());
+        for (int i = 0; i < n && holds; ++i)
+          holds = Holds(sqlite3_column_value(stmt, n - 1 - i), values[static_cast<size_t>(i)]);
+      } else if (rc != SQLITE_DONE) {
+        c.FailEngine(rc);
+      }
+    }
+    c.Release(read, stmt);
+  }
+  if (!c.error) {
+    if (!holds)
+      c.Fail(db::kRowChangedCode, db::kRowChanged);
+    else if (c.Execute(remove, {id}) && sqlite3_changes(c.handle) == 0)
+      c.Fail(db::kRowChangedCode, db::kRowChanged);
+  }
+  if (c.error) c.AfterFailedStatement(wasOpen, began);
 }
 
 }  // namespace fw

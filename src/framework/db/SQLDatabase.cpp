@@ -115,7 +115,7 @@ int Probe(const std::string& path, const std::string& key, int flags, sqlite3** 
   int rc = SQLITE_OK;
   for (int opening = 1;; ++opening) {
     const db::PlaceOf place(path);
-    rc = sqlite3_open_v2(path.c_str(), &h, flags, db::PlaceVfsName());
+    rc = sqlite3_open_v2(path.c_str(), &h, flags | db::kOneThread, db::PlaceVfsName());
     if (rc == SQLITE_OK) {
       if (waits)
         waits->WaitForLocks(h, BusyTimeoutSetting());
@@ -169,7 +169,7 @@ std::string QueryText(sqlite3* h, const char* sql) {
 
 }  // namespace
 
-SQLDatabase::SQLDatabase() : conn_(std::make_shared<db::Connection>()) { db::AddFunctionsToEveryConnection(); }
+SQLDatabase::SQLDatabase() : conn_(std::make_shared<db::Connection>()) { db::PrepareEngine(); }
 
 SQLDatabase::~SQLDatabase() { conn_->CloseHandle(); }
 
@@ -627,7 +627,7 @@ bool SQLDatabase::OpenReplaced(const std::string& path, const std::string& key) 
   db::Connection& c = *conn_;
   sqlite3* h = nullptr;
   const db::PlaceOf place(path);
-  int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, db::PlaceVfsName());
+  int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE | db::kOneThread, db::PlaceVfsName());
   if (rc == SQLITE_OK && !key.empty()) rc = sqlite3_key(h, key.data(), static_cast<int>(key.size()));
   if (rc != SQLITE_OK) {
     c.Fail(rc & 0xff, h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));

@@ -1,6 +1,6 @@
 #pragma once
 // For tests and benchmarks: counts the statements the engine runs, on every connection opened while a
-// counter lives, whose SQL text contains a given fragment. One counter at a time.
+// counter lives, whose SQL text contains a given fragment. Counters alive together each count.
 #include <string>
 #include <vector>
 

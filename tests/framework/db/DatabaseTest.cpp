@@ -1106,6 +1106,14 @@ class WideRowTest : public DatabaseTest {
  protected:
   static constexpr int kColumns = 1500;
   static std::string Name(int c) { return "c" + std::to_string(c); }
+  // Deletes row `id` of w while it holds the values read for it.
+  static void DeleteAsRead(SQLDatabase& db, long long id,
+                           const std::vector<std::pair<std::string, fw::db::SQLParam>>& read) {
+    std::vector<std::string> columns;
+    std::vector<fw::db::ValueView> values;
+    for (const auto& [column, value] : read) columns.push_back(column), values.emplace_back(value);
+    db.DeleteRowIf("w", "_rowid", id, columns, values);
+  }
 
   std::unique_ptr<SQLDatabase> OpenWide() {
     auto db = Open();
@@ -1241,9 +1249,11 @@ namespace {
 const std::vector<std::string> kTypedValues = {"null", "''", "-9223372036854775808", "x'00ff41'", "0.1+0.2", "'5'"};
 
 // Updates and deletions land only on a row that still holds every value read for it, type and
-// all, in one statement also when the row has more values than one statement binds: the values
-// then travel packed in one value and are cut out of it. A row another program changed after it
-// was read, in any one value (the widest column included), is left alone and said to be changed.
+// all. An update is one statement also when the row has more values than one statement binds: the
+// values then travel packed in one value and are cut out of it. A deletion reads the row and
+// deletes it by its id under one write lock, and runs no delete for a row that differs. A row
+// another program changed after it was read, in any one value (the widest column included), is
+// left alone and said to be changed.
 TEST_F(WideRowTest, AWideRowIsWrittenOrDeletedOnlyWhileItHoldsEveryValueRead) {
   struct Case {
     const char* what;
@@ -1283,14 +1293,14 @@ TEST_F(WideRowTest, AWideRowIsWrittenOrDeletedOnlyWhileItHoldsEveryValueRead) {
       if (deletion) {
         std::vector<std::pair<std::string, fw::db::SQLParam>> read;
         for (int c = 1; c <= kColumns; ++c) read.emplace_back(Name(c), rs->Field(Name(c))->Stored());
-        db->DeleteRowIf("w", "_rowid", 1, read);
+        DeleteAsRead(*db, 1, read);
       } else {
         rs->Edit();
         rs->Field("c7")->StringValue("edited");
         rs->Update();
       }
-      EXPECT_EQ(writes.Count(), 1);
       const bool changed = !k.change.empty();
+      EXPECT_EQ(writes.Count(), deletion && changed ? 0 : 1);
       EXPECT_EQ(db->Error(), changed) << db->ErrorMessage();
       EXPECT_EQ(fw::db::IsRowChanged(db->ErrorCode()), changed) << db->ErrorMessage();
       db->Commit();
@@ -1317,13 +1327,14 @@ TEST_F(WideRowTest, AWideRowIsWrittenOrDeletedOnlyWhileItHoldsEveryValueRead) {
 // The checked write of a wide row names the places of its values, not the values: it is compiled
 // for the first row and run as it is for every other row of the list, whatever they hold (longer
 // texts, a NULL, a number, a blob), and it still refuses a row another program changed in its
-// last value.
+// last value. So are a deletion's read of the row and its delete by id.
 TEST_F(WideRowTest, AWideRowsCheckedWriteIsCompiledOnceForEveryRowOfTheList) {
   const std::string last = Name(kColumns);
   for (bool deletion : {false, true}) {
     SCOPED_TRACE(deletion ? "deletion" : "update");
     ::unlink(path().c_str());
     fw::db::testing::StatementCounter writes(deletion ? "delete from \"w\"" : "update \"main\".\"w\"");
+    fw::db::testing::StatementCounter reads("select \"" + last + "\"");
     auto db = OpenWide();
     for (const char* prefix : {"v", "a longer value ", "x", "y"}) db->InsertRecord("w", Record(prefix));
     db->SQLExecute("update w set c2=null, c3=42, c4=x'00ff' where _rowid=3");
@@ -1336,13 +1347,14 @@ TEST_F(WideRowTest, AWideRowsCheckedWriteIsCompiledOnceForEveryRowOfTheList) {
     }
     ASSERT_EQ(orvtest::RunInSecondProgram(path(), {"update w set " + last + "='other' where _rowid=4"}), "");
     writes.Reset();
+    reads.Reset();
     for (size_t row = 0; row < read.size(); ++row) {
       SCOPED_TRACE("row " + std::to_string(row + 1));
       fw::RecordSet& rs = *read[row];
       if (deletion) {
         std::vector<std::pair<std::string, fw::db::SQLParam>> values;
         for (int c = 1; c <= kColumns; ++c) values.emplace_back(Name(c), rs.Field(Name(c))->Stored());
-        db->DeleteRowIf("w", "_rowid", static_cast<long long>(row + 1), values);
+        DeleteAsRead(*db, static_cast<long long>(row + 1), values);
       } else {
         rs.Edit();
         rs.Field("c7")->StringValue("edited");
@@ -1351,8 +1363,11 @@ TEST_F(WideRowTest, AWideRowsCheckedWriteIsCompiledOnceForEveryRowOfTheList) {
       EXPECT_EQ(fw::db::IsRowChanged(db->ErrorCode()), row == 3) << db->ErrorMessage();
       db->Commit();
     }
-    EXPECT_EQ(writes.Count(), 4);
+    // The changed row's deletion stops at its read.
+    EXPECT_EQ(writes.Count(), deletion ? 3 : 4);
     EXPECT_EQ(writes.Compiled(), 1);
+    EXPECT_EQ(reads.Count(), deletion ? 4 : 0);
+    EXPECT_EQ(reads.Compiled(), deletion ? 1 : 0);
     const Strings expected = deletion ? Strings{"other"} : Strings{"edited", "edited", "edited", "y7"};
     EXPECT_EQ(Column(*db, "select " + (deletion ? last : std::string("c7")) + " from w order by _rowid"), expected);
     db->Close();
@@ -1360,9 +1375,10 @@ TEST_F(WideRowTest, AWideRowsCheckedWriteIsCompiledOnceForEveryRowOfTheList) {
 }
 
 // A row of more reals than one statement binds cannot be compared in one (no text brings a real
-// back exactly in this engine): the write is refused as such, not as a changed row, and nothing
-// changes.
-TEST_F(WideRowTest, ARowOfMoreRealsThanOneStatementBindsIsRefusedUnchanged) {
+// back exactly in this engine): its update is refused as such, not as a changed row, and nothing
+// changes. Its deletion compares the row where it reads it, so it lands, and only while the row
+// holds every real read.
+TEST_F(WideRowTest, ARowOfMoreRealsThanOneStatementBindsIsRefusedAnUpdateButDeleted) {
   auto db = OpenWide();
   db->InsertRecord("w", Record("v"));
   std::string reals = "update w set ";
@@ -1370,29 +1386,49 @@ TEST_F(WideRowTest, ARowOfMoreRealsThanOneStatementBindsIsRefusedUnchanged) {
   db->SQLExecute(reals);
   db->Commit();
   ASSERT_FALSE(db->Error()) << db->ErrorMessage();
-  for (bool deletion : {false, true}) {
-    SCOPED_TRACE(deletion ? "deletion" : "update");
+  const auto readRow = [&] {
     RecordSetPtr rs = db->SQLSelect("select * from w where _rowid=1");
-    ASSERT_TRUE(rs && !rs->Eof()) << db->ErrorMessage();
-    if (deletion) {
-      std::vector<std::pair<std::string, fw::db::SQLParam>> read;
-      for (int c = 1; c <= kColumns; ++c) read.emplace_back(Name(c), rs->Field(Name(c))->Stored());
-      db->DeleteRowIf("w", "_rowid", 1, read);
-    } else {
-      rs->Edit();
-      rs->Field(Name(kColumns))->StringValue("edited");
-      rs->Update();
-    }
-    EXPECT_TRUE(db->Error());
-    EXPECT_FALSE(fw::db::IsRowChanged(db->ErrorCode()));
-    EXPECT_EQ(db->ErrorMessage(), "The row holds more numbers than one statement can compare");
-    db->Commit();
-    EXPECT_EQ(orvtest::ExclusiveLockRefusal(path()), "");
-    const Strings stored = Stored(1);
-    ASSERT_EQ(stored.size(), static_cast<size_t>(kColumns));
-    EXPECT_EQ(stored.front(), "1.5");
-    EXPECT_EQ(stored.back(), "v" + std::to_string(kColumns));
-  }
+    EXPECT_TRUE(rs && !rs->Eof()) << db->ErrorMessage();
+    return rs;
+  };
+  const auto readValues = [&](fw::RecordSet& rs) {
+    std::vector<std::pair<std::string, fw::db::SQLParam>> read;
+    for (int c = 1; c <= kColumns; ++c) read.emplace_back(Name(c), rs.Field(Name(c))->Stored());
+    return read;
+  };
+
+  RecordSetPtr rs = readRow();
+  ASSERT_TRUE(rs && !rs->Eof());
+  rs->Edit();
+  rs->Field(Name(kColumns))->StringValue("edited");
+  rs->Update();
+  EXPECT_TRUE(db->Error());
+  EXPECT_FALSE(fw::db::IsRowChanged(db->ErrorCode()));
+  EXPECT_EQ(db->ErrorMessage(), "The row holds more numbers than one statement can compare");
+  db->Commit();
+  EXPECT_EQ(orvtest::ExclusiveLockRefusal(path()), "");
+  Strings stored = Stored(1);
+  ASSERT_EQ(stored.size(), static_cast<size_t>(kColumns));
+  EXPECT_EQ(stored.front(), "1.5");
+  EXPECT_EQ(stored.back(), "v" + std::to_string(kColumns));
+
+  // One real another program changed by its last bit keeps the row.
+  rs = readRow();
+  ASSERT_TRUE(rs && !rs->Eof());
+  const auto values = readValues(*rs);
+  ASSERT_EQ(orvtest::RunInSecondProgram(path(), {"update w set c900=900.5000000000001"}), "");
+  DeleteAsRead(*db, 1, values);
+  EXPECT_TRUE(fw::db::IsRowChanged(db->ErrorCode())) << db->ErrorMessage();
+  db->Commit();
+  EXPECT_EQ(Stored(1).size(), static_cast<size_t>(kColumns));
+
+  rs = readRow();
+  ASSERT_TRUE(rs && !rs->Eof());
+  DeleteAsRead(*db, 1, readValues(*rs));
+  EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+  db->Commit();
+  EXPECT_EQ(orvtest::ExclusiveLockRefusal(path()), "");
+  EXPECT_TRUE(Stored(1).empty());
 }
 
 }  // namespace

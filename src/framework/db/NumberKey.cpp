@@ -5,6 +5,7 @@
 
 #include "framework/Text.h"
 #include "framework/db/Connection.h"
+#include "framework/db/EngineMemory.h"
 #include "framework/db/RowMatch.h"
 
 namespace fw::db {
@@ -68,6 +69,7 @@ void PrepareEngine() {
     // The engine's count of its own memory takes a lock at each allocation, thousands for one wide
     // row, and nothing here reads the count. It can be turned off only before the engine starts.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    GiveEngineItsMemory();
     sqlite3_auto_extension(reinterpret_cast<EntryPoint>(AddFunctions));
   });
 }

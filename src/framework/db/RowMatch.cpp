@@ -1,6 +1,5 @@
 #include "framework/db/RowMatch.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>

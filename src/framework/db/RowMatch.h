@@ -28,8 +28,6 @@ class Operands {
   // Appends the SQL that stands for value i.
   void AppendTo(std::string& sql, size_t i) const;
   const SQLParams& Params() const { return params_; }
-  // What stands for each value, in a form two sets of operands compare by: equal marks, equal SQL.
-  const std::vector<int32_t>& Marks() const { return marks_; }
 
  private:
   static constexpr int32_t kPacked = 0, kNull = -1;

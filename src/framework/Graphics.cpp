@@ -169,11 +169,13 @@ void Graphics::DrawString(const std::string& text, int x, int y, int wrapWidth, 
   QString s = QString::fromStdString(text);
   QFontMetricsF fm(p->font());
   // A text drawn on one line shows each of its line breaks (CR LF, CR or LF) as a blank, so that
-  // the lines of a value read apart instead of running together.
+  // the lines of a value read apart instead of running together. A tab is a blank too: shortening
+  // measures one as reaching the next tab stop, far past its column, and cut the text there.
   if (wrapWidth <= 0 || condense) {
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
     s.replace(QLatin1Char('\r'), QLatin1Char(' '));
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
   }
   if (wrapWidth > 0 && condense) {
     p->drawText(QPointF(x, y), fm.elidedText(s, Qt::ElideRight, wrapWidth));

@@ -151,6 +151,8 @@ class Window1 : public fw::Window {
   void ExportToCSV(const fw::FolderItemPtr& file, bool header, const std::string& delimiter);
   int PrintHeader(fw::Graphics& g, const std::vector<std::string>& headings, int& y);
   int GetColumnWidth(const std::string& heading);
+  // The left edge of each printed column on the page `g`, and the right edge of the last.
+  std::vector<int> PrintedEdges(const fw::Graphics& g, const std::vector<std::string>& headings);
   bool ImportRecords(const fw::FolderItemPtr& file, const std::string& delimiter, const std::string& table,
                      int64_t& imported, int64_t& unclosedQuoteLine);
   std::string GetColumnValue(int row, const std::string& heading);

@@ -1,4 +1,5 @@
 // The import, export and print commands of the main window.
+#include <algorithm>
 #include <vector>
 
 #include "app/FileTypes1.h"
@@ -189,12 +190,10 @@ void Window1::PrintTable() {
   const std::vector<std::string>& fields = chooser->SelectedFields;
   int y = 20;
   PrintHeader(*g, fields, y);
+  const std::vector<int> edges = PrintedEdges(*g, fields);
   for (int row = 0; row <= lbItems->ListCount() - 1; ++row) {
-    int x = 20;
-    for (const std::string& h : fields) {
-      g->DrawString(GetColumnValue(row, h), x, y, GetColumnWidth(h), true);
-      x += GetColumnWidth(h);
-    }
+    for (size_t i = 0; i < fields.size(); ++i)
+      g->DrawString(GetColumnValue(row, fields[i]), edges[i], y, edges[i + 1] - edges[i], true);
     y += g->TextHeight();
     // A full page goes on to a new one only when another row follows: never a page of heading alone.
     if (y > g->Height() && row < lbItems->ListCount() - 1) {
@@ -209,17 +208,37 @@ void Window1::PrintTable() {
 }
 
 int Window1::PrintHeader(fw::Graphics& g, const std::vector<std::string>& headings, int& y) {
-  int w = 0;
-  for (const std::string& h : headings) {
-    const int width = GetColumnWidth(h);
-    g.DrawString(h, 20 + w, y, width, true);
-    w += width;
+  const std::vector<int> edges = PrintedEdges(g, headings);
+  for (size_t i = 0; i < headings.size(); ++i) {
+    g.DrawString(headings[i], edges[i], y, edges[i + 1] - edges[i], true);
     fw::Yield();
   }
   y += 5;
   g.DrawLine(0, y, g.Width(), y);
   y += g.TextHeight();
-  return 20 + w;
+  return edges.back();
+}
+
+// The grid's widths print as they are while they fit between the left margin and the page's
+// right edge. A maximised window's grid is wider than any page, and a column past the edge would
+// be lost without a word, so wider columns are all narrowed by one factor: the last ends at the
+// edge and each keeps its share of the grid.
+std::vector<int> Window1::PrintedEdges(const fw::Graphics& g, const std::vector<std::string>& headings) {
+  std::vector<int> widths;
+  double total = 0;
+  for (const std::string& h : headings) {
+    widths.push_back(std::max(GetColumnWidth(h), 0));
+    total += widths.back();
+  }
+  const double room = g.Width() - 20;
+  const double scale = total > room && total > 0 ? std::max(room, 0.0) / total : 1.0;
+  std::vector<int> edges{20};
+  double sum = 0;
+  for (int width : widths) {
+    sum += width;
+    edges.push_back(20 + fw::ToPixel(sum * scale));
+  }
+  return edges;
 }
 
 int Window1::GetColumnWidth(const std::string& heading) {

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <regex>
+#include <sstream>
 
 #include "app/FileTypes1.h"
 #include "framework/Clipboard.h"
@@ -71,6 +73,30 @@ std::string PdfPageText(const std::string& pdf, int page) {
   if (std::system(("pdftotext -layout -f " + n + " -l " + n + " '" + pdf + "' '" + txt + "'").c_str()) != 0)
     return "";
   return orvtest::ReadFile(txt);
+}
+
+struct PdfWord {
+  std::string text;
+  double left = 0, top = 0;
+};
+
+// The words of the PDF's first page with their places in points, as poppler's pdftotext reads them.
+std::vector<PdfWord> PdfWords(const std::string& pdf) {
+  std::vector<PdfWord> words;
+  const std::string html = pdf + ".words.html";
+  if (std::system(("pdftotext -bbox -f 1 -l 1 '" + pdf + "' '" + html + "'").c_str()) != 0) return words;
+  const std::string text = orvtest::ReadFile(html);
+  std::regex word(R"re(<word xMin="([^"]*)" yMin="([^"]*)" xMax="[^"]*" yMax="[^"]*">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it) {
+    PdfWord w{(*it)[3].str()};
+    std::istringstream left((*it)[1].str()), top((*it)[2].str());
+    left.imbue(std::locale::classic());
+    top.imbue(std::locale::classic());
+    left >> w.left;
+    top >> w.top;
+    words.push_back(w);
+  }
+  return words;
 }
 
 class TransferTest : public MainWindowTest {
@@ -1002,12 +1028,16 @@ TEST_F(TransferTest, HeadingLineWidthsAndValuesComeFromTheGrid) {
   EXPECT_EQ(w->PrintHeader(g, {}, y), 20);
 }
 
-// A value with line breaks is printed on its line with a blank for each break, and stays stored
-// as it is.
-TEST_F(TransferTest, PrintingShowsLineBreaksAsBlanks) {
-  MakeDatabase({{"Notes", {{"Note", "Text"}, {"Who", "Text"}}, {{"Line one\nLine two", "Ann"}}}});
+// A value with line breaks or tabs is printed on its line with a blank for each, whole where its
+// column has room, and stays stored as it is.
+TEST_F(TransferTest, PrintingShowsLineBreaksAndTabsAsBlanks) {
+  MakeDatabase({{"Notes",
+                 {{"Note", "Text"}, {"Who", "Text"}},
+                 {{"Line one\nLine two", "Ann"}, {"xx\tyy", "x;y,z\tw"}}}});
   Open();
   Choose("Notes");
+  w->lbItems->Column(0).WidthActual(200);
+  w->lbItems->Column(1).WidthActual(120);
   const std::string pdf = dir.File("notes.pdf");
   AnswerPrintFields({}, "Print All");
   fw::testing::OnNextPrintDialog(pdf);
@@ -1016,5 +1046,77 @@ TEST_F(TransferTest, PrintingShowsLineBreaksAsBlanks) {
   ASSERT_FALSE(text.empty()) << "pdftotext (poppler-utils) reads the printed page";
   EXPECT_NE(text.find("Line one Line two"), std::string::npos) << text;
   EXPECT_EQ(text.find("Line oneLine two"), std::string::npos) << text;
-  EXPECT_EQ(Rows("select \"Note\" from \"Notes\""), (std::vector<std::string>{"Line one\nLine two"}));
+  EXPECT_TRUE(std::regex_search(text, std::regex("xx +yy"))) << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("x;y,z +w"))) << text;
+  EXPECT_EQ(text.find("\xE2\x80\xA6"), std::string::npos) << "nothing shortened: " << text;
+  EXPECT_EQ(Rows("select \"Note\" from \"Notes\" order by _rowid"),
+            (std::vector<std::string>{"Line one\nLine two", "xx\tyy"}));
+}
+
+// The chosen columns print at the grid's widths while they fit between the left edge and the
+// page's right edge; wider, every one is narrowed by the same factor so that the last ends at the
+// page's edge. No column is left off the page.
+TEST_F(TransferTest, PrintAllPutsEveryColumnOnThePage) {
+  const std::vector<std::string> names = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
+  mwtest::TableSpec t{"Wide", {}, {{}}};
+  for (const std::string& n : names) {
+    t.columns.push_back({n, "Text"});
+    t.rows[0].push_back(std::string(1, char(std::tolower(n[0]))) + "1");
+  }
+  MakeDatabase({t});
+  Open();
+  Choose("Wide");
+  fw::PrinterSetup setup;  // the window's set-up has the platform's default settings too
+  const double page = setup.Width();
+  struct Case {
+    std::vector<int> widths;
+    bool fits;
+  };
+  // First as a wide window lays the grid out, then as the user dragged the columns.
+  const std::vector<Case> cases = {{{}, false},
+                                   {{60, 60, 60, 60, 60, 60}, true},
+                                   {{40, 120, 60, 80, 50, 90}, true},
+                                   {{200, 200, 200, 200, 200, 200}, false},
+                                   {{300, 100, 200, 100, 300, 200}, false}};
+  int run = 0;
+  w->Width(1400);
+  fw::testing::ProcessEvents();
+  for (Case c : cases) {
+    SCOPED_TRACE("case " + std::to_string(run));
+    if (c.widths.empty())
+      for (size_t i = 0; i < names.size(); ++i) c.widths.push_back(w->lbItems->Column(static_cast<int>(i)).WidthActual());
+    double total = 0;
+    for (size_t i = 0; i < c.widths.size(); ++i) {
+      w->lbItems->Column(static_cast<int>(i)).WidthActual(c.widths[i]);
+      total += c.widths[i];
+    }
+    ASSERT_EQ(20 + total <= page, c.fits) << "page width " << page;
+    const std::string pdf = dir.File("wide" + std::to_string(run++) + ".pdf");
+    AnswerPrintFields({}, "Print All");
+    fw::testing::OnNextPrintDialog(pdf);
+    EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+    const std::vector<PdfWord> words = PdfWords(pdf);
+    ASSERT_FALSE(words.empty()) << "pdftotext (poppler-utils) reads the printed page";
+    auto find = [&](const std::string& text) -> const PdfWord* {
+      for (const PdfWord& word : words)
+        if (word.text == text) return &word;
+      return nullptr;
+    };
+    const PdfWord* first = find(names[0]);
+    ASSERT_NE(first, nullptr);
+    const double scale = c.fits ? 1.0 : (page - 20) / total;
+    double edge = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      const PdfWord* heading = find(names[i]);
+      const PdfWord* value = find(t.rows[0][i]);
+      ASSERT_NE(heading, nullptr) << "every chosen heading is printed";
+      ASSERT_NE(value, nullptr) << "every chosen column's values are printed";
+      // Each column starts where the widths before it, at the grid's scale or narrowed, end.
+      EXPECT_NEAR(heading->left - first->left, edge * scale, 1.0);
+      EXPECT_NEAR(value->left, heading->left, 0.5);
+      EXPECT_GT(value->top, heading->top);
+      edge += c.widths[i];
+    }
+  }
 }

@@ -54,7 +54,7 @@ class RewriteNote {
   // where the path leads).
   void Drop();
 
-  // Hands the places each ended rewrite noted to `clean`, then removes its note. A note another
+  // Hands what each ended rewrite noted to `clean`, then removes its note. A note another
   // process holds (its rewrite runs) stays; so does anything but this user's regular files.
   static void TakeEnded(const std::function<void(const Noted& noted)>& clean);
 

@@ -117,7 +117,7 @@ std::string DataFilePlace(const std::string& path) {
 }
 
 // Removes what killed starts, rewrites and commits left beside the data file at `file`: a seed copy
-// of an ended start (named with `seedCopies`), a rewrite's copy and its journal, orphan
+// of an ended start (named with `seedCopies`), what killed rewrites noted as theirs, orphan
 // super-journals. It reads the whole folder once.
 void RemoveLeftovers(const fw::FolderItemPtr& file, const std::string& seedCopies) {
   fw::SQLDatabase look;
@@ -134,8 +134,8 @@ bool PrepareDataFile(const fw::FolderItem& documents, std::string& place, bool& 
   place = DataFilePlace(documents.Child(kDataFileName)->AbsolutePath());
   if (place.empty()) return false;
   // A rewrite that was stopped (the program killed while a password was removed or changed) can
-  // have left an unprotected copy beside the file: it goes before anything is asked or opened. It
-  // has a name of its own, so this looks at no other file. The rest a killed program may have left
+  // have left an unprotected copy beside the file: it goes before anything is asked or opened. The
+  // rewrite noted it, so this looks at no other file. The rest a killed program may have left
   // takes a read of the whole folder, and Documents may hold thousands of the user's files: the
   // start does not wait for that look unless it needs the room for a seed copy.
   const fw::FolderItemPtr file = db->DatabaseFile();

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -366,35 +365,65 @@ TEST_F(StoreTest, LoginDialogEnablesOkOnlyWithTextAndForgetsThePassword) {
   EXPECT_TRUE(msgs.empty());
 }
 
+namespace {
+
+// Removes the password in a process of its own that the kernel holds at each of the first `holds`
+// calls `at` picks, until the test says go; it reports 'h' each time it is held, then '1' when the
+// password was removed, or the error message.
+class HeldRewrite {
+ public:
+  HeldRewrite(const std::string& path, const std::function<bool(const orvtest::HeldCall&)>& at, int holds = 1)
+      : process_([path, at, holds](orvtest::RivalProcess& self) {
+          fw::SQLDatabase d;
+          d.DatabaseFile(fw::FolderItem::FromPath(path));
+          d.EncryptionKey("s3cret pw");
+          if (!d.Connect()) return self.Report('x');
+          std::atomic<int> held{0};
+          orvtest::CallWatch watch({__NR_open, __NR_openat, __NR_renameat2, __NR_unlinkat}, [&](const orvtest::HeldCall& call) {
+            if (held == holds || !at(call)) return;
+            ++held;
+            self.Report('h');
+            self.AwaitGo(120000);
+          });
+          if (!watch.Permitted()) return self.Report('p');
+          const bool done = d.Decrypt();
+          self.Report(done ? '1' : 'e');
+          if (!done)
+            for (char c : d.ErrorMessage()) self.Report(c);
+        }) {}
+  char Next() { return process_.Next(120000); }
+  void Go() { process_.Go(); }
+  // Ends the rewrite where it is held, as a crash would.
+  void Kill() { process_.Kill(); }
+  // What the rewrite reported once it ended.
+  std::string Outcome() {
+    std::string text;
+    for (char c; (c = process_.Next(120000)) != 0;) text += c;
+    return text;
+  }
+
+ private:
+  orvtest::RivalProcess process_;
+};
+
+// The rewrite's check of its finished copy: the copy holds every row, and nothing is in place yet.
+bool OpensTheCopyToCheckIt(const orvtest::HeldCall& call, const std::string& copy) {
+  return call.nr == __NR_openat && call.Name(1) == copy && (call.args[2] & O_ACCMODE) == O_RDONLY;
+}
+
+}  // namespace
+
 // A program killed while it removes the password leaves the unprotected copy it was writing beside
 // the still protected file. The next start removes it before it asks for the password.
 TEST_F(StoreTest, APlainCopyLeftByAKilledPasswordRemovalIsGoneBeforeThePasswordIsAsked) {
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
   const std::string scratch = DataPath() + ".rewrite";
-  // Enough rows that the copy is written out while the removal still runs.
-  MakeFileOfRows(DataPath(), 30000, true);
-
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    fw::SQLDatabase d;
-    d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
-    d.EncryptionKey("s3cret pw");
-    _exit(d.Connect() && d.Decrypt() ? 0 : 1);
-  }
-  // Killed as soon as the copy holds data; the removal ending first fails the test.
-  bool killed = false;
-  const auto hung = std::chrono::steady_clock::now() + std::chrono::milliseconds(orvtest::kHangMs);
-  while (!killed && std::chrono::steady_clock::now() < hung) {
-    if (fw::FolderItem(scratch).Length() > 0) killed = kill(child, SIGKILL) == 0;
-    if (!killed && waitpid(child, nullptr, WNOHANG) == child) break;
-    usleep(500);
-  }
-  if (!killed) kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(killed) << "the password removal ended before it could be interrupted";
-  ASSERT_TRUE(WIFSIGNALED(status));
-  ASSERT_TRUE(fw::FolderItem(scratch).Exists());
+  MakeFileOfRows(DataPath(), 3000, true);
+  // Held as it opens its written copy to check it, the removal is killed there.
+  HeldRewrite rewrite(DataPath(), [](const orvtest::HeldCall& call) { return OpensTheCopyToCheckIt(call, "OvData.db.rewrite"); });
+  ASSERT_EQ(rewrite.Next(), 'h') << "the removal did not come to its check";
+  rewrite.Kill();
+  ASSERT_GT(fw::FolderItem(scratch).Length(), 0) << "the copy holds nothing";
   EXPECT_EQ(orvtest::FileMode(scratch), 0600) << "the plain copy is readable by its owner only";
 
   bool leftoverAtPrompt = true;
@@ -407,7 +436,7 @@ TEST_F(StoreTest, APlainCopyLeftByAKilledPasswordRemovalIsGoneBeforeThePasswordI
   EXPECT_TRUE(msgs.empty());
   EXPECT_FALSE(leftoverAtPrompt);
   EXPECT_TRUE(DBModule::DBEncrypted);
-  EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{"30001"});
+  EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{"3001"});
   EXPECT_EQ(fw::FolderItem::FromPath(home.Path() + "/Documents")->Count(), 1);
 }
 
@@ -426,28 +455,33 @@ bool GoneAfterTheStart(const std::vector<std::string>& gone) {
 
 }  // namespace
 
-// OvData.db as a link to a file elsewhere: a password change killed midway leaves its unprotected
-// copy and its super-journal beside the file the link points to, where the rewrite works (an
-// engine that does not follow the link puts the super-journal beside the link). The next start
-// removes the copies there too before the password is asked, the super-journals once it has
-// opened the file, and leaves every other file alone.
+// OvData.db as a link to a file elsewhere: a password removal killed midway leaves its unprotected
+// copy beside the file the link points to, where the rewrite works, and killed commits left
+// super-journals there and beside the link (an engine that does not follow the link puts them
+// there). The next start removes the copy before the password is asked, the super-journals once
+// it has opened the file, and leaves every other file alone: one named as a copy beside the link,
+// which no rewrite made, among them.
 TEST_F(StoreTest, WhatARewriteLeftBesideALinkedFileIsGoneBeforeThePasswordIsAsked) {
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
   const std::string real = home.File("elsewhere/real.db");
-  MakeProtectedFile(real, "s3cret pw");
+  MakeFileOfRows(real, 300, true);
   fw::FolderItem::FromPath(home.Path() + "/Documents")->CreateAsFolder();
   ASSERT_EQ(symlink("../elsewhere/real.db", DataPath().c_str()), 0);
-  const std::vector<std::string> scratch = {real + ".rewrite", real + ".rewrite-journal", DataPath() + ".rewrite"},
-                                 supers = {real + "-mj1A2B3C94D", DataPath() + "-mj5E6F7A98B"};
-  for (const std::string& s : scratch) orvtest::WriteFile(s, "plain rows of the protected file");
+  HeldRewrite rewrite(DataPath(), [](const orvtest::HeldCall& call) { return OpensTheCopyToCheckIt(call, "real.db.rewrite"); });
+  ASSERT_EQ(rewrite.Next(), 'h') << "the removal did not come to its check";
+  rewrite.Kill();
+  const std::string copy = real + ".rewrite";
+  ASSERT_GT(fw::FolderItem(copy).Length(), 0) << "the copy holds nothing";
+  const std::vector<std::string> supers = {real + "-mj1A2B3C94D", DataPath() + "-mj5E6F7A98B"};
   for (const std::string& s : supers) orvtest::WriteFile(s, "");
-  const std::string unrelated = home.File("elsewhere/other.db.rewrite");
-  orvtest::WriteFile(unrelated, "not ours");
-  orvtest::WriteFile(home.File("elsewhere/other.db-mj1A2B3C94D"), "not ours");
+  const std::vector<std::string> unrelated = {home.File("elsewhere/other.db.rewrite"),
+                                              home.File("elsewhere/other.db-mj1A2B3C94D"), DataPath() + ".rewrite"};
+  for (const std::string& u : unrelated) orvtest::WriteFile(u, "not ours");
 
   std::vector<std::string> leftAtPrompt = {"<no prompt>"};
   QueueRightPassword([&] {
     leftAtPrompt.clear();
-    for (const std::string& s : scratch)
+    for (const std::string& s : {copy, copy + "-journal"})
       if (fw::FolderItem(s).Exists()) leftAtPrompt.push_back(s);
   });
   bool opened = false;
@@ -456,9 +490,8 @@ TEST_F(StoreTest, WhatARewriteLeftBesideALinkedFileIsGoneBeforeThePasswordIsAske
   EXPECT_TRUE(msgs.empty());
   EXPECT_EQ(leftAtPrompt, std::vector<std::string>{});
   EXPECT_TRUE(GoneAfterTheStart(supers));
-  EXPECT_EQ(orvtest::ReadFile(unrelated), "not ours");
-  EXPECT_EQ(orvtest::ReadFile(home.File("elsewhere/other.db-mj1A2B3C94D")), "not ours");
-  EXPECT_EQ(Rows("select Body from Notes"), std::vector<std::string>{"kept"});
+  for (const std::string& u : unrelated) EXPECT_EQ(orvtest::ReadFile(u), "not ours") << u;
+  EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{"301"});
 }
 
 namespace {
@@ -815,47 +848,6 @@ TEST_F(StoreTest, WhatAKilledRewriteLeftStaysNowhereOnceThePathLeadsToAnotherFol
   EXPECT_EQ(rs->IdxField(1)->StringValue(), "30001");
 }
 
-namespace {
-
-// Removes the password in a process of its own that the kernel holds at the first call `at` picks,
-// until the test says go; it reports 'h' when held, then '1' when the password was removed, or
-// the error message.
-class HeldRewrite {
- public:
-  HeldRewrite(const std::string& path, const std::function<bool(const orvtest::HeldCall&)>& at)
-      : process_([path, at](orvtest::RivalProcess& self) {
-          fw::SQLDatabase d;
-          d.DatabaseFile(fw::FolderItem::FromPath(path));
-          d.EncryptionKey("s3cret pw");
-          if (!d.Connect()) return self.Report('x');
-          std::atomic<bool> held{false};
-          orvtest::CallWatch watch({__NR_open, __NR_openat, __NR_renameat2}, [&](const orvtest::HeldCall& call) {
-            if (held || !at(call)) return;
-            held = true;
-            self.Report('h');
-            self.AwaitGo(120000);
-          });
-          if (!watch.Permitted()) return self.Report('p');
-          const bool done = d.Decrypt();
-          self.Report(done ? '1' : 'e');
-          if (!done)
-            for (char c : d.ErrorMessage()) self.Report(c);
-        }) {}
-  char Next() { return process_.Next(120000); }
-  void Go() { process_.Go(); }
-  // What the rewrite reported once it ended.
-  std::string Outcome() {
-    std::string text;
-    for (char c; (c = process_.Next(120000)) != 0;) text += c;
-    return text;
-  }
-
- private:
-  orvtest::RivalProcess process_;
-};
-
-}  // namespace
-
 // Another copy of the program starts while this one removes the password and is between two of
 // the rewrite's steps, where the engine has the copy open nowhere: before the copy is checked, and
 // before it is put in place. The rewrite holds its copy from its making until it is in place, so the
@@ -869,9 +861,7 @@ TEST_F(StoreTest, AStartBetweenTheRewritesStepsLeavesItsCopyAndTheRewriteSucceed
   };
   const Step steps[] = {
       {"before the copy is checked",
-       [](const orvtest::HeldCall& call) {
-         return call.nr == __NR_openat && call.Name(1) == "OvData.db.rewrite" && (call.args[2] & O_ACCMODE) == O_RDONLY;
-       }},
+       [](const orvtest::HeldCall& call) { return OpensTheCopyToCheckIt(call, "OvData.db.rewrite"); }},
       {"before the copy is put in place",
        [](const orvtest::HeldCall& call) { return call.nr == __NR_renameat2 && (call.args[4] & RENAME_EXCHANGE); }},
   };
@@ -935,17 +925,179 @@ TEST_F(StoreTest, NotesOfRewritesThatLeadNowhereHarmfulChangeNothingAtTheStart) 
 }
 
 // A copy named as a rewrite's that is another user's file (the folder may be shared, and that
-// user's rewrite may run) is not this start's to remove; this user's own copy goes.
+// user's rewrite may run) is not this start's to remove, even when a killed rewrite of this user
+// noted it as its own (the other user made a file that came to have its number); this user's
+// own copy of a killed rewrite goes.
 TEST_F(StoreTest, TheStartLeavesARewritesCopyOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user";
-  MakeProtectedFile(DataPath(), "s3cret pw");
-  const std::string theirs = DataPath() + ".rewrite", ours = DataPath() + ".rewrite-journal";
-  orvtest::WriteFile(theirs, "another user's copy");
-  ASSERT_EQ(lchown(theirs.c_str(), 65534, 65534), 0);
-  orvtest::WriteFile(ours, "a journal left by a kill");
-  AnotherStartsCleanUp(DataPath());
-  EXPECT_EQ(orvtest::ReadFile(theirs), "another user's copy");
-  EXPECT_FALSE(std::filesystem::exists(ours));
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  const std::string copy = DataPath() + ".rewrite";
+  for (bool ours : {false, true}) {
+    SCOPED_TRACE(ours ? "this user's copy" : "another user's copy");
+    std::filesystem::remove_all(home.Path() + "/Documents");
+    MakeFileOfRows(DataPath(), 30, true);
+    HeldRewrite rewrite(DataPath(), [](const orvtest::HeldCall& call) { return OpensTheCopyToCheckIt(call, "OvData.db.rewrite"); });
+    ASSERT_EQ(rewrite.Next(), 'h') << "the removal did not come to its check";
+    rewrite.Kill();
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    if (!ours) {
+      ASSERT_EQ(lchown(copy.c_str(), 65534, 65534), 0);
+    }
+    AnotherStartsCleanUp(DataPath());
+    EXPECT_EQ(std::filesystem::exists(copy), !ours);
+  }
+}
+
+// OvData.db is a link to the user's data file beside it, whose name is one a rewrite's copy, the
+// copy's journal or a super-journal has. No look for leftovers removes it or its journal, and the
+// start opens it with its rows, saying nothing.
+TEST_F(StoreTest, TheStartKeepsTheFileTheDataPathLeadsToWhateverItsName) {
+  const std::string docs = home.Path() + "/Documents/";
+  for (const char* name : {"OvData.db.rewrite", "OvData.db.rewrite-journal", "OvData.db-mj1A2B3C94D"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(docs);
+    MakeFileOfRows(docs + name, 2, false);
+    ASSERT_EQ(symlink(name, DataPath().c_str()), 0);
+    const std::string data = orvtest::ReadFile(docs + name), journal = docs + name + "-journal";
+    orvtest::WriteFile(journal, "the data file's journal");
+    {
+      fw::SQLDatabase start;
+      start.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+      start.RemoveRewriteCopies();
+      start.RemoveScratchFiles();
+    }
+    EXPECT_TRUE(orvtest::ReadFile(docs + name) == data) << "a look for leftovers removed the data file";
+    EXPECT_EQ(orvtest::ReadFile(journal), "the data file's journal") << "a look for leftovers removed its journal";
+    std::filesystem::remove(journal);
+
+    bool opened = false;
+    auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(msgs.empty());
+    EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{"3"});
+    DBModule::db->Close();
+    DBModule::db.reset();
+    EXPECT_EQ(FilesIn(docs), (std::vector<std::string>{"OvData.db", name}));
+  }
+}
+
+// A rewrite killed midway, then another file at the copy's name: another program renamed its
+// file over the data file just as the rewrite exchanged its copy with it, and the kill came before
+// the rewrite could exchange them back; or the user put a file of their own there after the kill.
+// The killed rewrite never made that file: the next start leaves it, and opens the data file.
+TEST_F(StoreTest, TheStartKeepsAFileAtTheCopysNameThatTheKilledRewriteNeverMade) {
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  const std::string docs = home.Path() + "/Documents/", copy = DataPath() + ".rewrite";
+  auto exchanges = [](const orvtest::HeldCall& call) {
+    return call.nr == __NR_renameat2 && (call.args[4] & RENAME_EXCHANGE);
+  };
+  struct Case {
+    const char* what;
+    std::function<bool(const orvtest::HeldCall&)> at;
+    int holds;
+    const char* dataRows;  // what the data file holds once the rewrite is killed
+  };
+  const Case cases[] = {
+      {"another program's file renamed over the path as the copy was exchanged", exchanges, 2, "31"},
+      {"the user's file put at the copy's name after the kill",
+       [](const orvtest::HeldCall& call) { return OpensTheCopyToCheckIt(call, "OvData.db.rewrite"); }, 1, "31"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(docs);
+    MakeFileOfRows(DataPath(), 30, true);
+    const std::string theirs = docs + "theirs.db";
+    orvtest::WriteFile(theirs, "a file the rewrite never made");
+    HeldRewrite rewrite(DataPath(), c.at, c.holds);
+    ASSERT_EQ(rewrite.Next(), 'h') << "the rewrite did not come to that step";
+    if (c.holds == 2) {
+      // Renamed over the data file at the last moment before the exchange, it comes out under the
+      // copy's name; the kill comes as the rewrite is about to exchange them back.
+      ASSERT_EQ(rename(theirs.c_str(), DataPath().c_str()), 0);
+      rewrite.Go();
+      ASSERT_EQ(rewrite.Next(), 'h') << "the rewrite did not come to exchanging the files back";
+      rewrite.Kill();
+    } else {
+      rewrite.Kill();
+      ASSERT_EQ(rename(theirs.c_str(), copy.c_str()), 0);
+    }
+    ASSERT_EQ(orvtest::ReadFile(copy), "a file the rewrite never made");
+
+    QueueRightPassword([] {});
+    bool opened = false;
+    auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
+    fw::testing::ClearModalHooks();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(msgs.empty());
+    EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{c.dataRows});
+    DBModule::db->Close();
+    DBModule::db.reset();
+    fw::SQLDatabase later;
+    later.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+    later.RemoveScratchFiles();
+    EXPECT_EQ(orvtest::ReadFile(copy), "a file the rewrite never made");
+    EXPECT_EQ(FilesIn(home.Path() + "/Preferences"), std::vector<std::string>{}) << "the killed rewrite's note stayed";
+  }
+}
+
+// A password removal killed once its copy is in place, before the file it replaced (still
+// protected, under the copy's name now) is removed; then the Documents link is made to lead to
+// another folder. The next start removes that file from the folder the rewrite worked in, which it
+// noted, and keeps the copy in place there.
+TEST_F(StoreTest, TheFileAKilledRewriteReplacedGoesFromTheFolderItWorkedIn) {
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  const std::string docs = home.Path() + "/Documents", old = home.File("old"), other = home.File("other");
+  std::filesystem::create_directories(old);
+  ASSERT_EQ(symlink(old.c_str(), docs.c_str()), 0);
+  MakeFileOfRows(DataPath(), 30, true);
+  MakeFileOfRows(other + "/OvData.db", 2, false);
+  HeldRewrite rewrite(DataPath(), [](const orvtest::HeldCall& call) {
+    return call.nr == __NR_unlinkat && call.Name(1) == "OvData.db.rewrite";
+  });
+  ASSERT_EQ(rewrite.Next(), 'h') << "the removal did not come to removing the file it replaced";
+  rewrite.Kill();
+  ASSERT_EQ(FilesIn(old), (std::vector<std::string>{"OvData.db", "OvData.db.rewrite"}));
+  const std::string swap = home.File("Documents.swap");
+  ASSERT_EQ(symlink(other.c_str(), swap.c_str()), 0);
+  ASSERT_EQ(rename(swap.c_str(), docs.c_str()), 0);
+
+  bool opened = false;
+  auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(msgs.empty());
+  EXPECT_EQ(Rows("select count(*) from Notes"), std::vector<std::string>{"3"});
+  EXPECT_EQ(FilesIn(old), std::vector<std::string>{"OvData.db"});
+  ExpectNotesAloneBesideThem(old + "/OvData.db", old, "31");
+}
+
+// A rewrite drops its note in the configuration folder when it ends, whether it put its copy in
+// place or failed (the copy's name taken by a folder): a later start finds no note, and reads no
+// folder a rewrite worked in.
+TEST_F(StoreTest, ARewriteLeavesNoNoteOnceItEnds) {
+  const std::string prefs = home.Path() + "/Preferences";
+  struct Case {
+    const char* what;
+    bool adding, fails;
+  };
+  for (const Case& c : {Case{"Add Password", true, false}, Case{"Remove Password", false, false},
+                        Case{"a failed Add Password", true, true}, Case{"a failed Remove Password", false, true}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(home.Path() + "/Documents");
+    MakeFileOfRows(DataPath(), 3, !c.adding);
+    std::filesystem::remove_all(prefs);
+    std::filesystem::create_directories(prefs);
+    if (c.fails) {
+      ASSERT_EQ(mkdir((DataPath() + ".rewrite").c_str(), 0700), 0);
+    }
+    fw::SQLDatabase d;
+    d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+    if (!c.adding) d.EncryptionKey("s3cret pw");
+    ASSERT_TRUE(d.Connect()) << d.ErrorMessage();
+    EXPECT_EQ(c.adding ? d.Encrypt("n3w pw") : d.Decrypt(), !c.fails) << d.ErrorMessage();
+    EXPECT_EQ(FilesIn(prefs), std::vector<std::string>{}) << "the rewrite's note stayed";
+    d.Close();
+    EXPECT_EQ(FilesIn(prefs), std::vector<std::string>{}) << "the rewrite's note stayed";
+  }
 }
 
 namespace {

@@ -320,19 +320,19 @@ class SQLDatabase {
   // database) or is not there; nothing when it could not be read (another program holding it past
   // the wait, its permissions, a read failure). Nothing is made at the path.
   std::optional<bool> FileOpensWith(const std::string& key) const;
-  // Removes what a rewrite left behind when the program was stopped in its middle: the scratch copy
-  // (it may hold the data unprotected), its journal, and the super-journal of its commit once no
-  // journal names it. A rewrite another copy of the program runs now keeps its files (a process has
-  // them open), and only this user's regular files go. Each folder is read once, whatever it holds.
-  // `alsoBeside` is a kind of leftover of the caller's own beside the file a write replaces, removed
-  // in the same look at that folder. Wherever the path leads now, the same goes in the folders
-  // where rewrites that ended without finishing worked (they noted them in the configuration
-  // folder), when those are this user's.
+  // Removes what a rewrite left behind when the program was stopped in its middle, where it worked
+  // (it noted the folders in the configuration folder, whatever the path leads to now): the copy
+  // (it may hold the data unprotected) and its journal, only while the file at the copy's name is
+  // one the rewrite noted as its own, and the super-journal of its commit once no journal names it;
+  // beside the file, the super-journals no journal names. The file the path leads to and its
+  // journal never go, whatever their names. A rewrite another copy of the program runs now keeps
+  // its files (a process has them open), and only this user's regular files go. Each folder is
+  // read once, whatever it holds. `alsoBeside` is a kind of leftover of the caller's own beside the
+  // file a write replaces, removed in the same look at that folder.
   void RemoveScratchFiles(const LeftoverKind& alsoBeside = {});
-  // Removes only a rewrite's copy and its journal, by their names, under the same rules: the one
-  // leftover that may hold the data unprotected, so it goes before the file is opened or its
-  // password asked. It reads no folder beside the file, so it costs the same beside any number of
-  // files; what ended rewrites noted goes as in RemoveScratchFiles.
+  // Removes only what ended rewrites noted, under the same rules: the copy that may hold the data
+  // unprotected goes before the file is opened or its password asked. It reads no folder beside
+  // the file, so it costs the same beside any number of files.
   void RemoveRewriteCopies();
 
   // While one lives, a statement on this database that meets another program's lock fails at once

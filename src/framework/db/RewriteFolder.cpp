@@ -91,16 +91,30 @@ bool RewriteFolder::HoldsPlace(sqlite3* handle) {
 }
 
 bool RewriteFolder::MakeCopy(std::string* why) {
-  // Without a note (a configuration folder that takes no file) the rewrite still runs: what a
-  // kill leaves is then found only while the path leads to this folder, as before notes.
-  note_.Write(Places());
+  // Without a note (a configuration folder that takes no file) nothing is made: what a kill left
+  // would stay where no start looks once the path leads elsewhere.
+  if (!note_.Write(Places())) {
+    noteRefused = true;
+    *why = "The configuration folder " + RewriteNote::Folder() + " cannot be written";
+    return false;
+  }
   // Held, the name is this rewrite's: what stands there an ended rewrite left.
   RemoveAt(dir_, copy_);
   RemoveAt(dir_, copy_ + "-journal");
   copyFd_ = ::openat(dir_, copy_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
   made = copyFd_ >= 0 && ::fstat(copyFd_, &copied_) == 0;
-  if (!made) *why = "Could not create the temporary file " + folder_ + "/" + copy_ + ": " + std::strerror(errno);
-  return made;
+  if (!made) {
+    *why = "Could not create the temporary file " + folder_ + "/" + copy_ + ": " + std::strerror(errno);
+    return false;
+  }
+  // From here on a kill can leave the copy, or, once the two are exchanged, the held file at the
+  // copy's name: those two and nothing else.
+  if (!note_.Write(Places(), {{copied_.st_dev, copied_.st_ino}, {held_.st_dev, held_.st_ino}})) {
+    noteRefused = true;
+    *why = "The configuration folder " + RewriteNote::Folder() + " cannot be written";
+    return false;
+  }
+  return true;
 }
 
 bool RewriteFolder::IsCopy(sqlite3* handle, const char* schema) const {

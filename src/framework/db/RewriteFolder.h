@@ -34,9 +34,11 @@ struct RewriteFolder {
 
   // Makes the copy's file, owner-only and new (the name is the holder's: an old one is removed
   // first), and keeps it open until it is in place or removed: a start of another copy of the
-  // program leaves a file some process has open, and removes one nobody has. Before it is made,
-  // the folder is noted in the program's configuration folder, so a start finds what a kill left
-  // here even once the path leads elsewhere. False, with `*why`, when it cannot be made.
+  // program leaves a file some process has open. Before it is made, the folder is noted in the
+  // program's configuration folder, so a start finds what a kill left here even once the path
+  // leads elsewhere; once made, the copy and the held file are noted as the only files a start
+  // may remove at its name. False, with `*why`, when it cannot be made; `noteRefused` is then set
+  // when the configuration folder took no note (and nothing was made).
   bool MakeCopy(std::string* why);
   // True when the engine's attached database `schema` of `handle` is the copy this rewrite made.
   bool IsCopy(sqlite3* handle, const char* schema) const;
@@ -59,6 +61,7 @@ struct RewriteFolder {
   std::string copyPath;     // the copy as the engine opens it (through the folder's descriptor)
   bool replaced = false;    // the path no longer leads to the file held
   bool made = false;        // a copy of this rewrite's stands at its name
+  bool noteRefused = false; // the configuration folder took no note of the rewrite
 
  private:
   // Writes the folder's names to the disk: the copy in place survives a power cut.

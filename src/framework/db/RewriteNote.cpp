@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 
 #include "framework/AtomicFile.h"
 #include "framework/FolderItem.h"
@@ -21,9 +22,24 @@ constexpr char kUnfinished[] = ".new";
 // A note is a few paths; a larger file at such a name is none of ours.
 constexpr off_t kLargestNote = 16384;
 
-std::string NotesFolder() {
-  const FolderItemPtr folder = SpecialFolder::Preferences();
-  return folder ? folder->AbsolutePath() : std::string();
+// The line a file's identity takes in a note: "=", its device and its inode, in decimal.
+constexpr char kFileMark = '=';
+
+std::string FileLine(const FileId& id) {
+  return std::string(1, kFileMark) + " " + std::to_string(id.dev) + " " + std::to_string(id.ino);
+}
+
+bool ParseFileLine(const std::string& line, FileId* id) {
+  unsigned long long dev = 0, ino = 0;
+  const char *at = line.data() + 2, *end = line.data() + line.size();
+  if (line.size() < 5 || line[0] != kFileMark || line[1] != ' ') return false;
+  auto [afterDev, e1] = std::from_chars(at, end, dev);
+  if (e1 != std::errc() || afterDev == end || *afterDev != ' ') return false;
+  auto [afterIno, e2] = std::from_chars(afterDev + 1, end, ino);
+  if (e2 != std::errc() || afterIno != end) return false;
+  id->dev = static_cast<dev_t>(dev);
+  id->ino = static_cast<ino_t>(ino);
+  return true;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -64,34 +80,44 @@ void RemoveIfStill(const std::string& path, int fd) {
     ::unlink(path.c_str());
 }
 
-// The places a note holds: one absolute path a line, nothing else.
-std::vector<std::string> ReadPlaces(int fd) {
+// What a note holds: one absolute path or one file's identity a line, nothing else.
+RewriteNote::Noted ReadNote(int fd) {
   std::string text;
   char buffer[4096];
   for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() <= static_cast<size_t>(kLargestNote);)
     text.append(buffer, static_cast<size_t>(n));
-  std::vector<std::string> places;
+  RewriteNote::Noted noted;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) return {};  // cut short: no note of ours
     std::string line = text.substr(at, end - at);
-    if (line.empty() || line[0] != '/' || line.find('\0') != std::string::npos) return {};
-    places.push_back(std::move(line));
+    FileId id;
+    if (ParseFileLine(line, &id))
+      noted.files.push_back(id);
+    else if (line.empty() || line[0] != '/' || line.find('\0') != std::string::npos)
+      return {};
+    else
+      noted.places.push_back(std::move(line));
     at = end + 1;
   }
-  return places;
+  return noted;
 }
 
 }  // namespace
 
-bool RewriteNote::Write(const std::vector<std::string>& places) {
-  Drop();
+std::string RewriteNote::Folder() {
+  const FolderItemPtr folder = SpecialFolder::Preferences();
+  return folder ? folder->AbsolutePath() : std::string();
+}
+
+bool RewriteNote::Write(const std::vector<std::string>& places, const std::vector<FileId>& files) {
   std::string text;
   for (const std::string& place : places) {
     if (place.empty() || place[0] != '/' || place.find('\n') != std::string::npos) return false;
     text += place + "\n";
   }
-  const std::string folder = NotesFolder();
+  for (const FileId& id : files) text += FileLine(id) + "\n";
+  const std::string folder = Folder();
   if (folder.empty() || text.empty()) return false;
   std::string name = folder + "/" + kPrefix + "XXXXXX" + kUnfinished;
   const int fd = ::mkostemps(name.data(), static_cast<int>(sizeof kUnfinished - 1), O_CLOEXEC);
@@ -108,6 +134,7 @@ bool RewriteNote::Write(const std::vector<std::string>& places) {
     ::fsync(dir);
     ::close(dir);
   }
+  Drop();
   fd_ = fd;
   path_ = final;
   return true;
@@ -122,8 +149,8 @@ void RewriteNote::Drop() {
   path_.clear();
 }
 
-void RewriteNote::TakeEnded(const std::function<void(const std::vector<std::string>& places)>& clean) {
-  const std::string folder = NotesFolder();
+void RewriteNote::TakeEnded(const std::function<void(const Noted& noted)>& clean) {
+  const std::string folder = Folder();
   if (folder.empty()) return;
   const FolderNames notes =
       ReadNames(folder, [](std::string_view name) { return name.substr(0, sizeof kPrefix - 1) == kPrefix; });
@@ -133,8 +160,8 @@ void RewriteNote::TakeEnded(const std::function<void(const std::vector<std::stri
     if (fd < 0) continue;
     // One killed while it was written noted nothing yet: its rewrite had made nothing.
     if (!EndsWith(name, kUnfinished)) {
-      const std::vector<std::string> places = ReadPlaces(fd);
-      if (!places.empty()) clean(places);
+      const Noted noted = ReadNote(fd);
+      if (!noted.places.empty()) clean(noted);
     }
     RemoveIfStill(path, fd);
     ::close(fd);

@@ -11,29 +11,55 @@
 //
 // The rewrite holds its note locked (flock) for as long as it runs, so a start tells the note of
 // a rewrite under way, which it leaves alone, from one whose program was killed.
+//
+// A name alone proves nothing: once the program is killed, anything may come to stand at the
+// copy's name (another program's file renamed over the path as the rewrite exchanged it, a file
+// the user made, the file a link named so leads to). So the note also holds the device and inode
+// of each file the rewrite may leave under that name (its copy, and the file the copy replaced),
+// and a start removes a file there only while it is one of those.
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace fw::db {
 
+// A file as the kernel tells it apart from every other one on the machine.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 class RewriteNote {
  public:
+  // What an ended rewrite noted: the places it worked at, and the files it may have left there.
+  struct Noted {
+    std::vector<std::string> places;
+    std::vector<FileId> files;
+  };
+
   RewriteNote() = default;
   ~RewriteNote() { Drop(); }
   RewriteNote(const RewriteNote&) = delete;
   RewriteNote& operator=(const RewriteNote&) = delete;
 
-  // Notes `places` (absolute paths of files), whole or not at all: the note is written under a
-  // name no start reads, synced, and renamed to its own. False when the folder takes no note.
-  bool Write(const std::vector<std::string>& places);
+  // Notes `places` (absolute paths of files) and `files`, whole or not at all: the note is written
+  // under a name no start reads, synced, and renamed to its own; only then is a note this object
+  // held before dropped, so a kill at any moment leaves one whole note or the other. False, the
+  // note held before kept, when the folder takes no note.
+  bool Write(const std::vector<std::string>& places, const std::vector<FileId>& files = {});
   // Removes the note: the rewrite has ended, and left nothing (or a start may look for what it left
   // where the path leads).
   void Drop();
 
-  // Hands the places each ended rewrite noted to `clean`, then removes its note. A note another
+  // Hands what each ended rewrite noted to `clean`, then removes its note. A note another
   // process holds (its rewrite runs) stays; so does anything but this user's regular files.
-  static void TakeEnded(const std::function<void(const std::vector<std::string>& places)>& clean);
+  static void TakeEnded(const std::function<void(const Noted& noted)>& clean);
+
+  // The folder notes are kept in (the program's configuration folder), as the user knows it.
+  static std::string Folder();
 
  private:
   int fd_ = -1;

@@ -499,6 +499,9 @@ bool SQLDatabase::Rewrite(const std::string& password) {
     return false;
   };
   int rc = CopyInto(folder, password, &holding, &why);
+  if (folder.noteRefused)
+    why = std::string("The password could not be ") + (password.empty() ? "removed" : "added") + ": the folder " +
+          db::RewriteNote::Folder() + " cannot be written.";
   if (rc == SQLITE_OK) rc = CheckCopy(folder, password, &why);
   if (rc != SQLITE_OK) return fail(rc, why);
   if (!folder.FinishCopy(&why) || !folder.RemoveLeftJournal(&why)) return fail(SQLITE_IOERR, why);
@@ -774,24 +777,45 @@ std::vector<RewritePlace> RewritePlaces(const std::string& path) {
   return at;
 }
 
-// A copy another copy of the program is writing now (its rewrite runs) is open in that process: it
-// stays, as does anything not a file of this user.
-bool CopyUnused(const std::string&, const struct stat& st) { return !OpenInAProcess(st); }
+// Files no look for leftovers removes, whatever their names.
+struct KeptFiles {
+  std::vector<db::FileId> ids;
+  void Add(const std::string& path, bool followLinks) {
+    struct stat st {};
+    if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0) ids.push_back({st.st_dev, st.st_ino});
+  }
+  bool Has(const struct stat& st) const {
+    return std::find(ids.begin(), ids.end(), db::FileId{st.st_dev, st.st_ino}) != ids.end();
+  }
+};
 
-// A rewrite's copy of a place, or that copy's journal.
-bool IsCopy(std::string_view name, const RewritePlace& p) {
-  return name.substr(0, p.copy.size()) == p.copy &&
-         (name.size() == p.copy.size() || name.substr(p.copy.size()) == "-journal");
+// The file the data path leads to and its journal (the engine names that after the file the path
+// resolves to; an engine that follows no link, after the path): the user's data, even when a link
+// gives it a name a rewrite's copy or a super-journal has.
+KeptFiles DataFileOf(const std::string& path) {
+  KeptFiles kept;
+  kept.Add(path, true);
+  kept.Add(path + "-journal", true);
+  const std::string target = WriteTarget(path);
+  if (!target.empty()) kept.Add(target + "-journal", true);
+  return kept;
 }
 
-// Removes what rewrites left at the places `at`: their copies, and the super-journals no journal
-// names; with `alsoBeside`, the caller's kind beside the last place.
-void RemoveLeftAt(const std::vector<RewritePlace>& at, const LeftoverKind& alsoBeside) {
+// A kind of leftover, never one of the `kept` files.
+LeftoverKind Sparing(const LeftoverKind& kind, const KeptFiles& kept) {
+  return {kind.named, [&kept, abandoned = kind.abandoned](const std::string& name, const struct stat& st) {
+            return !kept.Has(st) && abandoned(name, st);
+          }};
+}
+
+// Removes the super-journals no journal names at the places `at`; with `alsoBeside`, the caller's
+// kind beside the last place. None of the `kept` files goes.
+void RemoveLeftAt(const std::vector<RewritePlace>& at, const LeftoverKind& alsoBeside, const KeptFiles& kept) {
   std::vector<std::string> places;
   for (const RewritePlace& p : at) places.push_back(p.path);
-  // Each folder is read once, keeping only what may be a leftover in it: a rewrite's files and the
-  // super-journals of a place there, the caller's kind beside the last place, and every journal
-  // (one may name a super-journal).
+  // Each folder is read once, keeping only what may be a leftover in it: the super-journals of a
+  // place there, the caller's kind beside the last place, and every journal (one may name a
+  // super-journal).
   std::vector<FolderNames> read;
   auto readOf = [&](const std::string& folder) {
     return std::find_if(read.begin(), read.end(), [&](const FolderNames& f) { return f.folder == folder; });
@@ -801,30 +825,54 @@ void RemoveLeftAt(const std::vector<RewritePlace>& at, const LeftoverKind& alsoB
     read.push_back(ReadNames(place.folder, [&](std::string_view name) {
       if (db::IsJournalName(name)) return true;
       for (const RewritePlace& p : at)
-        if (p.folder == place.folder && (IsCopy(name, p) || db::IsSuperJournalName(name, p.base))) return true;
+        if (p.folder == place.folder && db::IsSuperJournalName(name, p.base)) return true;
       return alsoBeside.named && at.back().folder == place.folder && alsoBeside.named(name);
     }));
   }
-  for (const RewritePlace& place : at)
-    RemoveOwnLeftovers(*readOf(place.folder), {[&](std::string_view name) { return IsCopy(name, place); }, CopyUnused});
-  if (alsoBeside.named) RemoveOwnLeftovers(*readOf(at.back().folder), alsoBeside);
+  if (alsoBeside.named) RemoveOwnLeftovers(*readOf(at.back().folder), Sparing(alsoBeside, kept));
   // The copy's journal named the super-journal of the rewrite's commit: with the copy gone, that
   // goes too, unless another journal still names it. The engine puts it beside the file it opened:
   // the link's target, or the link itself on engines that do not follow one.
-  db::RemoveOrphanSuperJournals(places, read);
+  db::RemoveOrphanSuperJournals(places, read, [&kept](const struct stat& st) { return kept.Has(st); });
+}
+
+// Removes the file at `path` when it is a regular file of this user that no process has open and
+// `wanted` takes; True when it went.
+bool RemoveIfOurs(const std::string& path, const std::function<bool(const struct stat&)>& wanted) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || !wanted(st) ||
+      OpenInAProcess(st))
+    return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+// Removes, at each of the places `at`, the copy an ended rewrite left and its journal: only a file
+// that rewrite noted as its own (its copy, or the file the copy replaced), never one at a noted
+// place's own name, nor one of the `kept` files. A file another program or the user put at the
+// copy's name since stays, and so does the journal beside it.
+void RemoveNotedCopies(const std::vector<RewritePlace>& at, const std::vector<db::FileId>& noted, KeptFiles kept) {
+  for (const RewritePlace& p : at) kept.Add(p.path, false);
+  auto made = [&](const struct stat& st) {
+    return !kept.Has(st) && std::find(noted.begin(), noted.end(), db::FileId{st.st_dev, st.st_ino}) != noted.end();
+  };
+  for (const RewritePlace& p : at)
+    if (RemoveIfOurs(p.folder + "/" + p.copy, made))
+      RemoveIfOurs(p.folder + "/" + p.copy + "-journal", [&](const struct stat& st) { return !kept.Has(st); });
 }
 
 // What rewrites that ended midway left where they worked, whatever the path leads to now. Only
 // folders of this user are looked in: a note can be older than the folder it names.
-void RemoveWhatEndedRewritesLeft() {
-  db::RewriteNote::TakeEnded([](const std::vector<std::string>& noted) {
+void RemoveWhatEndedRewritesLeft(const KeptFiles& kept) {
+  db::RewriteNote::TakeEnded([&kept](const db::RewriteNote::Noted& noted) {
     std::vector<RewritePlace> at;
-    for (const std::string& place : noted) {
+    for (const std::string& place : noted.places) {
       struct stat st {};
       if (::stat(FolderOf(place).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
         at.push_back(PlaceAt(place));
     }
-    if (!at.empty()) RemoveLeftAt(at, {});
+    if (at.empty()) return;
+    RemoveNotedCopies(at, noted.files, kept);
+    RemoveLeftAt(at, {}, kept);
   });
 }
 
@@ -832,17 +880,15 @@ void RemoveWhatEndedRewritesLeft() {
 
 void SQLDatabase::RemoveRewriteCopies() {
   if (!file_) return;
-  for (const RewritePlace& place : RewritePlaces(file_->AbsolutePath())) {
-    const FolderNames named{place.folder, {place.copy, place.copy + "-journal"}};
-    RemoveOwnLeftovers(named, {[](std::string_view) { return true; }, CopyUnused});
-  }
-  RemoveWhatEndedRewritesLeft();
+  RemoveWhatEndedRewritesLeft(DataFileOf(file_->AbsolutePath()));
 }
 
 void SQLDatabase::RemoveScratchFiles(const LeftoverKind& alsoBeside) {
   if (!file_) return;
-  RemoveLeftAt(RewritePlaces(file_->AbsolutePath()), alsoBeside);
-  RemoveWhatEndedRewritesLeft();
+  const KeptFiles kept = DataFileOf(file_->AbsolutePath());
+  // An ended rewrite's copy goes first: its journal may name a super-journal beside the data file.
+  RemoveWhatEndedRewritesLeft(kept);
+  RemoveLeftAt(RewritePlaces(file_->AbsolutePath()), alsoBeside, kept);
 }
 
 SQLDatabase::NoLockWait::NoLockWait(SQLDatabase& database) : conn_(database.conn_) { ++conn_->noLockWait; }

@@ -110,7 +110,8 @@ bool IsSuperJournalName(std::string_view name, std::string_view base) {
   return name.find_first_not_of(kDigits, at) == std::string_view::npos;
 }
 
-void RemoveOrphanSuperJournals(const std::vector<std::string>& files, const std::vector<FolderNames>& read) {
+void RemoveOrphanSuperJournals(const std::vector<std::string>& files, const std::vector<FolderNames>& read,
+                               const std::function<bool(const struct stat&)>& kept) {
   // What the journals beside the files name, read now: a journal removed since the names were read
   // (a rewrite's copy's, just now) names nothing any more.
   std::vector<std::string> named;
@@ -126,7 +127,7 @@ void RemoveOrphanSuperJournals(const std::vector<std::string>& files, const std:
                                 [&](const std::string& name, const struct stat& st) {
                                   // A commit that runs has its super-journal open from its making until
                                   // its journals name it.
-                                  if (OpenInAProcess(st)) return false;
+                                  if (kept(st) || OpenInAProcess(st)) return false;
                                   auto names = [&](const std::string& super) { return SameFile(super, st); };
                                   if (std::any_of(named.begin(), named.end(), names)) return false;
                                   // The engine's own test before it lets one go: none of the journals

@@ -299,6 +299,8 @@ TEST_F(PasswordRewriteTest, ALockTakenJustAfterTheRenameDoesNotFailTheRewrite) {
 TEST_F(PasswordRewriteTest, AFileThatCannotBeOpenedAgainIsReportedAndOpenedLater) {
   MakeFile(3);
   orvtest::AsUnprivilegedUser(dir.Path(), [&] {
+    // A configuration folder this user may write, for the rewrites' notes.
+    fw::testing::SetHomeForSpecialFolders(dir.File("home"));
     auto db = Open();
     ASSERT_EQ(chmod(path().c_str(), 0200), 0);
     EXPECT_FALSE(db->Encrypt("pw"));

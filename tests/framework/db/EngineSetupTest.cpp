@@ -21,6 +21,8 @@
 
 namespace {
 
+#ifdef ORV_ADDRESS_SANITIZER
+
 // A row far wider than a page, of short texts: the engine reads most of its values off overflow
 // pages, each into a small block of its own, and releases them all when its statement ends.
 constexpr int kColumns = 300;
@@ -43,9 +45,6 @@ const unsigned char* LastValueAfter(sqlite3* h, End end) {
 }
 
 TEST(EngineSetup, TheSanitizerReportsAUseOfTheEnginesMemoryAfterTheEngineReleasedIt) {
-#ifndef ORV_ADDRESS_SANITIZER
-  GTEST_SKIP() << "only the sanitized build watches every use of memory";
-#else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   orvtest::TempDir dir;
   const std::string path = dir.File("OvData.db");
@@ -96,7 +95,14 @@ TEST(EngineSetup, TheSanitizerReportsAUseOfTheEnginesMemoryAfterTheEngineRelease
     EXPECT_DEATH(c.use(h), c.report);
   }
   sqlite3_close(h);
-#endif
 }
+
+#else
+
+TEST(EngineSetup, TheSanitizerReportsAUseOfTheEnginesMemoryAfterTheEngineReleasedIt) {
+  GTEST_SKIP() << "only the sanitized build watches every use of memory";
+}
+
+#endif
 
 }  // namespace

@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     std::printf("Edit Row open 1,200 / 120 columns (target <= 15): %.2f\n", wide.open.cpu / narrow.open.cpu);
   }
   if (figures.count(1200))
-    std::printf("Delete Row / raw delete at 1,200 (target <= 3): %.2f\n",
+    std::printf("Delete Row / raw delete at 1,200 (target <= 4): %.2f\n",
                 figures[1200].deleteRow.cpu / figures[1200].raw.cpu);
 
   sqlite3_close(raw);

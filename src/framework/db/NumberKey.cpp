@@ -5,7 +5,6 @@
 
 #include "framework/Text.h"
 #include "framework/db/Connection.h"
-#include "framework/db/EngineMemory.h"
 #include "framework/db/RowMatch.h"
 
 namespace fw::db {
@@ -69,7 +68,8 @@ void PrepareEngine() {
     // The engine's count of its own memory takes a lock at each allocation, thousands for one wide
     // row, and nothing here reads the count. It can be turned off only before the engine starts.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    GiveEngineItsMemory();
+    // Its memory stays the system allocator's, kept by no pool of ours: the sanitized build then
+    // sees every use of a block the engine has released, as it does for the rest of the program.
     sqlite3_auto_extension(reinterpret_cast<EntryPoint>(AddFunctions));
   });
 }

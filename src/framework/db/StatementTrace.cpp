@@ -50,8 +50,9 @@ void StatementCounter::Record(const char* sql, bool firstRun) {
   if (!sql) return;
   std::string text(sql);
   if (text.find(fragment_) == std::string::npos) return;
-  seen_.push_back(std::move(text));
+  seen_.push_back(text);
   compiled_ += firstRun;
+  if (act_) act_(text);
 }
 
 }  // namespace fw::db::testing

@@ -1,6 +1,7 @@
 #pragma once
 // For tests and benchmarks: counts the statements the engine runs, on every connection opened while a
 // counter lives, whose SQL text contains a given fragment. Counters alive together each count.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ class StatementCounter {
   // How many of them were compiled for that run (the rest were prepared before and kept).
   int Compiled() const { return compiled_; }
   void Reset() { seen_.clear(), compiled_ = 0; }
+  // Runs `act` with the text of each statement counted from now on, as it starts (before its first
+  // step, on the thread that runs it): what a test has another program do at a known point of a
+  // command. An empty one runs nothing.
+  void OnEach(std::function<void(const std::string& sql)> act) { act_ = std::move(act); }
 
   // Engine use.
   void Record(const char* expandedSql, bool firstRun);
@@ -28,6 +33,7 @@ class StatementCounter {
   std::string fragment_;
   std::vector<std::string> seen_;
   int compiled_ = 0;
+  std::function<void(const std::string&)> act_;
 };
 
 }  // namespace fw::db::testing

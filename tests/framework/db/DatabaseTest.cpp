@@ -16,6 +16,7 @@
 #include "framework/Window.h"
 #include "framework/db/Database.h"
 #include "framework/db/StatementTrace.h"
+#include "support/RivalProcess.h"
 #include "support/SecondProcess.h"
 #include "support/TestSupport.h"
 
@@ -1097,6 +1098,120 @@ TEST_F(DatabaseTest, WritesTheDiskRefusesRollBackToTheFileAsItWas) {
     EXPECT_TRUE(after == before) << "the file is not as it was";
     EXPECT_EQ(orvtest::ExclusiveLockRefusal(path()), "");
     EXPECT_EQ(Column(*db, "select a from t"), Strings{"one"});
+  }
+}
+
+namespace {
+
+// Deletes the row of t a record set is on while the row holds every value read for it, as Delete
+// Row does with what the grid shows.
+void DeleteAsRead(SQLDatabase& db, const fw::RecordSet& rs) {
+  std::vector<std::string> columns;
+  std::vector<fw::db::SQLParam> read;
+  for (int i = 1; i <= rs.FieldCount(); ++i)
+    if (rs.IdxField(i)->Name() != "_rowid")
+      columns.push_back(rs.IdxField(i)->Name()), read.push_back(rs.IdxField(i)->Stored());
+  const std::vector<fw::db::ValueView> values(read.begin(), read.end());
+  db.DeleteRowIf("t", "_rowid", rs.Field("_rowid")->Stored(), columns, values);
+}
+
+}  // namespace
+
+// Another program changes the row between the checked delete's read of it and its delete (as the
+// statement after the read starts). Both run under one write lock, so the change is refused and the
+// row as read is deleted; had the change landed, the row would have to be kept as that program
+// left it. Never is the row changed and then deleted.
+TEST_F(DatabaseTest, AChangeBetweenACheckedDeletesReadAndItsDeleteIsRefusedOrKeepsTheRow) {
+  // A process of its own from before this one opens the file: it shares nothing of this process's
+  // knowledge of the file's locks, and asks the kernel for its own. Told to go, it changes the row
+  // without waiting for any lock, and says whether that was refused ('r') or landed ('c').
+  orvtest::RivalProcess other([this](orvtest::RivalProcess& self) {
+    if (!self.AwaitGo(orvtest::kHangMs)) return;
+    fw::db::testing::BusyTimeout(0);
+    SQLDatabase d;
+    d.DatabaseFile(fw::GetFolderItem(path()));
+    if (!d.Connect()) return self.Report('x');
+    d.SQLExecute("update t set b='changed' where _rowid=1");
+    if (!d.Error()) d.Commit();
+    self.Report(!d.Error() ? 'c' : d.ErrorMessage() == "database is locked" ? 'r' : 'x');
+    d.Rollback();
+  });
+  fw::db::testing::StatementCounter statements("");
+  bool read = false;
+  char said = 0;
+  statements.OnEach([&](const std::string& sql) {
+    if (read && !said) {
+      other.Go();
+      said = other.Next();
+    }
+    read = read || sql.starts_with("select \"b\",\"a\" from \"t\"");
+  });
+  auto db = Open();
+  db->SQLExecute("create table t (_rowid integer primary key, a, b)");
+  db->SQLExecute("insert into t (a, b) values ('seen', 'as read')");
+  db->Commit();
+  RecordSetPtr rs = db->SQLSelect("select _rowid, a, b from t");
+  ASSERT_TRUE(rs && !rs->Eof()) << db->ErrorMessage();
+
+  DeleteAsRead(*db, *rs);
+  const bool refused = db->Error();
+  db->Commit();
+  ASSERT_NE(said, 0) << "no statement followed the row's read";
+  ASSERT_NE(said, 'x') << "the other program could not try its change";
+  if (said == 'c') {
+    EXPECT_TRUE(refused && fw::db::IsRowChanged(db->ErrorCode())) << "the row another program changed was deleted";
+    EXPECT_EQ(Column(*db, "select b from t"), Strings{"changed"});
+  } else {
+    EXPECT_FALSE(refused) << db->ErrorMessage();
+    EXPECT_EQ(Column(*db, "select count(*) from t"), Strings{"0"});
+  }
+  EXPECT_EQ(orvtest::ExclusiveLockRefusal(path()), "");
+}
+
+// A checked delete compares each number with its type: a number another program stored again as
+// an equal one of the other kind (5 as 5.0, 5.0 as 5), or as one a double cannot tell from it, is a
+// changed row, kept and said to be changed. A row left alone is deleted.
+TEST_F(DatabaseTest, ACheckedDeleteTellsANumberFromAnEqualOneOfAnotherKind) {
+  struct Case {
+    const char* what;
+    const char* stored;
+    const char* later;  // nullptr: nothing
+  };
+  const Case cases[] = {
+      {"an integer kept", "5", nullptr},
+      {"an integer made an equal real", "5", "5.0"},
+      {"a real kept", "5.0", nullptr},
+      {"a real made an equal integer", "5.0", "5"},
+      {"a large integer made the real it rounds to", "9007199254740993", "9007199254740992.0"},
+      {"a large integer made another that rounds alike", "9007199254740993", "9007199254740992"},
+  };
+  auto db = Open();
+  db->SQLExecute("create table t (_rowid integer primary key, a, b)");
+  for (const Case& c : cases) db->SQLExecute(std::string("insert into t (a, b) values (?, ") + c.stored + ")", {c.what});
+  db->Commit();
+  ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+  // Each row read on its own: a record set past its last row holds no lock the other program meets.
+  std::vector<RecordSetPtr> read;
+  for (long long id = 1; id <= static_cast<long long>(std::size(cases)); ++id) {
+    read.push_back(db->SQLSelect("select _rowid, a, b from t where _rowid=?", {id}));
+    ASSERT_TRUE(read.back() && !read.back()->Eof()) << db->ErrorMessage();
+  }
+  std::vector<std::string> changes;
+  for (const Case& c : cases)
+    if (c.later) changes.push_back("update t set b=" + std::string(c.later) + " where a=" + QuoteLiteral(c.what));
+  ASSERT_EQ(orvtest::RunInSecondProgram(path(), changes), "");
+
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(read[i]->Field("a")->StringValue(), c.what);
+    DeleteAsRead(*db, *read[i]);
+    EXPECT_EQ(fw::db::IsRowChanged(db->ErrorCode()), c.later != nullptr) << db->ErrorMessage();
+    db->Commit();
+    // A row kept holds what the other program stored, type and all.
+    const std::string shown = "typeof(b) || ':' || b";
+    EXPECT_EQ(Column(*db, "select " + shown + " from t where a=" + QuoteLiteral(c.what)),
+              c.later ? Column(*db, "select " + shown + " from (select " + c.later + " as b)") : Strings{});
   }
 }
 

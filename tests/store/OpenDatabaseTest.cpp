@@ -833,7 +833,7 @@ class HeldRewrite {
             if (held || !at(call)) return;
             held = true;
             self.Report('h');
-            self.AwaitGo(120000);
+            self.AwaitGo(orvtest::kHangMs);
           });
           if (!watch.Permitted()) return self.Report('p');
           const bool done = d.Decrypt();
@@ -841,12 +841,12 @@ class HeldRewrite {
           if (!done)
             for (char c : d.ErrorMessage()) self.Report(c);
         }) {}
-  char Next() { return process_.Next(120000); }
+  char Next() { return process_.Next(); }
   void Go() { process_.Go(); }
   // What the rewrite reported once it ended.
   std::string Outcome() {
     std::string text;
-    for (char c; (c = process_.Next(120000)) != 0;) text += c;
+    for (char c; (c = process_.Next()) != 0;) text += c;
     return text;
   }
 
@@ -917,7 +917,7 @@ TEST_F(StoreTest, NotesOfRewritesThatLeadNowhereHarmfulChangeNothingAtTheStart) 
   orvtest::RivalProcess holder([&](orvtest::RivalProcess& self) {
     const int fd = open((prefs + ".orvanta-rewrite-held01").c_str(), O_RDONLY);
     self.Report(fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'l' : 'x');
-    self.AwaitGo(120000);
+    self.AwaitGo(orvtest::kHangMs);
   });
   ASSERT_EQ(holder.Next(), 'l');
   QueueRightPassword([] {});

@@ -11,7 +11,9 @@
 #include <QToolBar>
 #include <QWidget>
 #include <QWindow>
+#include <atomic>
 #include <deque>
+#include <vector>
 
 #include <QAction>
 #include <QMenu>
@@ -44,15 +46,55 @@ void SendMouse(Control& c, QEvent::Type type, int x, int y, Qt::MouseButton butt
 }
 }  // namespace
 
-void OnNextModal(std::function<void(Window&)> hook) { Hooks().push_back(std::move(hook)); }
-int PendingModalHooks() { return static_cast<int>(Hooks().size()); }
+namespace {
+std::atomic<bool> g_ending{false};
+
+// The windows whose modal loops run, the innermost last.
+std::vector<Window*>& ModalWindows() {
+  static std::vector<Window*> up;
+  return up;
+}
+
+// One window at a time: the end of its loop hands the next one out the same way.
+void CloseInnermostModal() {
+  if (!g_ending) return;
+  Hooks().clear();
+  if (!ModalWindows().empty() && ModalWindows().back()->Visible()) CloseBox(*ModalWindows().back());
+}
+void CloseInnermostModalSoon() {
+  if (g_ending) CallLater(0, CloseInnermostModal);
+}
+}  // namespace
+
+void OnNextModal(std::function<void(Window&)> hook) {
+  if (!g_ending) Hooks().push_back(std::move(hook));
+}
+int PendingModalHooks() { return g_ending ? 0 : static_cast<int>(Hooks().size()); }
 void ClearModalHooks() { Hooks().clear(); }
 
 std::function<void(Window&)> TakeModalHook() {
-  if (Hooks().empty()) return {};
+  if (g_ending || Hooks().empty()) return {};
   auto h = std::move(Hooks().front());
   Hooks().pop_front();
   return h;
+}
+
+void EndModalLoops(bool end) {
+  g_ending = end;
+  // Posted, so that no dialog's cancel runs inside the check that failed, and a caller on another
+  // thread wakes the event loop.
+  if (end && QCoreApplication::instance())
+    QMetaObject::invokeMethod(QCoreApplication::instance(), CloseInnermostModalSoon, Qt::QueuedConnection);
+}
+bool EndingModalLoops() { return g_ending; }
+
+void ModalLoopBegins(Window& w) {
+  ModalWindows().push_back(&w);
+  CloseInnermostModalSoon();
+}
+void ModalLoopEnded(Window& w) {
+  std::erase(ModalWindows(), &w);
+  CloseInnermostModalSoon();
 }
 
 void ProcessEvents(int milliseconds) {
@@ -70,7 +112,10 @@ bool WaitWithoutInput(const std::function<bool()>& done, int milliseconds) {
   watchdog.setSingleShot(true);
   QObject::connect(&watchdog, &QTimer::timeout, [&late] { late = true; });
   watchdog.start(milliseconds);
-  while (!late && !done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (!late && !done()) {
+    if (g_ending) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
   return !late;
 }
 

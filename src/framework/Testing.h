@@ -24,11 +24,24 @@ void ClearModalHooks();
 // Framework use: the oldest queued hook (empty when none).
 std::function<void(Window&)> TakeModalHook();
 
+// A test whose check has failed ends at once rather than wait, a dialog up, for an answer that no
+// longer comes (the test support calls this when a check fails, and with False as the next test
+// begins; any thread may call it). While it holds, every modal window is closed as its close box
+// closes it (the dialog's own cancel), the innermost first, as soon as its loop runs: each one up
+// now and each one shown later. Queued hooks are dropped and none runs, and WaitWithoutInput
+// stops waiting.
+void EndModalLoops(bool end);
+bool EndingModalLoops();
+// Framework use: the loop of a modal window begins, or has ended.
+void ModalLoopBegins(Window& w);
+void ModalLoopEnded(Window& w);
+
 // Runs the event loop for a while so that timers and posted events are delivered.
 void ProcessEvents(int milliseconds = 0);
 // Runs the event loop as the program's own loop runs it, asleep until something wakes it (never
 // polling, and sending no input), until `done` holds. False when `milliseconds` passed first: the
-// one timer it sets then wakes the loop, and what that wakening let through does not count.
+// one timer it sets then wakes the loop, and what that wakening let through does not count. False
+// at once, too, when a failed test is ending its modal loops (EndModalLoops).
 bool WaitWithoutInput(const std::function<bool()>& done, int milliseconds);
 // Renders a window's content or a control to a picture, as it would show on the screen.
 PicturePtr Snapshot(Window& w);

@@ -604,10 +604,12 @@ void Window::RunModal(Window* parent) {
     if (Visible() && testing::PendingModalHooks() > 0) QTimer::singleShot(0, &loop, runHook);
   };
   if (testing::PendingModalHooks() > 0) QTimer::singleShot(0, &loop, runHook);
+  testing::ModalLoopBegins(*this);
   if (nw->isVisible() && !(app && app->QuitRequested())) loop.exec();
   --modalDepth_;
   --g_modalLoops;
   std::erase(native_->loops, &loop);
+  testing::ModalLoopEnded(*this);
   if (workedIn && workedIn->isVisible() && (!QApplication::activeWindow() || QApplication::activeWindow() == nw)) {
     HandedBackTo() = workedIn;
     workedIn->activateWindow();

@@ -681,7 +681,7 @@ TEST(Opening, TheDesktopsOpenerGetsThePathAndItsFailureIsReported) {
     opener.ExitWith(o.exitCode);
     bool reported = false;
     EXPECT_TRUE(FolderItem(file).Launch([&] { reported = true; })) << o.name;
-    EXPECT_TRUE(fw::testing::WaitWithoutInput([] { return fw::testing::OpenersRunning() == 0; }, 60000)) << o.name;
+    EXPECT_TRUE(fw::testing::WaitWithoutInput([] { return fw::testing::OpenersRunning() == 0; }, orvtest::kHangMs)) << o.name;
     EXPECT_EQ(reported, o.reported) << o.name;
     EXPECT_EQ(opener.TakeArgument(), file) << o.name;
   }

@@ -133,7 +133,7 @@ TEST_F(MainWindowTest, EveryOpenThroughTheDesktopSaysWhenItFails) {
        "The file \"" + file + "\" is missing, or no program to open it is installed."},
   };
   const std::string expectNothing = "(nothing)";
-  auto settled = [] { return fw::testing::WaitWithoutInput([] { return fw::testing::OpenersRunning() == 0; }, 60000); };
+  auto settled = [] { return fw::testing::WaitWithoutInput([] { return fw::testing::OpenersRunning() == 0; }, orvtest::kHangMs); };
   for (const Path& p : paths) {
     SCOPED_TRACE(p.name);
     const std::string said = p.message + "|" + p.explanation;

@@ -168,7 +168,7 @@ class ReplacedDataFileTest : public MainWindowTest {
       if (ok) db.Commit(), ok = !db.Error();
       self.Report(ok ? '1' : '0');
     });
-    ASSERT_EQ(copyA.Next(60000), '1') << "the other copy could not add its password and rows";
+    ASSERT_EQ(copyA.Next(), '1') << "the other copy could not add its password and rows";
     copyA.Stop();
   }
 
@@ -708,7 +708,7 @@ TEST_F(ReplacedDataFileTest, RemovePasswordConfirmedWhileAnotherCopyChangedThePa
       db.EncryptionKey("PwB-2");
       self.Report(db.Connect() && db.Decrypt() && db.Encrypt("PwA-1") ? '1' : '0');
     });
-    EXPECT_EQ(copyA.Next(60000), '1') << "the other copy could not change the password";
+    EXPECT_EQ(copyA.Next(), '1') << "the other copy could not change the password";
     copyA.Stop();
     question->Push(question->ActionButton());
   });

@@ -54,6 +54,9 @@ std::string RunShell(const std::string& command, int* code) {
   return sh.Result();
 }
 
+// plutil as a command line, taken as hung (and ended) once the common bound has passed.
+std::string BoundedPlutil() { return "timeout " + std::to_string(orvtest::kHangMs / 1000) + " plutil"; }
+
 int FilesIn(const std::string& folder) {
   int n = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
@@ -933,7 +936,7 @@ TEST_F(Plutil, ANamedPipeIsRefusedWithoutBlocking) {
     SCOPED_TRACE(path);
     for (const char* format : {"xml1", "binary1"}) {
       int code = 0;
-      const std::string out = RunShell(std::string("timeout 300 plutil -convert ") + format + " " +
+      const std::string out = RunShell(BoundedPlutil() + " -convert " + format + " " +
                                            fw::ShellEscape(path) + " 2>&1",
                                        &code);
       EXPECT_EQ(code, 1) << out;
@@ -1559,7 +1562,7 @@ TEST_F(Plutil, AFileThatRefersToOneArrayOverAndOverIsRefused) {
     SCOPED_TRACE(format);
     orvtest::WriteFile(path, bomb);
     int code = 0;
-    const std::string out = RunShell(std::string("timeout 600 plutil -convert ") + format + " " +
+    const std::string out = RunShell(BoundedPlutil() + " -convert " + format + " " +
                                          fw::ShellEscape(path) + " 2>&1",
                                      &code);
     EXPECT_EQ(code, 1) << out.substr(0, 200);
@@ -1627,7 +1630,7 @@ TEST_F(Plutil, ALadderOfSharedArraysIsMeasuredByItsWholeDepth) {
     SCOPED_TRACE(format);
     orvtest::WriteFile(path, ladder);
     int code = 0;
-    const std::string out = RunShell(std::string("timeout 300 plutil -convert ") + format + " " +
+    const std::string out = RunShell(BoundedPlutil() + " -convert " + format + " " +
                                          fw::ShellEscape(path) + " 2>&1",
                                      &code);
     EXPECT_EQ(code, 1) << out.substr(0, 200);
@@ -1741,7 +1744,7 @@ TEST_F(Plutil, ALongArrayConvertsBothWaysExactly) {
   orvtest::WriteFile(path, xml);
   for (const char* format : {"binary1", "xml1"}) {
     int code = 0;
-    const std::string out = RunShell(std::string("timeout 1200 plutil -convert ") + format + " " +
+    const std::string out = RunShell(BoundedPlutil() + " -convert " + format + " " +
                                          fw::ShellEscape(path) + " 2>&1",
                                      &code);
     ASSERT_EQ(code, 0) << format << ": " << out;

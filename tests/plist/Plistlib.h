@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 extern char** environ;
 
 namespace plisttest {
@@ -69,7 +71,6 @@ class Plistlib {
   }
 
  private:
-  static constexpr int kHangMs = 120000;
   static constexpr const char* kPrelude =
       "import datetime, plistlib, pprint, sys, traceback\n"
       "sys.setrecursionlimit(100000)\n";
@@ -108,7 +109,7 @@ class Plistlib {
     char buf[65536];
     while (count > 0) {
       struct pollfd p {fd_, POLLIN, 0};
-      const int ready = ::poll(&p, 1, kHangMs);
+      const int ready = ::poll(&p, 1, orvtest::kHangMs);
       if (ready < 0 && errno == EINTR) continue;
       if (ready == 0) hung_ = true;
       if (ready <= 0) return false;

@@ -383,7 +383,7 @@ class HeldRewrite {
             if (held == holds || !at(call)) return;
             ++held;
             self.Report('h');
-            self.AwaitGo(120000);
+            self.AwaitGo(orvtest::kHangMs);
           });
           if (!watch.Permitted()) return self.Report('p');
           const bool done = d.Decrypt();
@@ -391,14 +391,14 @@ class HeldRewrite {
           if (!done)
             for (char c : d.ErrorMessage()) self.Report(c);
         }) {}
-  char Next() { return process_.Next(120000); }
+  char Next() { return process_.Next(); }
   void Go() { process_.Go(); }
   // Ends the rewrite where it is held, as a crash would.
   void Kill() { process_.Kill(); }
   // What the rewrite reported once it ended.
   std::string Outcome() {
     std::string text;
-    for (char c; (c = process_.Next(120000)) != 0;) text += c;
+    for (char c; (c = process_.Next()) != 0;) text += c;
     return text;
   }
 
@@ -907,7 +907,7 @@ TEST_F(StoreTest, NotesOfRewritesThatLeadNowhereHarmfulChangeNothingAtTheStart) 
   orvtest::RivalProcess holder([&](orvtest::RivalProcess& self) {
     const int fd = open((prefs + ".orvanta-rewrite-held01").c_str(), O_RDONLY);
     self.Report(fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'l' : 'x');
-    self.AwaitGo(120000);
+    self.AwaitGo(orvtest::kHangMs);
   });
   ASSERT_EQ(holder.Next(), 'l');
   QueueRightPassword([] {});

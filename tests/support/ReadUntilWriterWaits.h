@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -28,12 +29,16 @@ class ReadUntilWriterWaits {
           // engine's locks on the file.
           const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
           self.Report(rc == SQLITE_OK && fd >= 0 ? 'r' : 'x');
+          // The writer's wait is a state that lasts until this program lets go, so looking again
+          // every millisecond cannot miss it; only a hang, or the test's end, stops the looking.
+          const auto hung = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
           bool waiting = false;
-          for (int i = 0; i < 20000 && !(waiting = WriterWaits(fd)); ++i) ::usleep(1000);
+          while (!(waiting = WriterWaits(fd)) && !self.Stopped() && std::chrono::steady_clock::now() < hung)
+            ::usleep(1000);
           self.Report(waiting && act() ? 'a' : 'x');
           sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
           sqlite3_close_v2(h);
-          self.AwaitGo(20000);
+          self.AwaitGo(kHangMs);
         }) {
     reading_ = process_.Next() == 'r';
   }

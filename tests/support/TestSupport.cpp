@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "framework/FolderItem.h"
+#include "framework/Testing.h"
 
 namespace orvtest {
 
@@ -44,11 +45,18 @@ bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
   QElapsedTimer t;
   t.start();
   while (!condition()) {
-    if (t.elapsed() >= timeoutMs) return false;
+    if (::testing::Test::HasFailure() || t.elapsed() >= timeoutMs) return false;
     QApplication::processEvents(QEventLoop::AllEvents, 10);
     QApplication::sendPostedEvents();
   }
   return true;
+}
+
+void FailedCheckEndsTest::OnTestStart(const ::testing::TestInfo&) { fw::testing::EndModalLoops(false); }
+
+void FailedCheckEndsTest::OnTestPartResult(const ::testing::TestPartResult& result) {
+  // Only a flag and a posted call: gtest holds its own lock while it reports.
+  if (result.failed()) fw::testing::EndModalLoops(true);
 }
 
 std::string ReadFile(const std::string& path) {

@@ -40,8 +40,19 @@ std::string ReadFile(const std::string& path);
 
 // Runs the event loop until the condition holds or the time is up, and says whether it held. A
 // settle timer of a few tens of milliseconds can take far longer on a loaded machine, so tests wait
-// for what they expect rather than for a fixed time, bounded only against a hang.
+// for what they expect rather than for a fixed time, bounded only against a hang. Once a check of
+// the test has failed it waits no more: False, unless the condition holds.
 bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = kHangMs);
+
+// A failed check ends its test at once (main.cpp installs this for every test): from then on every
+// dialog up, and each one shown later, is closed as its close box closes it, no queued answer runs,
+// and the waits stop waiting (fw::testing::EndModalLoops), so that the test reports its failure
+// instead of waiting out the hang bound, or for ever, for an answer that no longer comes.
+class FailedCheckEndsTest : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override;
+  void OnTestPartResult(const ::testing::TestPartResult& result) override;
+};
 
 // Overwrites the page halfway through an unprotected database file with garbage, as a damaged
 // disk would leave it. Returns the page's number (1-based), or 0 when the file is no database.

@@ -6,6 +6,7 @@
 #include "framework/App.h"
 #include "framework/FolderItem.h"
 #include "framework/Testing.h"
+#include "support/TestSupport.h"
 
 namespace {
 // The application starts each test as the framework makes it: a test that leaves it quitting with
@@ -27,5 +28,6 @@ int main(int argc, char** argv) {
   fw::testing::RecordOpened(true);
   // Appended after the result printer, so that the printer reports what it finds.
   ::testing::UnitTest::GetInstance()->listeners().Append(new ApplicationStateCheck);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new orvtest::FailedCheckEndsTest);
   return RUN_ALL_TESTS();
 }

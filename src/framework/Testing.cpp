@@ -86,7 +86,6 @@ void EndModalLoops(bool end) {
   if (end && QCoreApplication::instance())
     QMetaObject::invokeMethod(QCoreApplication::instance(), CloseInnermostModalSoon, Qt::QueuedConnection);
 }
-bool EndingModalLoops() { return g_ending; }
 
 void ModalLoopBegins(Window& w) {
   ModalWindows().push_back(&w);

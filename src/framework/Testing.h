@@ -31,7 +31,6 @@ std::function<void(Window&)> TakeModalHook();
 // now and each one shown later. Queued hooks are dropped and none runs, and WaitWithoutInput
 // stops waiting.
 void EndModalLoops(bool end);
-bool EndingModalLoops();
 // Framework use: the loop of a modal window begins, or has ended.
 void ModalLoopBegins(Window& w);
 void ModalLoopEnded(Window& w);

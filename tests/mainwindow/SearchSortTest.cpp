@@ -197,6 +197,27 @@ TEST_F(MainWindowTest, SearchOneColumnOrAllWithAwkwardText) {
   EXPECT_EQ(w->SearchField->Placeholder(), "Name");
 }
 
+// What the manual promises of capitals in a search: those of A to Z do not count, others do.
+TEST_F(MainWindowTest, TypedSearchIgnoresCapitalsOfTheLettersAToZOnly) {
+  MakeDatabase({{"Fruit", {{"Name", ""}}, {{"Dune"}, {"Äpfel"}, {"äpfel"}}}});
+  Open();
+  ClickSource("Fruit");
+  const int32_t view = w->SearchField->Handle();
+  ASSERT_NE(view, 0);
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"dUNE", {"Dune"}},
+      {"ä", {"äpfel"}},
+      {"Ä", {"Äpfel"}},
+      {"PFEL", {"Äpfel", "äpfel"}},
+  };
+  for (const auto& [text, names] : cases) {
+    SCOPED_TRACE(text);
+    carbon::testing::ClickCancelButton(view);
+    carbon::testing::TypeText(view, text);
+    EXPECT_EQ(Column(0), names);
+  }
+}
+
 TEST_F(MainWindowTest, ChoosingAColumnRerunsTheTypedSearch) {
   MakeDatabase({kPeople});
   Open();

@@ -150,6 +150,7 @@ TEST_F(MainWindowTest, NewTableRefusedOrCancelledChangesNothing) {
   // then on): the store's alert, nothing added, the dialog does not come back.
   const std::pair<const char*, const char*> refused[] = {
       {"People", "A list with that name already exists|"},
+      {"PEOPLE", "A list with that name already exists|"},  // capitals of A to Z make no other name
       {"_secret", "A list name cannot start with \"_\"|"},
   };
   for (const auto& [name, message] : refused) {
@@ -162,10 +163,17 @@ TEST_F(MainWindowTest, NewTableRefusedOrCancelledChangesNothing) {
     EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"}));
     EXPECT_EQ(w->stTable->Text(), "People");
   }
+  // Capitals of letters beyond A to Z do make another name, as the engine compares names.
+  for (const char* name : {"äpfel", "ÄPFEL"}) {
+    AnswerInputBox(name);
+    EXPECT_TRUE(ChooseMenu(w->FIleNew()));
+    EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
+  }
+  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People", "äpfel", "ÄPFEL"}));
   // Not after a restart either.
   CloseWindow();
   Open();
-  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"}));
+  EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People", "äpfel", "ÄPFEL"}));
   EXPECT_FALSE(DBModule::TableExists("_secret"));
 }
 

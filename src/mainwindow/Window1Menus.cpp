@@ -6,6 +6,7 @@
 #include "framework/FolderItem.h"
 #include "framework/MenuItem.h"
 #include "framework/PrinterSetup.h"
+#include "framework/Text.h"
 #include "mainwindow/DesktopOpen.h"
 #include "mainwindow/Toolbar1.h"
 #include "mainwindow/Window1.h"
@@ -123,14 +124,31 @@ void Window1::AfterPasswordRewrite(bool done, const std::string& key) {
                         DBModule::db->ErrorMessage());
 }
 
+namespace {
+// The protected file is put at the path alone: the data file's other names (hard links made
+// elsewhere) still hold its content unprotected, and nothing else would tell the user so.
+void ShowOtherNamesUnprotected(int otherNames) {
+  const fw::FolderItemPtr file = DBModule::db->DatabaseFile();
+  const bool one = otherNames == 1;
+  DBModule::ShowError("The password was added to the data file at " + (file ? file->AbsolutePath() : "") + ".",
+                      "The file has " + fw::Str(otherNames) + (one ? " other name" : " other names") +
+                          " (hard links made elsewhere), and " + (one ? "it still shows" : "they still show") +
+                          " the file's old content without the password. Delete " + (one ? "it" : "them") +
+                          " if that content must not stay readable.");
+}
+}  // namespace
+
 bool Window1::_FileAddPassword_Action() {
   auto dialog = std::make_shared<wPassword>();
   wPassword* box = dialog.get();
   dialog->Write = [this, box] {
     if (!DBModule::db) return false;
     const std::string password = box->txtPassword->Text();
+    // Looked at before the rewrite: afterwards the path names the new file only.
+    const int otherNames = DBModule::db->OtherNames();
     const bool done = DBModule::db->Encrypt(password);
     AfterPasswordRewrite(done, password);
+    if (done && otherNames > 0) ShowOtherNamesUnprotected(otherNames);
     return done;
   };
   dialog->ShowModal();

@@ -100,4 +100,43 @@ TEST_F(PasswordNoteTest, ARewriteThatCannotNoteItselfChangesNothingAndNamesTheFo
   }
 }
 
+// A data file with another name (a hard link the user made elsewhere): the protected file takes the
+// path alone, and the other name goes on showing the old content in the clear. Said once the
+// password is in place; a file with one name hears nothing.
+TEST_F(PasswordNoteTest, APasswordAddedToAFileWithOtherNamesSaysTheyKeepItsContentUnprotected) {
+  const std::string elsewhere = dir.Path() + "/Elsewhere.db";
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "another name" : "one name");
+    MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}}}});
+    if (linked) ASSERT_EQ(::link(DataFile().c_str(), elsewhere.c_str()), 0);
+    Open();
+    ClickSource("Books");
+    std::string told = "<nothing said>";
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      auto* dlg = dynamic_cast<wPassword*>(&win);
+      ASSERT_NE(dlg, nullptr) << "expected the password dialog, not \"" << win.Title() << "\"";
+      dlg->txtPassword->Text("New-pw");
+      dlg->txtConfirm->Text("New-pw");
+      dlg->btnOK->Push();
+    });
+    AnswerMessage("OK", &told);
+    EXPECT_TRUE(ChooseMenu(w->FileAddPassword()));
+    if (linked)
+      EXPECT_EQ(told, "The password was added to the data file at " + DataFile() +
+                          ".|The file has 1 other name (hard links made elsewhere), and it still shows the file's "
+                          "old content without the password. Delete it if that content must not stay readable.");
+    else
+      EXPECT_EQ(told, "<nothing said>");
+    fw::testing::ClearModalHooks();
+    EXPECT_TRUE(DBModule::DBEncrypted);
+    EXPECT_EQ(mwtest::RowsOnDisk(DataFile(), "New-pw", "Books", "Title"), Strings{"Dune"});
+    if (linked) EXPECT_EQ(mwtest::RowsOnDisk(elsewhere, "", "Books", "Title"), Strings{"Dune"});
+    CloseWindow();
+    DBModule::db.reset();
+    DBModule::DBEncrypted = false;
+    std::filesystem::remove_all(dir.Path() + "/Documents");
+    std::filesystem::remove(elsewhere);
+  }
+}
+
 }  // namespace

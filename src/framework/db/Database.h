@@ -320,6 +320,10 @@ class SQLDatabase {
   // database) or is not there; nothing when it could not be read (another program holding it past
   // the wait, its permissions, a read failure). Nothing is made at the path.
   std::optional<bool> FileOpensWith(const std::string& key) const;
+  // How many names besides the path the data file has (hard links the user made elsewhere): a
+  // rewrite puts its new file at the path only, and those names keep the old content. 0 when there
+  // are none or the file cannot be looked at.
+  int OtherNames() const;
   // Removes what a rewrite left behind when the program was stopped in its middle, where it worked
   // (it noted the folders in the configuration folder, whatever the path leads to now): the copy
   // (it may hold the data unprotected) and its journal, only while the file at the copy's name is

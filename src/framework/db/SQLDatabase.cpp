@@ -746,6 +746,12 @@ bool SQLDatabase::FileIsNoDatabase() const {
 
 bool SQLDatabase::Protected() const { return !conn_->key.empty(); }
 
+int SQLDatabase::OtherNames() const {
+  struct stat st {};
+  if (::stat(conn_->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink < 2) return 0;
+  return static_cast<int>(st.st_nlink - 1);
+}
+
 std::optional<bool> SQLDatabase::FileOpensWith(const std::string& key) const {
   if (!file_) return false;
   const std::string path = file_->AbsolutePath();

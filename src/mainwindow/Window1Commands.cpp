@@ -47,6 +47,7 @@ void Window1::DeleteList() {
 // screen of a list that is gone, and no row of it is offered for editing.
 void Window1::ClearGrid() {
   ResetSearchAndSort();
+  lbItems->ColumnWidths("");
   lbItems->DeleteAllRows();
   lbItems->HasHeading(true);
   lbItems->ColumnCount(1);

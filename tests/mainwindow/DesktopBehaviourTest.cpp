@@ -120,6 +120,55 @@ TEST_F(MainWindowTest, TypingRightAfterTheNewTableShortcutNamesTheTable) {
   EXPECT_EQ(w->stTable->Text(), "Cars");
 }
 
+// A double-click on Add Table or Add Row (a common habit) opens the dialog with its first click.
+// The second press and release land on the main window, which the dialog blocks, and the platform
+// makes the window a press lands on the active one. The dialog takes the keyboard all the same:
+// what is typed next, Return and Escape are its own.
+TEST_F(MainWindowTest, ADialogOpenedByADoubleClickTakesTheKeys) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
+  Open();
+  Choose("People");
+  fw::testing::Activate(*w);
+  std::vector<std::string> opened;
+
+  std::string typed;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* box = dynamic_cast<InputBox*>(&win);
+    ASSERT_NE(box, nullptr) << "expected the new-table dialog";
+    // What the second press brings on the desktop.
+    fw::testing::Activate(*w);
+    for (const char* key : {"Z", "e", "t", "a"}) fw::testing::TypeKey(key);
+    typed = box->efFieldName->Text();
+    fw::testing::TypeKey("\r");
+    EXPECT_FALSE(win.Visible()) << "Return did not reach the dialog";
+  });
+  mwtest::FailIfAnythingOpens(&opened);
+  ASSERT_TRUE(fw::testing::ClickToolItem(*w, *w->Toolbar11->tiNewList, true));
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(typed, "Zeta");
+  EXPECT_GE(SourceRowOf("Zeta"), 0);
+  EXPECT_EQ(opened, std::vector<std::string>{});
+
+  Choose("People");
+  fw::testing::Activate(*w);
+  typed.clear();
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* editor = dynamic_cast<RecordEditor*>(&win);
+    ASSERT_NE(editor, nullptr) << "expected the record editor";
+    fw::testing::Activate(*w);
+    for (const char* key : {"B", "o"}) fw::testing::TypeKey(key);
+    typed = editor->Containers[0]->efValue->Text();
+    fw::testing::TypeKey("\x1b");
+    EXPECT_FALSE(win.Visible()) << "Escape did not reach the editor";
+  });
+  mwtest::FailIfAnythingOpens(&opened);
+  ASSERT_TRUE(fw::testing::ClickToolItem(*w, *w->Toolbar11->tiNewRow, true));
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(typed, "Bo");
+  EXPECT_EQ(Column(0), std::vector<std::string>{"Ann"});
+  EXPECT_EQ(opened, std::vector<std::string>{});
+}
+
 TEST_F(MainWindowTest, EachSheetOpensOverItsParentWithItsFirstFieldFocused) {
   MakeDatabase({{"People", {{"Name", ""}, {"Notes", "Text"}}, {{"Ann", "tall"}}}});
   Open();

@@ -2,6 +2,7 @@
 #include <numeric>
 
 #include "mainwindow/MainWindowFixture.h"
+#include "mainwindow/wFieldList.h"
 
 using mwtest::MainWindowTest;
 
@@ -72,4 +73,26 @@ TEST_F(MainWindowTest, AWidthDraggedInOneListStaysWithIt) {
 
   ClickSource("Beta");
   ExpectOwnDivision(grid, 3);
+}
+
+// A deleted column takes its dragged width along: the columns after it keep their own.
+TEST_F(MainWindowTest, ADeletedColumnTakesItsDraggedWidthAlong) {
+  MakeDatabase({kBeta});
+  Open();
+  ClickSource("Beta");
+  auto& grid = *w->lbItems;
+  DragHeadingEdge(grid, 2, 200);
+  DragHeadingEdge(grid, 0, 100);
+  ASSERT_EQ(Widths(grid)[0], 100);
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    auto* list = dynamic_cast<wFieldList*>(&win);
+    ASSERT_NE(list, nullptr) << "expected the column list";
+    list->lbFields->ListIndex(0);
+    AnswerMessage("Delete");
+    list->btnDelete->Push();
+  });
+  EXPECT_TRUE(ChooseMenu(w->DatabaseDeleteColumn()));
+  fw::testing::ClearModalHooks();
+  ASSERT_EQ(Headings(), (std::vector<std::string>{"B2", "B3"}));
+  EXPECT_EQ(Widths(grid), (std::vector<int>{grid.AvailableWidth() - 200, 200}));
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -127,46 +128,42 @@ TEST_F(MainWindowTest, TypingRightAfterTheNewTableShortcutNamesTheTable) {
 TEST_F(MainWindowTest, ADialogOpenedByADoubleClickTakesTheKeys) {
   MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
   Open();
-  Choose("People");
-  fw::testing::Activate(*w);
-  std::vector<std::string> opened;
-
-  std::string typed;
-  fw::testing::OnNextModal([&](fw::Window& win) {
-    auto* box = dynamic_cast<InputBox*>(&win);
-    ASSERT_NE(box, nullptr) << "expected the new-table dialog";
-    // What the second press brings on the desktop.
+  struct Case {
+    fw::ToolButton* item;
+    std::vector<const char*> keys;  // typed into the dialog's first field
+    const char* ending;             // Return or Escape, which closes the dialog
+    std::function<std::string(fw::Window&)> field;
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {w->Toolbar11->tiNewList.get(), {"Z", "e", "t", "a"}, "\r",
+       [](fw::Window& d) { return dynamic_cast<InputBox&>(d).efFieldName->Text(); },
+       [&] { EXPECT_GE(SourceRowOf("Zeta"), 0) << "Return did not create the list"; }},
+      {w->Toolbar11->tiNewRow.get(), {"B", "o"}, "\x1b",
+       [](fw::Window& d) { return dynamic_cast<RecordEditor&>(d).Containers.at(0)->efValue->Text(); },
+       [&] { EXPECT_EQ(Column(0), std::vector<std::string>{"Ann"}) << "Escape saved the row"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item->Caption());
+    Choose("People");
     fw::testing::Activate(*w);
-    for (const char* key : {"Z", "e", "t", "a"}) fw::testing::TypeKey(key);
-    typed = box->efFieldName->Text();
-    fw::testing::TypeKey("\r");
-    EXPECT_FALSE(win.Visible()) << "Return did not reach the dialog";
-  });
-  mwtest::FailIfAnythingOpens(&opened);
-  ASSERT_TRUE(fw::testing::ClickToolItem(*w, *w->Toolbar11->tiNewList, true));
-  fw::testing::ClearModalHooks();
-  EXPECT_EQ(typed, "Zeta");
-  EXPECT_GE(SourceRowOf("Zeta"), 0);
-  EXPECT_EQ(opened, std::vector<std::string>{});
-
-  Choose("People");
-  fw::testing::Activate(*w);
-  typed.clear();
-  fw::testing::OnNextModal([&](fw::Window& win) {
-    auto* editor = dynamic_cast<RecordEditor*>(&win);
-    ASSERT_NE(editor, nullptr) << "expected the record editor";
-    fw::testing::Activate(*w);
-    for (const char* key : {"B", "o"}) fw::testing::TypeKey(key);
-    typed = editor->Containers[0]->efValue->Text();
-    fw::testing::TypeKey("\x1b");
-    EXPECT_FALSE(win.Visible()) << "Escape did not reach the editor";
-  });
-  mwtest::FailIfAnythingOpens(&opened);
-  ASSERT_TRUE(fw::testing::ClickToolItem(*w, *w->Toolbar11->tiNewRow, true));
-  fw::testing::ClearModalHooks();
-  EXPECT_EQ(typed, "Bo");
-  EXPECT_EQ(Column(0), std::vector<std::string>{"Ann"});
-  EXPECT_EQ(opened, std::vector<std::string>{});
+    std::string typed;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      // What the second press brings on the desktop.
+      fw::testing::Activate(*w);
+      for (const char* key : c.keys) fw::testing::TypeKey(key);
+      typed = c.field(win);
+      fw::testing::TypeKey(c.ending);
+      EXPECT_FALSE(win.Visible()) << "the closing key did not reach the dialog";
+    });
+    std::vector<std::string> opened;
+    mwtest::FailIfAnythingOpens(&opened);
+    ASSERT_TRUE(fw::testing::ClickToolItem(*w, *c.item, true));
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(typed, std::accumulate(c.keys.begin(), c.keys.end(), std::string()));
+    c.check();
+    EXPECT_EQ(opened, std::vector<std::string>{});
+  }
 }
 
 TEST_F(MainWindowTest, EachSheetOpensOverItsParentWithItsFirstFieldFocused) {

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 
 namespace fw {
@@ -20,13 +21,25 @@ namespace {
 // A temporary file is named "<target>.saving-<pid>-<n>": whose process made it shows in its name.
 constexpr const char* kSavingMark = ".saving-";
 
+// A target that is there but is no regular file: the kernel would take the write, so no errno says it.
+constexpr int kNotRegular = -1;
+
 // Whether what is at `target` (links followed) may be replaced: nothing, or a regular file this
 // user may write. A folder, a named pipe or a device node (/dev/null) stays what it is, and a file
 // the user made read-only stays so. `st` holds what is there; its st_mode is 0 when nothing is.
-bool MayReplace(const std::string& target, struct stat& st) {
+// `error` says why not.
+bool MayReplace(const std::string& target, struct stat& st, int& error) {
   st = {};
-  if (::stat(target.c_str(), &st) != 0) return errno == ENOENT;
-  return S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) == 0;
+  if (::stat(target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    error = errno;
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) error = EISDIR;
+  else if (!S_ISREG(st.st_mode)) error = kNotRegular;
+  else if (::access(target.c_str(), W_OK) != 0) error = errno;
+  else return true;
+  return false;
 }
 }  // namespace
 
@@ -55,7 +68,11 @@ std::string WriteTarget(const std::string& path) {
 AtomicFile::AtomicFile(const std::string& path) : target_(WriteTarget(path)) {
   struct stat st {};
   // What may not be replaced is never opened either, so nothing waits on a pipe for a reader.
-  if (target_.empty() || !MayReplace(target_, st)) return;
+  if (target_.empty()) {
+    error_ = ELOOP;
+    return;
+  }
+  if (!MayReplace(target_, st, error_)) return;
   if (st.st_mode != 0) {
     keepMode_ = true;
     mode_ = st.st_mode & 07777;
@@ -66,9 +83,11 @@ AtomicFile::AtomicFile(const std::string& path) : target_(WriteTarget(path)) {
     // A file that replaces another is owner-only until it takes that file's bits at Commit; a new
     // file gets the usual bits (the umask applied).
     fd_ = ::open(temp_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, keepMode_ ? 0600 : 0666);
+    if (fd_ < 0) error_ = errno;
     if (fd_ < 0 && errno != EEXIST) break;
   }
   if (fd_ < 0) temp_.clear();
+  else error_ = 0;
 }
 
 AtomicFile::~AtomicFile() { Discard(); }
@@ -79,6 +98,8 @@ bool AtomicFile::Write(std::string_view bytes) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      // A write that takes nothing without saying why has met the end of the room on the disk.
+      error_ = n < 0 ? errno : ENOSPC;
       failed_ = true;
       return false;
     }
@@ -88,16 +109,21 @@ bool AtomicFile::Write(std::string_view bytes) {
 }
 
 bool AtomicFile::Commit() {
-  bool ok = !failed_ && fd_ >= 0 && ::fsync(fd_) == 0;
-  if (ok && keepMode_) ok = ::fchmod(fd_, mode_) == 0;
+  // The first refusal is the one to tell.
+  auto refused = [this] {
+    if (error_ == 0) error_ = errno;
+    return false;
+  };
+  bool ok = !failed_ && fd_ >= 0 && (::fsync(fd_) == 0 || refused());
+  if (ok && keepMode_) ok = ::fchmod(fd_, mode_) == 0 || refused();
   // close reports the last write errors some file systems hold back until then.
   if (fd_ >= 0) {
-    ok = ::close(fd_) == 0 && ok;
+    ok = (::close(fd_) == 0 || refused()) && ok;
     fd_ = -1;
   }
   // Looked at again: a pipe or a device made at the path while the file was written stays.
   struct stat st {};
-  ok = ok && MayReplace(target_, st) && ::rename(temp_.c_str(), target_.c_str()) == 0;
+  ok = ok && MayReplace(target_, st, error_) && (::rename(temp_.c_str(), target_.c_str()) == 0 || refused());
   if (!ok) {
     failed_ = true;
     Discard();
@@ -107,6 +133,12 @@ bool AtomicFile::Commit() {
   // file; the folder itself is not synced, which would hold up every preferences save.
   temp_.clear();
   return true;
+}
+
+std::string AtomicFile::Why() const {
+  if (error_ == 0) return "";
+  if (error_ == kNotRegular) return "Not a regular file";
+  return std::strerror(error_);
 }
 
 void AtomicFile::Discard() {

@@ -77,12 +77,17 @@ class AtomicFile {
   bool Commit();
   // Removes the temporary file; the target stays as it was.
   void Discard();
+  // Why the file could not be opened, written or put in place, in the system's words ("No space
+  // left on device", "Permission denied"); "" while nothing failed.
+  std::string Why() const;
 
  private:
   std::string target_;
   std::string temp_;
   int fd_ = -1;
   bool failed_ = false;
+  // The refusal: an errno value, or kNotRegular for a target that is no regular file.
+  int error_ = 0;
   bool keepMode_ = false;  // the target existed: its permission bits carry over
   unsigned mode_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 #include <QWindow>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include <QAction>
@@ -237,6 +239,33 @@ std::vector<PopupItem> RightClickToolItem(Window& w, ToolButton& item, const std
   return RightClickAt(w, button->mapTo(nw, button->rect().center()), choose);
 }
 
+bool ClickToolItem(Window& w, ToolButton& item, bool doubleClick) {
+  QMainWindow* nw = w.NativeWindow();
+  if (!nw || !item.Action()) return false;
+  QWidget* button = nullptr;
+  for (QToolBar* tb : nw->findChildren<QToolBar*>())
+    if (tb->parentWidget() == nw && tb->isVisible()) button = tb->widgetForAction(item.Action());
+  if (!button || !button->isVisible()) return false;
+  nw->winId();
+  QWindow* handle = nw->windowHandle();
+  if (!handle) return false;
+  const QPoint local = button->mapTo(nw, button->rect().center());
+  const QPointF global = nw->mapToGlobal(QPointF(local));
+  auto event = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+    return new QMouseEvent(type, QPointF(local), QPointF(local), global, Qt::LeftButton, buttons, Qt::NoModifier);
+  };
+  std::unique_ptr<QMouseEvent> press(event(QEvent::MouseButtonPress, Qt::LeftButton));
+  QApplication::sendEvent(handle, press.get());
+  if (doubleClick) {
+    QApplication::postEvent(handle, event(QEvent::MouseButtonDblClick, Qt::LeftButton));
+    QApplication::postEvent(handle, event(QEvent::MouseButtonRelease, Qt::NoButton));
+  }
+  std::unique_ptr<QMouseEvent> release(event(QEvent::MouseButtonRelease, Qt::NoButton));
+  QApplication::sendEvent(handle, release.get());
+  ProcessEvents();
+  return true;
+}
+
 void PressKey(Window& w, const std::string& key) {
   QWidget* target = w.NativeWindow() ? w.NativeWindow()->focusWidget() : nullptr;
   for (int i = 0; i < w.ControlCount() && target; ++i) {
@@ -251,7 +280,7 @@ void PressKey(Window& w, const std::string& key) {
 }
 
 namespace {
-void SendKeyTo(QWidget* target, const std::string& key) {
+void SendKeyTo(QObject* target, const std::string& key) {
   if (!target || key.empty()) return;
   int qtKey = 0;
   Qt::KeyboardModifiers mods = Qt::NoModifier;
@@ -283,6 +312,8 @@ void SendKeyTo(QWidget* target, const std::string& key) {
   QApplication::sendEvent(target, &release);
 }
 }  // namespace
+
+void TypeKey(const std::string& key) { SendKeyTo(QGuiApplication::focusWindow(), key); }
 
 void SendKey(Window& w, const std::string& key) {
   QWidget* target = w.NativeWindow() ? w.NativeWindow()->focusWidget() : nullptr;

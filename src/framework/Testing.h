@@ -66,6 +66,14 @@ struct PopupItem {
 std::vector<PopupItem> RightClickFrame(Window& w, bool onMenuBar, const std::string& choose = "");
 // The same on an item of the window's tool bar, enabled or not.
 std::vector<PopupItem> RightClickToolItem(Window& w, ToolButton& item, const std::string& choose = "");
+// A click (or a double-click) on an item of the window's tool bar, delivered to the window as the
+// platform delivers it. False when the window shows no such item. A double-click's second press
+// and release come queued behind the first release, as a person's second click does: a dialog the
+// first click opened (its loop running inside that release) is up when they arrive.
+bool ClickToolItem(Window& w, ToolButton& item, bool doubleClick = false);
+// A key typed on the keyboard: the platform hands it to the window that has the keyboard (the
+// active one), which passes it to its focused control; a window that a dialog blocks takes none.
+void TypeKey(const std::string& key);
 // A key press at the focused control of the window (key as the program's KeyDown sees it).
 void PressKey(Window& w, const std::string& key);
 // A real key press (and release) sent through the toolkit to the window's focused widget: the

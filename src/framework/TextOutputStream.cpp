@@ -1,5 +1,7 @@
 #include "framework/TextOutputStream.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -24,11 +26,23 @@ TextOutputStream::TextOutputStream() = default;
 
 TextOutputStream::~TextOutputStream() { Close(); }
 
-TextOutputStreamPtr TextOutputStream::Create(const FolderItem& file) {
-  if (file.AbsolutePath().empty() || file.Directory()) return nullptr;
+TextOutputStreamPtr TextOutputStream::Create(const FolderItem& file, std::string* why) {
+  std::string reason;
+  if (!why) why = &reason;
+  if (file.AbsolutePath().empty()) {
+    *why = std::strerror(ENOENT);
+    return nullptr;
+  }
+  if (file.Directory()) {
+    *why = std::strerror(EISDIR);
+    return nullptr;
+  }
   TextOutputStreamPtr s(new TextOutputStream());
   s->file_ = std::make_unique<AtomicFile>(file.AbsolutePath());
-  if (!s->file_->IsOpen()) return nullptr;
+  if (!s->file_->IsOpen()) {
+    *why = s->file_->Why();
+    return nullptr;
+  }
   s->failAfter_ = ArmedFailure();
   ArmedFailure() = -1;
   return s;
@@ -75,6 +89,7 @@ void TextOutputStream::Write(std::string_view text) {
     if (room > 0) buffer_.append(text.substr(0, static_cast<size_t>(room)));
     Flush();
     failed_ = true;
+    armedFailureMet_ = true;
     return;
   }
   written_ += static_cast<int64_t>(text.size());
@@ -94,6 +109,14 @@ void TextOutputStream::Write(std::string_view text) {
 void TextOutputStream::WriteLine(std::string_view text) {
   Write(text);
   Write(EndOfLine);
+}
+
+std::string TextOutputStream::Why() const {
+  if (!file_) return "";
+  std::string why = file_->Why();
+  // The failure a test arms stands for a full disk.
+  if (why.empty() && armedFailureMet_) why = std::strerror(ENOSPC);
+  return why;
 }
 
 bool TextOutputStream::Close() {

@@ -19,9 +19,12 @@ using TextOutputStreamPtr = std::shared_ptr<TextOutputStream>;
 
 class TextOutputStream {
  public:
-  // A stream that replaces the file on Close; nullptr when the folder cannot take the file.
-  static TextOutputStreamPtr Create(const FolderItem& file);
-  static TextOutputStreamPtr Create(const FolderItemPtr& file) { return file ? Create(*file) : nullptr; }
+  // A stream that replaces the file on Close; nullptr when the folder cannot take the file, and
+  // then `why` (when given) says why in the system's words.
+  static TextOutputStreamPtr Create(const FolderItem& file, std::string* why = nullptr);
+  static TextOutputStreamPtr Create(const FolderItemPtr& file, std::string* why = nullptr) {
+    return file ? Create(*file, why) : nullptr;
+  }
   // A stream that adds to the end of the file's current text (creating it when missing).
   static TextOutputStreamPtr Append(const FolderItem& file);
   static TextOutputStreamPtr Append(const FolderItemPtr& file) { return file ? Append(*file) : nullptr; }
@@ -39,6 +42,8 @@ class TextOutputStream {
   // True once a write failed (the text is handed to the kernel in blocks, so a refusal shows
   // here by the next block at the latest, and always in Close's result).
   bool WriteError() const { return failed_; }
+  // Why a write or the Close failed, in the system's words; "" while nothing failed.
+  std::string Why() const;
 
  private:
   TextOutputStream();
@@ -48,6 +53,7 @@ class TextOutputStream {
   std::unique_ptr<AtomicFile> file_;
   std::string buffer_;
   bool failed_ = false;
+  bool armedFailureMet_ = false;
   bool closed_ = false;
   bool result_ = false;
   int64_t written_ = 0;

@@ -109,8 +109,14 @@ class NativeFrame : public QMainWindow {
     }
     QMainWindow::keyPressEvent(e);
   }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::WindowBlocked) blocked_ = true;
+    if (e->type() == QEvent::WindowUnblocked) blocked_ = false;
+    return QMainWindow::event(e);
+  }
   void changeEvent(QEvent* e) override {
     QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && HandToModal()) return;
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) HandedBackTo() = nullptr;
     if (e->type() == QEvent::ActivationChange && !InYield()) {
       if (isActiveWindow())
@@ -119,6 +125,22 @@ class NativeFrame : public QMainWindow {
         w_->Event_Deactivate();
     }
   }
+
+ private:
+  // A window a dialog blocks takes no keys, yet the desktop may make it the active one all the
+  // same: the second press of a double-click that opened the dialog lands on it, and the platform
+  // activates what a press lands on (a window manager may also refuse the new dialog the focus
+  // after that press). The keyboard then would go nowhere until the user clicked the dialog, so
+  // the dialog takes the activation over.
+  bool HandToModal() {
+    if (!blocked_) return false;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == this || !modal->isVisible()) return false;
+    modal->raise();
+    modal->activateWindow();
+    return true;
+  }
+  bool blocked_ = false;
 };
 
 // The desktop's frame around a window: title bar and borders.
@@ -586,6 +608,10 @@ void Window::RunModal(Window* parent) {
   // The window the user worked in gets the keyboard back when the dialog is done.
   nw->show();
   FocusFirstControl();
+  // Asked for, not left to the desktop: a window manager may keep a new window from the focus when
+  // the user pressed a button in another window after it was opened (the second press of a
+  // double-click), but gives it to a window that asks once it is shown.
+  nw->activateWindow();
   QEventLoop loop;
   native_->loops.push_back(&loop);
   ++modalDepth_;

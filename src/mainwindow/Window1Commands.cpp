@@ -10,6 +10,30 @@
 #include "mainwindow/wFieldList.h"
 #include "store/DBModule.h"
 
+namespace {
+using DraggedWidths = std::vector<std::pair<std::string, std::string>>;
+
+// The width each column was dragged to ("" for none), by its heading.
+DraggedWidths WidthsByHeading(fw::Listbox& grid) {
+  DraggedWidths widths;
+  for (int c = 0; c < grid.ColumnCount(); ++c) widths.emplace_back(grid.Heading(c), grid.Column(c).WidthExpression());
+  return widths;
+}
+
+// A width dragged stays with its column when the columns change: the one after a deleted column
+// does not take the deleted one's width, nor is pushed out of sight by it.
+void KeepWidthsByHeading(fw::Listbox& grid, const DraggedWidths& widths) {
+  std::string kept;
+  for (int c = 0; c < grid.ColumnCount(); ++c) {
+    std::string width = "*";
+    for (const auto& [heading, dragged] : widths)
+      if (heading == grid.Heading(c) && !dragged.empty()) width = dragged;
+    kept += (c == 0 ? "" : ",") + width;
+  }
+  grid.ColumnWidths(kept);
+}
+}  // namespace
+
 void Window1::NewList() {
   auto dialog = std::make_shared<InputBox>();
   dialog->StaticText1->Text("New Table Name");
@@ -47,6 +71,7 @@ void Window1::DeleteList() {
 // screen of a list that is gone, and no row of it is offered for editing.
 void Window1::ClearGrid() {
   ResetSearchAndSort();
+  lbItems->ColumnWidths("");
   lbItems->DeleteAllRows();
   lbItems->HasHeading(true);
   lbItems->ColumnCount(1);
@@ -111,7 +136,9 @@ void Window1::DeleteColumn() {
   dialog->ShowModalWithin(this);
   if (dialog->result) {
     ResetSearchAndSort();
+    const DraggedWidths widths = WidthsByHeading(*lbItems);
     DBModule::LoadTable(DBModule::CurrentTable, *lbItems, "", "");
+    KeepWidthsByHeading(*lbItems, widths);
     SetUpSearchMenu();
   } else {
     // Refused or cancelled, the columns are as they were, and so is the search.

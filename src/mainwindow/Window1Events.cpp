@@ -53,8 +53,11 @@ bool Window1::LinkColumn(int column) const {
   return ColumnFormat(column, format) && IsLinkFormat(format);
 }
 
+// The widths a user drags belong to the list they were dragged in: a list chosen shows at the
+// grid's own division of its width, never with another list's columns squeezing its own to nothing.
 void Window1::ChooseTable(const std::string& name) {
   ResetSearchAndSort();
+  lbItems->ColumnWidths("");
   stTable->Text(name);
   DBModule::LoadTable(stTable->Text(), *lbItems, "", "");
   SetUpSearchMenu();

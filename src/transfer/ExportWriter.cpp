@@ -149,13 +149,19 @@ bool Deliver(const fw::FolderItemPtr& file, const std::string& text) {
     clip.Close();
     return true;
   }
-  fw::TextOutputStreamPtr out = fw::TextOutputStream::Create(file);
+  // The system's reason goes with the message: a full disk and a folder that is gone want
+  // different things of the user.
+  std::string why;
+  fw::TextOutputStreamPtr out = fw::TextOutputStream::Create(file, &why);
   bool ok = false;
   if (out) {
     out->Write(text);
     ok = out->Close();
+    if (!ok) why = out->Why();
   }
-  if (!ok) DBModule::ShowError("Error writing the export file", file->AbsolutePath());
+  if (!ok)
+    DBModule::ShowError(why.empty() ? "Error writing the export file" : "Error writing the export file: " + why,
+                        file->AbsolutePath());
   return ok;
 }
 

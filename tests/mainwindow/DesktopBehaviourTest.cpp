@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,51 @@ TEST_F(MainWindowTest, TypingRightAfterTheNewTableShortcutNamesTheTable) {
   fw::testing::ClearModalHooks();
   EXPECT_GE(SourceRowOf("Cars"), 0);
   EXPECT_EQ(w->stTable->Text(), "Cars");
+}
+
+// A double-click on Add Table or Add Row (a common habit) opens the dialog with its first click.
+// The second press and release land on the main window, which the dialog blocks, and the platform
+// makes the window a press lands on the active one. The dialog takes the keyboard all the same:
+// what is typed next, Return and Escape are its own.
+TEST_F(MainWindowTest, ADialogOpenedByADoubleClickTakesTheKeys) {
+  MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}}}});
+  Open();
+  struct Case {
+    fw::ToolButton* item;
+    std::vector<const char*> keys;  // typed into the dialog's first field
+    const char* ending;             // Return or Escape, which closes the dialog
+    std::function<std::string(fw::Window&)> field;
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {w->Toolbar11->tiNewList.get(), {"Z", "e", "t", "a"}, "\r",
+       [](fw::Window& d) { return dynamic_cast<InputBox&>(d).efFieldName->Text(); },
+       [&] { EXPECT_GE(SourceRowOf("Zeta"), 0) << "Return did not create the list"; }},
+      {w->Toolbar11->tiNewRow.get(), {"B", "o"}, "\x1b",
+       [](fw::Window& d) { return dynamic_cast<RecordEditor&>(d).Containers.at(0)->efValue->Text(); },
+       [&] { EXPECT_EQ(Column(0), std::vector<std::string>{"Ann"}) << "Escape saved the row"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item->Caption());
+    Choose("People");
+    fw::testing::Activate(*w);
+    std::string typed;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      // What the second press brings on the desktop.
+      fw::testing::Activate(*w);
+      for (const char* key : c.keys) fw::testing::TypeKey(key);
+      typed = c.field(win);
+      fw::testing::TypeKey(c.ending);
+      EXPECT_FALSE(win.Visible()) << "the closing key did not reach the dialog";
+    });
+    std::vector<std::string> opened;
+    mwtest::FailIfAnythingOpens(&opened);
+    ASSERT_TRUE(fw::testing::ClickToolItem(*w, *c.item, true));
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(typed, std::accumulate(c.keys.begin(), c.keys.end(), std::string()));
+    c.check();
+    EXPECT_EQ(opened, std::vector<std::string>{});
+  }
 }
 
 TEST_F(MainWindowTest, EachSheetOpensOverItsParentWithItsFirstFieldFocused) {

@@ -157,7 +157,8 @@ class TransferTest : public MainWindowTest {
       AnswerMessage("OK", &seen);
       EXPECT_TRUE(ChooseMenu(w->FileExport()));
       fw::testing::ClearModalHooks();
-      EXPECT_EQ(seen, "Error writing the export file|" + path);
+      const std::string why = type == S_IFDIR ? "Is a directory" : "Not a regular file";
+      EXPECT_EQ(seen, "Error writing the export file: " + why + "|" + path);
       EXPECT_EQ(fw::testing::ShownMessages().size(), 1u);
       struct stat st {};
       ASSERT_EQ(lstat(path.c_str(), &st), 0);
@@ -667,7 +668,7 @@ TEST_F(TransferTest, AnExportTheDiskRefusesIsReportedAndKeepsTheOldFile) {
     EXPECT_TRUE(ChooseMenu(w->FileExport()));
   }
   fw::testing::ClearModalHooks();
-  EXPECT_EQ(seen, "Error writing the export file|" + out);
+  EXPECT_EQ(seen, "Error writing the export file: File too large|" + out);
   EXPECT_EQ(orvtest::ReadFile(out), "previous");
   EXPECT_EQ(fw::FolderItem::FromPath(dir.File("exports"))->Count(), 1);
 }

@@ -2,6 +2,10 @@
 // query's condition and sort, failures, and delivery to a file or the clipboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
 #include "framework/Clipboard.h"
 #include "framework/TextOutputStream.h"
 #include "store/StoreFixture.h"
@@ -145,21 +149,56 @@ TEST_F(ExportWriterDb, DeliverReplacesTheFileWholeOrNotAtAll) {
   EXPECT_EQ(msgs.size(), 1u);
 }
 
-TEST_F(ExportWriterDb, DeliverReportsAWriteTheKernelRefusesAndKeepsTheOldFile) {
-  const std::string path = home.File("exports/out.csv");
-  orvtest::WriteFile(path, "old,content\n");
-  bool ok = true;
-  std::vector<storetest::Shown> msgs;
-  {
-    orvtest::FileSizeLimit full(100);
-    msgs = Run([&] { ok = ExportWriter::Deliver(fw::FolderItem::FromPath(path), std::string(5000, 'x')); });
+namespace {
+// Every name under a folder, sub-folders walked, sorted.
+std::vector<std::string> NamesUnder(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    names.push_back(std::filesystem::relative(e.path(), folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
+
+// A write the kernel refuses says why in the system's words, and leaves the folder as it was: an
+// old file unchanged, no new file, no scratch file beside it.
+TEST_F(ExportWriterDb, DeliverSaysWhyTheKernelRefusedAndLeavesTheFolderAsItWas) {
+  struct Case {
+    const char* name;
+    std::string target;  // under the folder "exports", which holds "old.csv" and "plain.txt"
+    std::string reason;
+    rlim_t sizeLimit = RLIM_INFINITY;
+  };
+  const std::vector<Case> cases = {
+      {"a file-size limit on an existing file", "old.csv", "File too large", 100},
+      {"a file-size limit on a new file", "new.csv", "File too large", 100},
+      {"a parent that is a regular file", "plain.txt/out.csv", "Not a directory"},
+      {"a folder that is gone", "gone/out.csv", "No such file or directory"},
+      {"a folder in the file's place", "sub", "Is a directory"},
+  };
+  const std::string folder = home.File("exports");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder);
+    orvtest::WriteFile(folder + "/old.csv", "old,content\n");
+    orvtest::WriteFile(folder + "/plain.txt", "plain");
+    std::filesystem::create_directory(folder + "/sub");
+    const std::vector<std::string> before = NamesUnder(folder);
+    const std::string path = folder + "/" + c.target;
+    bool ok = true;
+    std::vector<storetest::Shown> msgs;
+    {
+      std::optional<orvtest::FileSizeLimit> full;
+      if (c.sizeLimit != RLIM_INFINITY) full.emplace(c.sizeLimit);
+      msgs = Run([&] { ok = ExportWriter::Deliver(fw::FolderItem::FromPath(path), std::string(5000, 'x')); });
+    }
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].message, "Error writing the export file: " + c.reason);
+    EXPECT_EQ(msgs[0].explanation, path);
+    EXPECT_EQ(NamesUnder(folder), before);
+    EXPECT_EQ(orvtest::ReadFile(folder + "/old.csv"), "old,content\n");
   }
-  EXPECT_FALSE(ok);
-  ASSERT_EQ(msgs.size(), 1u);
-  EXPECT_EQ(msgs[0].message, "Error writing the export file");
-  EXPECT_EQ(msgs[0].explanation, path);
-  EXPECT_EQ(orvtest::ReadFile(path), "old,content\n");
-  EXPECT_EQ(fw::FolderItem::FromPath(home.File("exports"))->Count(), 1);  // no temporary file left
 }
 
 TEST_F(ExportWriterDb, DeliverWithoutAFileSetsTheClipboard) {

@@ -22,6 +22,7 @@
 #include "framework/Testing.h"
 #include "framework/db/Database.h"
 #include "support/CallWatch.h"
+#include "support/HeldChange.h"
 #include "support/RivalProcess.h"
 #include "support/TestSupport.h"
 
@@ -31,6 +32,14 @@ using fw::SQLDatabase;
 using Strings = std::vector<std::string>;
 
 constexpr char kPassword[] = "pw";
+
+Strings FilesIn(const std::string& folder) {
+  Strings names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class RewriteCopyTest : public ::testing::Test {
  protected:
@@ -77,56 +86,24 @@ class RewriteCopyTest : public ::testing::Test {
     start.RemoveScratchFiles();
   }
 
-  orvtest::TempDir home;
-};
-
-Strings FilesIn(const std::string& folder) {
-  Strings names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Add Password (on a plain file) or Remove Password (on a protected one) in a process of its own,
-// whose calls numbered in `calls` the kernel holds: for each, `at` is given the call and how many
-// watched calls came before it, and answers 0 to let it go, or a byte to report before the process
-// waits for the test's go (a kill, as a rule). At its end the process reports '1' when the change
-// was made, or the error message.
-class HeldChange {
- public:
-  using Pick = std::function<char(const orvtest::HeldCall& call, int before)>;
-  HeldChange(const std::string& path, bool adding, const std::vector<int>& calls, const Pick& at)
-      : process_([=](orvtest::RivalProcess& self) {
-          SQLDatabase d;
-          d.DatabaseFile(fw::GetFolderItem(path));
-          if (!adding) d.EncryptionKey(kPassword);
-          if (!d.Connect()) return self.Report('x');
-          std::atomic<int> seen{0};
-          orvtest::CallWatch watch(calls, [&](const orvtest::HeldCall& call) {
-            if (const char c = at(call, seen++)) {
-              self.Report(c);
-              self.AwaitGo(orvtest::kHangMs);
-            }
-          });
-          if (!watch.Permitted()) return self.Report('p');
-          const bool done = adding ? d.Encrypt(kPassword) : d.Decrypt();
-          self.Report(done ? '1' : 'e');
-          if (!done)
-            for (char c : d.ErrorMessage()) self.Report(c);
-        }) {}
-  char Next() { return process_.Next(); }
-  void Go() { process_.Go(); }
-  void Kill() { process_.Kill(); }
-  // What the change reported once it ended.
-  std::string Outcome() {
-    std::string text;
-    for (char c; (c = process_.Next()) != 0;) text += c;
-    return text;
+  // Add Password on the plain data file (Remove Password on a protected one), in a process of its
+  // own held as HeldChange holds it.
+  orvtest::HeldChange Change(bool adding, const std::vector<int>& calls, const orvtest::HeldChange::Pick& at) const {
+    return orvtest::HeldChange(Data(), adding ? "" : kPassword, adding ? kPassword : "", calls, at);
   }
 
- private:
-  orvtest::RivalProcess process_;
+  // Add Password killed as the engine opens its copy (to attach it): the copy is made and noted.
+  void KillAChangeAsItOpensItsCopy() const;
+
+  // After the next start, only the data file is left, with its `rows`, and no note.
+  void ExpectOnlyTheDataFileAfterTheNextStart(int rows) const {
+    Start();
+    EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
+    EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the killed change's note stayed";
+    EXPECT_EQ(Rows(""), rows);
+  }
+
+  orvtest::TempDir home;
 };
 
 // The engine opens the copy (attaching it, or to check it): through the folder's descriptor.
@@ -137,6 +114,15 @@ bool EngineOpensTheCopy(const orvtest::HeldCall& call) {
 // The calls by which a change makes, names, notes and removes files.
 const std::vector<int> kFileCalls = {__NR_open,     __NR_openat, __NR_flock, __NR_fsync,  __NR_fdatasync, __NR_rename,
                                      __NR_renameat, __NR_renameat2, __NR_link, __NR_linkat, __NR_unlink,    __NR_unlinkat};
+
+void RewriteCopyTest::KillAChangeAsItOpensItsCopy() const {
+  orvtest::HeldChange change = Change(true, {__NR_openat}, [](const orvtest::HeldCall& call, int) -> char {
+    return EngineOpensTheCopy(call) ? 'h' : 0;
+  });
+  ASSERT_EQ(change.Next(), 'h') << "the change did not open its copy";
+  change.Kill();
+  ASSERT_EQ(FilesIn(Docs()), (Strings{"OvData.db", "OvData.db.rewrite"}));
+}
 
 }  // namespace
 
@@ -214,13 +200,7 @@ TEST_F(RewriteCopyTest, ACopyAKilledChangeNotedGoesBeforeTheNextChangeMakesItsOw
   SQLDatabase db;
   db.DatabaseFile(fw::GetFolderItem(Data()));
   ASSERT_TRUE(db.Connect());
-  {
-    HeldChange killed(Data(), true, {__NR_openat},
-                      [](const orvtest::HeldCall& call, int) { return EngineOpensTheCopy(call) ? 'h' : 0; });
-    ASSERT_EQ(killed.Next(), 'h');
-    killed.Kill();
-  }
-  ASSERT_EQ(FilesIn(Docs()), (Strings{"OvData.db", "OvData.db.rewrite"}));
+  ASSERT_NO_FATAL_FAILURE(KillAChangeAsItOpensItsCopy());
   EXPECT_TRUE(db.Encrypt(kPassword)) << db.ErrorMessage();
   db.Close();
   EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
@@ -234,10 +214,11 @@ TEST_F(RewriteCopyTest, ACopyAKilledChangeNotedGoesBeforeTheNextChangeMakesItsOw
 TEST_F(RewriteCopyTest, AChangeKilledAtAnyCallBeforeItsCopyIsWrittenLeavesNothingAfterTheNextStart) {
   if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
   bool last = false;
+  int copiesLeft = 0;  // kills that left a copy for the start to remove
   for (int kill = 0; !last; ++kill) {
     SCOPED_TRACE("killed at call " + std::to_string(kill));
     MakeFile(30, false);
-    HeldChange change(Data(), true, kFileCalls, [kill](const orvtest::HeldCall& call, int before) -> char {
+    orvtest::HeldChange change = Change(true, kFileCalls, [kill](const orvtest::HeldCall& call, int before) -> char {
       if (before != kill) return 0;
       return EngineOpensTheCopy(call) ? 'l' : 'h';
     });
@@ -245,12 +226,11 @@ TEST_F(RewriteCopyTest, AChangeKilledAtAnyCallBeforeItsCopyIsWrittenLeavesNothin
     ASSERT_TRUE(held == 'h' || held == 'l') << "the change ended before that call: " << held << change.Outcome();
     last = held == 'l';
     change.Kill();
-    Start();
-    EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
-    EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the killed change's note stayed";
-    EXPECT_EQ(Rows(""), 30);
+    copiesLeft += std::filesystem::exists(Copy());
+    ExpectOnlyTheDataFileAfterTheNextStart(30);
     if (::testing::Test::HasFailure()) break;
   }
+  EXPECT_GT(copiesLeft, 0);
 }
 
 // A change killed as its commit made its super-journal leaves its copy, the copy's journal and the
@@ -264,7 +244,7 @@ TEST_F(RewriteCopyTest, AStartKilledInItsCleanUpLeavesOnlyWhatTheNextStartRemove
     {
       // Held at its first opening after the super-journal's (the folder's, to sync its new name).
       std::atomic<bool> made{false};
-      HeldChange change(Data(), true, {__NR_openat}, [&made](const orvtest::HeldCall& call, int) -> char {
+      orvtest::HeldChange change = Change(true, {__NR_openat}, [&made](const orvtest::HeldCall& call, int) -> char {
         if (made) return 'h';
         made = call.Name(1).rfind("OvData.db-mj", 0) == 0;
         return 0;
@@ -294,10 +274,7 @@ TEST_F(RewriteCopyTest, AStartKilledInItsCleanUpLeavesOnlyWhatTheNextStartRemove
     ASSERT_TRUE(c == 'h' || c == '1') << c;
     finished = c == '1';
     start.Kill();
-    Start();
-    EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
-    EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the killed change's note stayed";
-    EXPECT_EQ(Rows(""), 300);
+    ExpectOnlyTheDataFileAfterTheNextStart(300);
     if (::testing::Test::HasFailure()) break;
   }
 }
@@ -307,12 +284,7 @@ TEST_F(RewriteCopyTest, AStartKilledInItsCleanUpLeavesOnlyWhatTheNextStartRemove
 TEST_F(RewriteCopyTest, AFileThatCameToHaveTheCopysInodeIsNotTheCopy) {
   if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
   MakeFile(30, false);
-  {
-    HeldChange killed(Data(), true, {__NR_openat},
-                      [](const orvtest::HeldCall& call, int) { return EngineOpensTheCopy(call) ? 'h' : 0; });
-    ASSERT_EQ(killed.Next(), 'h');
-    killed.Kill();
-  }
+  ASSERT_NO_FATAL_FAILURE(KillAChangeAsItOpensItsCopy());
   // Files made one after another, each kept, until one has the inode the copy had: the file system
   // gives a new file the first free one (the folder they are kept in is made first: it could take it).
   const std::string fillers = Docs() + "/fillers";
@@ -350,7 +322,8 @@ TEST_F(RewriteCopyTest, AFileThatCameToHaveTheCopysInodeIsNotTheCopy) {
 TEST_F(RewriteCopyTest, AStartWhileTheChangeMakesItsNoteLeavesTheNote) {
   if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
   MakeFile(30, false);
-  HeldChange change(Data(), true, {__NR_flock}, [](const orvtest::HeldCall&, int before) { return before == 0 ? 'h' : 0; });
+  orvtest::HeldChange change =
+      Change(true, {__NR_flock}, [](const orvtest::HeldCall&, int before) -> char { return before == 0 ? 'h' : 0; });
   ASSERT_EQ(change.Next(), 'h') << "the change took no lock on a note";
   Start();
   change.Go();

@@ -120,7 +120,8 @@ bool RewriteFolder::MakeCopy(const std::function<void()>& removeEnded, std::stri
   const bool unnamed = copyFd_ >= 0;
   if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR)) {
     // A file system that makes no file without a name: the copy is made at its name, only where
-    // nothing stands, and noted at once.
+    // nothing stands, and noted at once (a kill in between leaves it unnoted, for the user to
+    // remove: the one moment no note covers, on such file systems alone).
     copyFd_ = ::openat(dir_, copy_.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0600);
     if (copyFd_ < 0 && errno == EEXIST) return inTheWay(copy_);
     made = copyFd_ >= 0;

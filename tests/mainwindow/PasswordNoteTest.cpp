@@ -2,10 +2,12 @@
 // kill midway would leave the copy (the data in the clear, when the password was being removed)
 // where no later start would look once the path leads elsewhere. The command changes nothing and
 // says which folder it could not write, through the store's error message; the file, the
-// "protected" state and the menus stay as they were.
+// "protected" state and the menus stay as they were. So it does, naming the file, when a file of
+// the user's stands where the rewrite would make its copy.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +22,13 @@ namespace {
 
 using mwtest::MainWindowTest;
 using Strings = std::vector<std::string>;
+
+// A password command, and the file's state it runs on.
+struct Command {
+  const char* name;
+  std::string key;  // the file's password before the command
+  const char* unable;
+};
 
 class PasswordNoteTest : public MainWindowTest {
  protected:
@@ -37,65 +46,96 @@ class PasswordNoteTest : public MainWindowTest {
     ASSERT_EQ(::rename(aside.c_str(), Preferences().c_str()), 0);
   }
 
+  void RunRefused(const Command& c, const std::function<void(const std::function<void()>&)>& around,
+                  std::string* told);
+
   Strings FilesBesideTheData() const {
     Strings names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path() + "/Documents"))
       names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
     return names;
   }
 };
 
+// The two commands, each on a file of its own state.
+const Command kCommands[] = {
+    {"Add Password", "", "Unable to add the password.|"},
+    {"Remove Password", "Old-pw", "Unable to remove the password.|"},
+};
+
+// Runs command `c` from its menu on list Books, while `around` has made the change refuse, and
+// checks that it changed nothing: the file, the "protected" state, the menus, the window's work.
+// What the user was told goes to `*told`.
+void PasswordNoteTest::RunRefused(const Command& c, const std::function<void(const std::function<void()>&)>& around,
+                                  std::string* told) {
+  MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}}}}, c.key);
+  if (!c.key.empty()) mwtest::AnswerLogin(c.key);
+  Open();
+  ClickSource("Books");
+  const std::string before = orvtest::ReadFile(DataFile());
+  const bool protectedBefore = DBModule::DBEncrypted;
+  ASSERT_EQ(protectedBefore, !c.key.empty());
+  *told = "<nothing said>";
+  around([&] {
+    if (c.key.empty()) {
+      fw::testing::OnNextModal([&](fw::Window& win) {
+        auto* dlg = dynamic_cast<wPassword*>(&win);
+        ASSERT_NE(dlg, nullptr) << "expected the password dialog, not \"" << win.Title() << "\"";
+        dlg->txtPassword->Text("New-pw");
+        dlg->txtConfirm->Text("New-pw");
+        dlg->btnOK->Push();
+      });
+      AnswerMessage("OK", told);
+      EXPECT_TRUE(ChooseMenu(w->FileAddPassword()));
+    } else {
+      AnswerMessage("Remove");
+      AnswerMessage("OK", told);
+      EXPECT_TRUE(ChooseMenu(w->FileRemovePassword()));
+    }
+    EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
+  });
+  EXPECT_EQ(DBModule::DBEncrypted, protectedBefore);
+  EXPECT_EQ(MenuEnabled(w->FileAddPassword()), !protectedBefore);
+  EXPECT_EQ(MenuEnabled(w->FileRemovePassword()), protectedBefore);
+  EXPECT_TRUE(orvtest::ReadFile(DataFile()) == before) << "the data file changed";
+  EXPECT_EQ(mwtest::RowsOnDisk(DataFile(), c.key, "Books", "Title"), Strings{"Dune"});
+  // The window goes on working on the file, under its old password.
+  ClickSource("Books");
+  EXPECT_EQ(Column(0), Strings{"Dune"});
+  CloseWindow();
+  DBModule::db.reset();
+  DBModule::DBEncrypted = false;
+}
+
 TEST_F(PasswordNoteTest, ARewriteThatCannotNoteItselfChangesNothingAndNamesTheFolder) {
-  struct Case {
-    const char* name;
-    std::string key;  // the file's password before the command
-    std::string told;
-  };
-  const Case cases[] = {
-      {"Add Password", "", "Unable to add the password.|The password could not be added: the folder "},
-      {"Remove Password", "Old-pw", "Unable to remove the password.|The password could not be removed: the folder "},
-  };
-  for (const Case& c : cases) {
+  for (const Command& c : kCommands) {
     SCOPED_TRACE(c.name);
-    MakeDatabase({{"Books", {{"Title", ""}}, {{"Dune"}}}}, c.key);
-    if (!c.key.empty()) mwtest::AnswerLogin(c.key);
-    Open();
-    ClickSource("Books");
-    const std::string before = orvtest::ReadFile(DataFile());
-    const bool protectedBefore = DBModule::DBEncrypted;
-    ASSERT_EQ(protectedBefore, !c.key.empty());
-    std::string told = "<nothing said>";
-    WithoutConfigurationFolder([&] {
-      if (c.key.empty()) {
-        fw::testing::OnNextModal([&](fw::Window& win) {
-          auto* dlg = dynamic_cast<wPassword*>(&win);
-          ASSERT_NE(dlg, nullptr) << "expected the password dialog, not \"" << win.Title() << "\"";
-          dlg->txtPassword->Text("New-pw");
-          dlg->txtConfirm->Text("New-pw");
-          dlg->btnOK->Push();
-        });
-        AnswerMessage("OK", &told);
-        EXPECT_TRUE(ChooseMenu(w->FileAddPassword()));
-      } else {
-        AnswerMessage("Remove");
-        AnswerMessage("OK", &told);
-        EXPECT_TRUE(ChooseMenu(w->FileRemovePassword()));
-      }
-      EXPECT_EQ(fw::testing::PendingModalHooks(), 0);
-    });
-    EXPECT_EQ(told, c.told + Preferences() + " cannot be written.");
-    EXPECT_EQ(DBModule::DBEncrypted, protectedBefore);
-    EXPECT_EQ(MenuEnabled(w->FileAddPassword()), !protectedBefore);
-    EXPECT_EQ(MenuEnabled(w->FileRemovePassword()), protectedBefore);
-    EXPECT_TRUE(orvtest::ReadFile(DataFile()) == before) << "the data file changed";
+    std::string told;
+    RunRefused(c, [this](const std::function<void()>& run) { WithoutConfigurationFolder(run); }, &told);
+    const std::string change = c.key.empty() ? "added" : "removed";
+    EXPECT_EQ(told, c.unable + ("The password could not be " + change + ": the folder ") + Preferences() +
+                        " cannot be written.");
     EXPECT_EQ(FilesBesideTheData(), Strings{"OvData.db"});
-    EXPECT_EQ(mwtest::RowsOnDisk(DataFile(), c.key, "Books", "Title"), Strings{"Dune"});
-    // The window goes on working on the file, under its old password.
-    ClickSource("Books");
-    EXPECT_EQ(Column(0), Strings{"Dune"});
-    CloseWindow();
-    DBModule::db.reset();
-    DBModule::DBEncrypted = false;
+    std::filesystem::remove_all(dir.Path() + "/Documents");
+  }
+}
+
+// The user's own file stands where the command would make its copy: it stays as it was, the
+// command changes nothing, and the user is told which file is in the way.
+TEST_F(PasswordNoteTest, AFileWhereTheCopyGoesStaysAndTheCommandNamesIt) {
+  const std::string copy = dir.Path() + "/Documents/OvData.db.rewrite";
+  for (const Command& c : kCommands) {
+    SCOPED_TRACE(c.name);
+    std::string told;
+    RunRefused(c, [&](const std::function<void()>& run) {
+      orvtest::WriteFile(copy, "the user's notes");
+      run();
+    }, &told);
+    EXPECT_EQ(told, c.unable + ("The temporary file cannot be made: another file stands at " + copy +
+                                ". Move that file elsewhere and try again."));
+    EXPECT_EQ(orvtest::ReadFile(copy), "the user's notes");
+    EXPECT_EQ(FilesBesideTheData(), (Strings{"OvData.db", "OvData.db.rewrite"}));
     std::filesystem::remove_all(dir.Path() + "/Documents");
   }
 }

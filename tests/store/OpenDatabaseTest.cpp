@@ -24,6 +24,7 @@
 #include "support/SecondProcess.h"
 #include "support/StatWatch.h"
 #include "support/CallWatch.h"
+#include "support/HeldChange.h"
 
 using storetest::StoreTest;
 
@@ -370,40 +371,15 @@ namespace {
 // Removes the password in a process of its own that the kernel holds at each of the first `holds`
 // calls `at` picks, until the test says go; it reports 'h' each time it is held, then '1' when the
 // password was removed, or the error message.
-class HeldRewrite {
+class HeldRewrite : public orvtest::HeldChange {
  public:
   HeldRewrite(const std::string& path, const std::function<bool(const orvtest::HeldCall&)>& at, int holds = 1)
-      : process_([path, at, holds](orvtest::RivalProcess& self) {
-          fw::SQLDatabase d;
-          d.DatabaseFile(fw::FolderItem::FromPath(path));
-          d.EncryptionKey("s3cret pw");
-          if (!d.Connect()) return self.Report('x');
-          std::atomic<int> held{0};
-          orvtest::CallWatch watch({__NR_open, __NR_openat, __NR_renameat2, __NR_unlinkat}, [&](const orvtest::HeldCall& call) {
-            if (held == holds || !at(call)) return;
-            ++held;
-            self.Report('h');
-            self.AwaitGo(orvtest::kHangMs);
-          });
-          if (!watch.Permitted()) return self.Report('p');
-          const bool done = d.Decrypt();
-          self.Report(done ? '1' : 'e');
-          if (!done)
-            for (char c : d.ErrorMessage()) self.Report(c);
-        }) {}
-  char Next() { return process_.Next(); }
-  void Go() { process_.Go(); }
-  // Ends the rewrite where it is held, as a crash would.
-  void Kill() { process_.Kill(); }
-  // What the rewrite reported once it ended.
-  std::string Outcome() {
-    std::string text;
-    for (char c; (c = process_.Next()) != 0;) text += c;
-    return text;
-  }
-
- private:
-  orvtest::RivalProcess process_;
+      : HeldChange(path, "s3cret pw", "", {__NR_open, __NR_openat, __NR_renameat2, __NR_unlinkat},
+                   [at, holds, held = std::make_shared<int>(0)](const orvtest::HeldCall& call, int) -> char {
+                     if (*held == holds || !at(call)) return 0;
+                     ++*held;
+                     return 'h';
+                   }) {}
 };
 
 // The rewrite's check of its finished copy: the copy holds every row, and nothing is in place yet.

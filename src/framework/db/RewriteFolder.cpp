@@ -90,29 +90,62 @@ bool RewriteFolder::HoldsPlace(sqlite3* handle) {
   return !replaced;
 }
 
-bool RewriteFolder::MakeCopy(std::string* why) {
+bool RewriteFolder::MakeCopy(const std::function<void()>& removeEnded, std::string* why) {
   // Without a note (a configuration folder that takes no file) nothing is made: what a kill left
   // would stay where no start looks once the path leads elsewhere.
-  if (!note_.Write(Places())) {
+  auto refused = [&] {
     noteRefused = true;
     *why = "The configuration folder " + RewriteNote::Folder() + " cannot be written";
     return false;
+  };
+  if (!note_.Write(Places())) return refused();
+  // The copy's name and its journal's are every copy's of the program, and of nothing else: what
+  // stands there may be the user's, another user's, a link, the data file's other name. Only what
+  // a killed rewrite noted as its own goes (another copy of the program may have been killed since
+  // this one started); anything else stays, and the rewrite does not run.
+  const std::string journal = copy_ + "-journal";
+  struct stat st {};
+  auto stands = [&](const std::string& name) { return ::fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0; };
+  auto inTheWay = [&](const std::string& name) {
+    *why = "The temporary file cannot be made: another file stands at " + folder_ + "/" + name +
+           ". Move that file elsewhere and try again.";
+    return false;
+  };
+  if ((stands(copy_) || stands(journal)) && removeEnded) removeEnded();
+  // The engine takes a file at the journal's name for the copy's journal: it would remove it.
+  if (stands(journal)) return inTheWay(journal);
+  // Made without a name, the copy is noted before it has one: a kill at any moment leaves either
+  // nothing (the kernel frees a file no name holds) or a copy a start finds noted.
+  copyFd_ = ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  const bool unnamed = copyFd_ >= 0;
+  if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR)) {
+    // A file system that makes no file without a name: the copy is made at its name, only where
+    // nothing stands, and noted at once (a kill in between leaves it unnoted, for the user to
+    // remove: the one moment no note covers, on such file systems alone).
+    copyFd_ = ::openat(dir_, copy_.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0600);
+    if (copyFd_ < 0 && errno == EEXIST) return inTheWay(copy_);
+    made = copyFd_ >= 0;
   }
-  // Held, the name is this rewrite's: what stands there an ended rewrite left.
-  RemoveAt(dir_, copy_);
-  RemoveAt(dir_, copy_ + "-journal");
-  copyFd_ = ::openat(dir_, copy_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-  made = copyFd_ >= 0 && ::fstat(copyFd_, &copied_) == 0;
-  if (!made) {
+  FileId copyId, heldId;
+  if (copyFd_ < 0 || !Identify(copyFd_, "", AT_EMPTY_PATH, &copied_, &copyId)) {
     *why = "Could not create the temporary file " + folder_ + "/" + copy_ + ": " + std::strerror(errno);
     return false;
   }
+  // The held file's birth time, when what stands at its name is still that file.
+  struct stat named {};
+  if (!Identify(dir_, name_.c_str(), AT_SYMLINK_NOFOLLOW, &named, &heldId) || !SameFile(named, held_))
+    heldId = {held_.st_dev, held_.st_ino};
   // From here on a kill can leave the copy, or, once the two are exchanged, the held file at the
   // copy's name: those two and nothing else.
-  if (!note_.Write(Places(), {{copied_.st_dev, copied_.st_ino}, {held_.st_dev, held_.st_ino}})) {
-    noteRefused = true;
-    *why = "The configuration folder " + RewriteNote::Folder() + " cannot be written";
-    return false;
+  if (!note_.Write(Places(), {copyId, heldId})) return refused();
+  if (unnamed) {
+    const std::string self = "/proc/self/fd/" + std::to_string(copyFd_);
+    if (::linkat(AT_FDCWD, self.c_str(), dir_, copy_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) return inTheWay(copy_);
+      *why = "Could not create the temporary file " + folder_ + "/" + copy_ + ": " + std::strerror(errno);
+      return false;
+    }
+    made = true;
   }
   return true;
 }
@@ -140,8 +173,10 @@ bool RewriteFolder::FinishCopy(std::string* why) const {
 
 void RewriteFolder::RemoveCopy() {
   if (made) {
-    if (AtName(dir_, copy_, copied_)) ::unlinkat(dir_, copy_.c_str(), 0);
+    // The journal first: a kill between the two leaves the copy, which a start finds noted, and
+    // removes with whatever journal stands beside it then.
     RemoveAt(dir_, copy_ + "-journal");
+    if (AtName(dir_, copy_, copied_)) ::unlinkat(dir_, copy_.c_str(), 0);
     made = false;
   }
   // Let go only now: the engine keeps no lock on it once it is detached, and nothing else has it.

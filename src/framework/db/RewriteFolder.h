@@ -9,6 +9,7 @@
 // compared with what stands at the path before the copy is made and when it is put in place.
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,14 +33,16 @@ struct RewriteFolder {
   // and the name in the opened folder lead to. Once False, `replaced` stays set.
   bool HoldsPlace(sqlite3* handle);
 
-  // Makes the copy's file, owner-only and new (the name is the holder's: an old one is removed
-  // first), and keeps it open until it is in place or removed: a start of another copy of the
-  // program leaves a file some process has open. Before it is made, the folder is noted in the
-  // program's configuration folder, so a start finds what a kill left here even once the path
-  // leads elsewhere; once made, the copy and the held file are noted as the only files a start
-  // may remove at its name. False, with `*why`, when it cannot be made; `noteRefused` is then set
-  // when the configuration folder took no note (and nothing was made).
-  bool MakeCopy(std::string* why);
+  // Makes the copy's file, owner-only and new, and keeps it open until it is in place or removed:
+  // a start of another copy of the program leaves a file some process has open. Before anything
+  // is made, the folder is noted in the program's configuration folder, so a start finds what a
+  // kill left here even once the path leads elsewhere; the copy is made without a name, noted (it
+  // and the held file, as the only files a start may remove at its name), and only then named. It
+  // is never made over anything: when a file stands at its name or its journal's, `removeEnded`
+  // removes what killed rewrites noted, and what still stands there fails the rewrite, named in
+  // `*why`. False, with `*why`, when it cannot be made; `noteRefused` is then set when the
+  // configuration folder took no note (and nothing was made).
+  bool MakeCopy(const std::function<void()>& removeEnded, std::string* why);
   // True when the engine's attached database `schema` of `handle` is the copy this rewrite made.
   bool IsCopy(sqlite3* handle, const char* schema) const;
   // Gives the copy the permission bits of the held file, and writes it to the disk.

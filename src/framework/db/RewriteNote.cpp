@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,23 +24,37 @@ constexpr char kUnfinished[] = ".new";
 // A note is a few paths; a larger file at such a name is none of ours.
 constexpr off_t kLargestNote = 16384;
 
-// The line a file's identity takes in a note: "=", its device and its inode, in decimal.
+// The line a file's identity takes in a note: "=", its device and its inode, and where it is known
+// its birth time (seconds and nanoseconds), in decimal.
 constexpr char kFileMark = '=';
 
 std::string FileLine(const FileId& id) {
-  return std::string(1, kFileMark) + " " + std::to_string(id.dev) + " " + std::to_string(id.ino);
+  std::string line = std::string(1, kFileMark) + " " + std::to_string(id.dev) + " " + std::to_string(id.ino);
+  if (id.born) line += " " + std::to_string(id.bornSec) + " " + std::to_string(id.bornNsec);
+  return line;
 }
 
 bool ParseFileLine(const std::string& line, FileId* id) {
-  unsigned long long dev = 0, ino = 0;
-  const char *at = line.data() + 2, *end = line.data() + line.size();
   if (line.size() < 5 || line[0] != kFileMark || line[1] != ' ') return false;
-  auto [afterDev, e1] = std::from_chars(at, end, dev);
-  if (e1 != std::errc() || afterDev == end || *afterDev != ' ') return false;
-  auto [afterIno, e2] = std::from_chars(afterDev + 1, end, ino);
-  if (e2 != std::errc() || afterIno != end) return false;
-  id->dev = static_cast<dev_t>(dev);
-  id->ino = static_cast<ino_t>(ino);
+  const char *at = line.data() + 2, *end = line.data() + line.size();
+  // Two numbers, or four; each but the last followed by one space.
+  unsigned long long numbers[4] = {};
+  int count = 0;
+  for (; count < 4; ++count) {
+    if (count > 0) {
+      if (at == end) break;
+      if (*at++ != ' ') return false;
+    }
+    auto [after, e] = std::from_chars(at, end, numbers[count]);
+    if (e != std::errc() || after == at) return false;
+    at = after;
+  }
+  if (at != end || (count != 2 && count != 4) || numbers[3] >= 1000000000ull) return false;
+  id->dev = static_cast<dev_t>(numbers[0]);
+  id->ino = static_cast<ino_t>(numbers[1]);
+  id->born = count == 4;
+  id->bornSec = static_cast<int64_t>(numbers[2]);
+  id->bornNsec = static_cast<uint32_t>(numbers[3]);
   return true;
 }
 
@@ -105,10 +121,89 @@ RewriteNote::Noted ReadNote(int fd) {
 
 }  // namespace
 
+bool Identify(int dir, const char* name, int flags, struct stat* st, FileId* id) {
+  struct statx sx {};
+  if (::statx(dir, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0 ||
+      (sx.stx_mask & (STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO)) !=
+          (STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO))
+    return false;
+  *st = {};
+  st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st->st_ino = sx.stx_ino;
+  st->st_mode = sx.stx_mode;
+  st->st_uid = sx.stx_uid;
+  st->st_gid = sx.stx_gid;
+  st->st_nlink = sx.stx_nlink;
+  st->st_size = static_cast<off_t>(sx.stx_size);
+  *id = {st->st_dev, st->st_ino};
+  if (sx.stx_mask & STATX_BTIME) {
+    id->born = true;
+    id->bornSec = sx.stx_btime.tv_sec;
+    id->bornNsec = sx.stx_btime.tv_nsec;
+  }
+  return true;
+}
+
 std::string RewriteNote::Folder() {
   const FolderItemPtr folder = SpecialFolder::Preferences();
   return folder ? folder->AbsolutePath() : std::string();
 }
+
+namespace {
+
+// A note's name that no file may hold yet: the prefix and six letters or digits drawn at random.
+std::string DrawnName() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return "";
+  std::string name = kPrefix;
+  for (unsigned char b : bytes) name += kLetters[b % (sizeof kLetters - 1)];
+  return name;
+}
+
+// The note `text`, locked, whole and on the disk, under a name in `folder` it takes for its own; its
+// descriptor, with the path in `*named`, or -1. It is made without a name and named only once
+// locked and whole: a start of another copy of the program, which removes each note it can lock,
+// never meets this one unlocked while the rewrite runs.
+int MakeLockedNote(const std::string& folder, const std::string& text, std::string* named) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  bool ok = ::flock(fd, LOCK_EX) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+  // The file as the process's table of descriptors names it: linked, it takes a name of its own.
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+  for (int drawn = 0; ok && named->empty() && drawn < 64; ++drawn) {
+    const std::string name = DrawnName();
+    const std::string path = folder + "/" + name;
+    if (!name.empty() && ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      *named = path;
+    else if (name.empty() || errno != EEXIST)
+      ok = false;
+  }
+  if (named->empty()) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The same where the file system makes no file without a name: the note is made under a name no
+// start reads but to remove it, locked, written and renamed to its own. A start between the making
+// and the lock takes it for one of a killed rewrite's.
+int MakeNoteUnderTemporaryName(const std::string& folder, const std::string& text, std::string* named) {
+  std::string name = folder + "/" + kPrefix + "XXXXXX" + kUnfinished;
+  const int fd = ::mkostemps(name.data(), static_cast<int>(sizeof kUnfinished - 1), O_CLOEXEC);
+  if (fd < 0) return -1;
+  const std::string final = name.substr(0, name.size() - (sizeof kUnfinished - 1));
+  if (::flock(fd, LOCK_EX) != 0 || !WriteAll(fd, text) || ::fsync(fd) != 0 || ::rename(name.c_str(), final.c_str()) != 0) {
+    ::unlink(name.c_str());
+    ::close(fd);
+    return -1;
+  }
+  *named = final;
+  return fd;
+}
+
+}  // namespace
 
 bool RewriteNote::Write(const std::vector<std::string>& places, const std::vector<FileId>& files) {
   std::string text;
@@ -119,16 +214,10 @@ bool RewriteNote::Write(const std::vector<std::string>& places, const std::vecto
   for (const FileId& id : files) text += FileLine(id) + "\n";
   const std::string folder = Folder();
   if (folder.empty() || text.empty()) return false;
-  std::string name = folder + "/" + kPrefix + "XXXXXX" + kUnfinished;
-  const int fd = ::mkostemps(name.data(), static_cast<int>(sizeof kUnfinished - 1), O_CLOEXEC);
+  std::string final;
+  int fd = MakeLockedNote(folder, text, &final);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) fd = MakeNoteUnderTemporaryName(folder, text, &final);
   if (fd < 0) return false;
-  const std::string final = name.substr(0, name.size() - (sizeof kUnfinished - 1));
-  // Locked before it has its name: a start never finds it whole and unheld while the rewrite runs.
-  if (::flock(fd, LOCK_EX) != 0 || !WriteAll(fd, text) || ::fsync(fd) != 0 || ::rename(name.c_str(), final.c_str()) != 0) {
-    ::unlink(name.c_str());
-    ::close(fd);
-    return false;
-  }
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);

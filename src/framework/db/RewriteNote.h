@@ -14,23 +14,42 @@
 //
 // A name alone proves nothing: once the program is killed, anything may come to stand at the
 // copy's name (another program's file renamed over the path as the rewrite exchanged it, a file
-// the user made, the file a link named so leads to). So the note also holds the device and inode
-// of each file the rewrite may leave under that name (its copy, and the file the copy replaced),
-// and a start removes a file there only while it is one of those.
+// the user made, the file a link named so leads to). So the note also holds the identity of each
+// file the rewrite may leave under that name (its copy, and the file the copy replaced), and a
+// start removes a file there only while it is one of those.
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace fw::db {
 
-// A file as the kernel tells it apart from every other one on the machine.
+// A file as the kernel tells it apart from every other one on the machine. Device and inode alone
+// name a file only while it exists: once it is deleted, the file system may give its inode to the
+// next file made (ext4 does so often). The time the file was made (statx's birth time), where the
+// file system tells it, sets the new file apart.
 struct FileId {
   dev_t dev = 0;
   ino_t ino = 0;
-  bool operator==(const FileId&) const = default;
+  bool born = false;  // the birth time below is known
+  int64_t bornSec = 0;
+  uint32_t bornNsec = 0;
+
+  bool SameInode(const FileId& other) const { return dev == other.dev && ino == other.ino; }
+  // True when `now`, what the kernel tells of a file today, is the file this identity was taken
+  // of: where a birth time was noted, `now` must have the same one.
+  bool Is(const FileId& now) const {
+    return SameInode(now) && (!born || (now.born && bornSec == now.bornSec && bornNsec == now.bornNsec));
+  }
 };
+
+// What stands at `name` in the folder `dir` (AT_FDCWD: a path), with `flags` as fstatat takes them
+// (AT_EMPTY_PATH with "" for the descriptor `dir` itself): its stat in `st`, its identity in `id`.
+// False when nothing can be told of it.
+bool Identify(int dir, const char* name, int flags, struct stat* st, FileId* id);
 
 class RewriteNote {
  public:
@@ -45,10 +64,11 @@ class RewriteNote {
   RewriteNote(const RewriteNote&) = delete;
   RewriteNote& operator=(const RewriteNote&) = delete;
 
-  // Notes `places` (absolute paths of files) and `files`, whole or not at all: the note is written
-  // under a name no start reads, synced, and renamed to its own; only then is a note this object
-  // held before dropped, so a kill at any moment leaves one whole note or the other. False, the
-  // note held before kept, when the folder takes no note.
+  // Notes `places` (absolute paths of files) and `files`, whole or not at all: the note is made
+  // without a name, locked, written and synced, and only then given its name; only then is a note
+  // this object held before dropped, so a kill at any moment leaves one whole note or the other,
+  // and a start never meets a note of a rewrite that runs unlocked. False, the note held before
+  // kept, when the folder takes no note.
   bool Write(const std::vector<std::string>& places, const std::vector<FileId>& files = {});
   // Removes the note: the rewrite has ended, and left nothing (or a start may look for what it left
   // where the path leads).

@@ -65,6 +65,10 @@ std::vector<std::pair<std::string, std::string>> DatabaseRecord::Columns() const
 
 namespace {
 
+// What rewrites that ended midway left where they worked (their notes name it), the file the data
+// path `path` leads to and its journal kept.
+void RemoveWhatEndedRewritesLeftBeside(const std::string& path);
+
 // A record set over a prepared statement, stepped onto its first row.
 RecordSetPtr MakeRecordSet(const std::shared_ptr<db::Connection>& conn, const std::string& sql,
                            const db::SQLParams& params) {
@@ -564,7 +568,7 @@ int SQLDatabase::CopyInto(db::RewriteFolder& folder, const std::string& password
     *why = db::kFileReplaced;
     return SQLITE_CANTOPEN;
   }
-  if (!folder.MakeCopy(why)) return SQLITE_CANTOPEN;
+  if (!folder.MakeCopy([&c] { RemoveWhatEndedRewritesLeftBeside(c.path); }, why)) return SQLITE_CANTOPEN;
 
   // The key travels as a bound parameter, never in the SQL text.
   sqlite3_stmt* attach = nullptr;
@@ -791,7 +795,8 @@ struct KeptFiles {
     if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0) ids.push_back({st.st_dev, st.st_ino});
   }
   bool Has(const struct stat& st) const {
-    return std::find(ids.begin(), ids.end(), db::FileId{st.st_dev, st.st_ino}) != ids.end();
+    const db::FileId id{st.st_dev, st.st_ino};
+    return std::any_of(ids.begin(), ids.end(), [&](const db::FileId& kept) { return kept.SameInode(id); });
   }
 };
 
@@ -842,28 +847,40 @@ void RemoveLeftAt(const std::vector<RewritePlace>& at, const LeftoverKind& alsoB
   db::RemoveOrphanSuperJournals(places, read, [&kept](const struct stat& st) { return kept.Has(st); });
 }
 
-// Removes the file at `path` when it is a regular file of this user that no process has open and
-// `wanted` takes; True when it went.
-bool RemoveIfOurs(const std::string& path, const std::function<bool(const struct stat&)>& wanted) {
+// Whether the file at `path` is a regular file of this user that no process has open and `wanted`
+// takes (given what the kernel tells of it, and its identity).
+bool Ours(const std::string& path, const std::function<bool(const struct stat&, const db::FileId&)>& wanted) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || !wanted(st) ||
-      OpenInAProcess(st))
-    return false;
-  return ::unlink(path.c_str()) == 0;
+  db::FileId id;
+  return db::Identify(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, &st, &id) && S_ISREG(st.st_mode) &&
+         st.st_uid == ::geteuid() && wanted(st, id) && !OpenInAProcess(st);
+}
+
+// Removes the file at `path` when Ours; True when it went.
+bool RemoveIfOurs(const std::string& path, const std::function<bool(const struct stat&, const db::FileId&)>& wanted) {
+  return Ours(path, wanted) && ::unlink(path.c_str()) == 0;
 }
 
 // Removes, at each of the places `at`, the copy an ended rewrite left and its journal: only a file
 // that rewrite noted as its own (its copy, or the file the copy replaced), never one at a noted
 // place's own name, nor one of the `kept` files. A file another program or the user put at the
-// copy's name since stays, and so does the journal beside it.
+// copy's name since stays, and so does the journal beside it. The journal goes before the copy:
+// a start killed between the two leaves the copy, which the next start finds noted still (the note
+// goes last), and removes with its journal; the other way round, the journal would stay beside no
+// copy of the rewrite's, for good.
 void RemoveNotedCopies(const std::vector<RewritePlace>& at, const std::vector<db::FileId>& noted, KeptFiles kept) {
   for (const RewritePlace& p : at) kept.Add(p.path, false);
-  auto made = [&](const struct stat& st) {
-    return !kept.Has(st) && std::find(noted.begin(), noted.end(), db::FileId{st.st_dev, st.st_ino}) != noted.end();
+  auto made = [&](const struct stat& st, const db::FileId& id) {
+    return !kept.Has(st) &&
+           std::any_of(noted.begin(), noted.end(), [&](const db::FileId& file) { return file.Is(id); });
   };
-  for (const RewritePlace& p : at)
-    if (RemoveIfOurs(p.folder + "/" + p.copy, made))
-      RemoveIfOurs(p.folder + "/" + p.copy + "-journal", [&](const struct stat& st) { return !kept.Has(st); });
+  auto notKept = [&](const struct stat& st, const db::FileId&) { return !kept.Has(st); };
+  for (const RewritePlace& p : at) {
+    const std::string copy = p.folder + "/" + p.copy;
+    if (!Ours(copy, made)) continue;
+    RemoveIfOurs(copy + "-journal", notKept);
+    RemoveIfOurs(copy, made);
+  }
 }
 
 // What rewrites that ended midway left where they worked, whatever the path leads to now. Only
@@ -881,6 +898,8 @@ void RemoveWhatEndedRewritesLeft(const KeptFiles& kept) {
     RemoveLeftAt(at, {}, kept);
   });
 }
+
+void RemoveWhatEndedRewritesLeftBeside(const std::string& path) { RemoveWhatEndedRewritesLeft(DataFileOf(path)); }
 
 }  // namespace
 

@@ -99,12 +99,12 @@ const Pick kCommitting = [](const orvtest::HeldCall& call) {
 };
 
 // Adds the password to the data file, or removes it, in a process of its own that the kernel holds
-// at every call `at` picks until the test says go; it reports 'h' at each, and once it has ended
-// '1' when the password was changed, else 'e' and the message it gave.
-class HeldChange {
+// at every call `at` picks until the test says go (Go), or kills it there (Kill); it reports 'h' at
+// each, and once it has ended '1' when the password was changed, else 'e' and the message it gave.
+class HeldChange : public orvtest::RivalProcess {
  public:
   HeldChange(const std::string& path, bool adding, const Pick& at)
-      : process_([path, adding, at](orvtest::RivalProcess& self) {
+      : RivalProcess([path, adding, at](orvtest::RivalProcess& self) {
           fw::SQLDatabase d;
           d.DatabaseFile(fw::FolderItem::FromPath(path));
           if (!adding) d.EncryptionKey(kPassword);
@@ -123,19 +123,13 @@ class HeldChange {
             for (char c : d.ErrorMessage()) self.Report(c);
         }) {}
   // True once the change is held at the next call picked.
-  bool Held() { return process_.Next() == 'h'; }
-  void Go() { process_.Go(); }
-  // Ends the change where it is held, as a crash would.
-  void Kill() { process_.Kill(); }
-  // What the change reported once it ended.
+  bool Held() { return Next() == 'h'; }
+  // What the change reported until it ended.
   std::string Outcome() {
     std::string text;
-    for (char c; (c = process_.Next()) != 0;) text += c;
+    for (char c; (c = Next()) != 0;) text += c;
     return text;
   }
-
- private:
-  orvtest::RivalProcess process_;
 };
 
 // A second program that holds the file at `path` open (a backup tool reading it, a viewer) until
@@ -158,10 +152,15 @@ class HoldsOpen {
   bool holding_ = false;
 };
 
-// What the store's opening removes and keeps: it opens the data file at the path, plain, saying
-// nothing.
+// Every change is held in its process by the kernel. Start is the store's opening: it opens the
+// plain data file at the path, saying nothing.
 class StartGuardsTest : public StoreTest {
  protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  }
+
   std::string Docs() const { return home.Path() + "/Documents"; }
 
   void Start() {
@@ -173,9 +172,10 @@ class StartGuardsTest : public StoreTest {
     DBModule::db.reset();
   }
 
-  // Adds the password to the plain data file at the path and kills the change at the call `at`
+  // Adds the password to a new plain data file at the path and kills the change at the call `at`
   // picks; the copy it made is `copy` (in the data file's folder).
   void KillAddingAt(const Pick& at, std::string& copy) {
+    std::filesystem::remove_all(Docs());
     MakeDataFile(DataPath(), 300, false);
     HeldChange change(DataPath(), true, at);
     ASSERT_TRUE(change.Held()) << "the change did not come to that call: " << change.Outcome();
@@ -216,10 +216,8 @@ dev_t AnotherDevice(dev_t dev) {
 // same inode number on another device is another file: a note naming that one removes nothing at
 // the copy's name, while the note naming the copy as it is removes it.
 TEST_F(StartGuardsTest, ANotedFileIsTheCopyOnlyOnTheCopysOwnDevice) {
-  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
   for (bool sameDevice : {false, true}) {
     SCOPED_TRACE(sameDevice ? "the copy's own device" : "another device");
-    std::filesystem::remove_all(Docs());
     std::string copy;
     ASSERT_NO_FATAL_FAILURE(KillAddingAt(kPuttingInPlace, copy));
     struct stat copied {};
@@ -243,7 +241,6 @@ TEST_F(StartGuardsTest, ANotedFileIsTheCopyOnlyOnTheCopysOwnDevice) {
 // The data file's journal has a second name, at the name of the journal of a killed change's copy.
 // The start removes the copy and keeps the data file's journal under that name.
 TEST_F(StartGuardsTest, TheDataFilesJournalStaysUnderTheNameOfAKilledCopysJournal) {
-  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
   std::string copy;
   ASSERT_NO_FATAL_FAILURE(KillAddingAt(kPuttingInPlace, copy));
   // A program killed in the middle of its change leaves the data file's journal.
@@ -272,10 +269,8 @@ TEST_F(StartGuardsTest, TheDataFilesJournalStaysUnderTheNameOfAKilledCopysJourna
 // A killed change's copy that another program has open (a backup tool reading it) stays while that
 // program holds it; the same copy held by none goes.
 TEST_F(StartGuardsTest, ACopyAnotherProgramHoldsOpenStays) {
-  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
   for (bool held : {true, false}) {
     SCOPED_TRACE(held ? "held open" : "held by none");
-    std::filesystem::remove_all(Docs());
     std::string copy;
     ASSERT_NO_FATAL_FAILURE(KillAddingAt(kPuttingInPlace, copy));
     const std::string bytes = orvtest::ReadFile(copy);
@@ -300,7 +295,6 @@ TEST_F(StartGuardsTest, ACopyAnotherProgramHoldsOpenStays) {
 // Documents is made to lead to another folder. The start removes the killed change's copy from
 // `old`, and keeps the data file there, whatever its name: it stands at a place the change noted.
 TEST_F(StartGuardsTest, TheFileAtANotedPlacesOwnNameStays) {
-  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
   const std::string old = home.File("old"), other = home.File("other"), data = old + "/OvData.db.rewrite";
   MakeDataFile(data, 30, true);
   ASSERT_EQ(::symlink("OvData.db.rewrite", (old + "/OvData.db").c_str()), 0);
@@ -325,11 +319,9 @@ TEST_F(StartGuardsTest, TheFileAtANotedPlacesOwnNameStays) {
 // only with the copy: while another program holds the copy open, or once the user has put a file
 // of their own at the copy's name, both stay.
 TEST_F(StartGuardsTest, TheCopysJournalGoesOnlyWithTheCopy) {
-  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
   enum class Then { Nothing, HeldOpen, UsersFile };
   for (Then then : {Then::HeldOpen, Then::UsersFile, Then::Nothing}) {
     SCOPED_TRACE(then == Then::HeldOpen ? "the copy held open" : then == Then::UsersFile ? "the user's file" : "nothing");
-    std::filesystem::remove_all(Docs());
     std::string copy;
     ASSERT_NO_FATAL_FAILURE(KillAddingAt(kCommitting, copy));
     ASSERT_TRUE(std::filesystem::is_regular_file(copy + "-journal")) << "the killed commit left no journal of the copy";
@@ -359,7 +351,6 @@ TEST_F(StartGuardsTest, TheCopysJournalGoesOnlyWithTheCopy) {
 // it, and exchanges them back; it is killed right after, as it is about to remove its copy (the
 // data in the clear). The next start removes that copy, and keeps the other file at the path.
 TEST_F(StartGuardsTest, ACopyExchangedBackIsStillNotedWhenTheChangeIsKilled) {
-  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
   MakeDataFile(DataPath(), 300, true);
   const std::string theirs = Docs() + "/theirs.db";
   MakeDataFile(theirs, 2, false);
@@ -387,7 +378,6 @@ TEST_F(StartGuardsTest, ACopyExchangedBackIsStillNotedWhenTheChangeIsKilled) {
 // Nothing is changed then: the file stays protected with every row, nothing is left beside it, and
 // the message names the folder.
 TEST_F(StartGuardsTest, ARewriteWhoseSecondNoteIsRefusedChangesNothing) {
-  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
   const std::string prefs = home.Path() + "/Preferences", aside = home.Path() + "/Preferences.aside";
   std::filesystem::create_directories(prefs);
   MakeDataFile(DataPath(), 300, true);
@@ -401,6 +391,7 @@ TEST_F(StartGuardsTest, ARewriteWhoseSecondNoteIsRefusedChangesNothing) {
     return makes && path.rfind(prefs, 0) == 0 && ++made == 2;
   });
   ASSERT_TRUE(change.Held()) << "the removal wrote no second note: " << change.Outcome();
+  ASSERT_EQ(Listing(prefs).size(), 1u) << "the first note is not in place";
   ASSERT_EQ(::rename(prefs.c_str(), aside.c_str()), 0);
   orvtest::WriteFile(prefs, "not a folder");
   change.Go();

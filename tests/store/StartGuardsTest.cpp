@@ -85,7 +85,9 @@ std::string MadeBeside(const std::string& folder, const Names& known) {
 }
 
 // The path a call opens, creates, exchanges or removes (its first path argument).
-std::string PathOf(const orvtest::HeldCall& call) { return call.Text(call.nr == __NR_open || call.nr == __NR_rename ? 0 : 1); }
+std::string PathOf(const orvtest::HeldCall& call) {
+  return call.Text(call.nr == __NR_open || call.nr == __NR_rename ? 0 : 1);
+}
 
 bool Exchanges(const orvtest::HeldCall& call) { return call.nr == __NR_renameat2 && (call.args[4] & RENAME_EXCHANGE); }
 
@@ -172,15 +174,22 @@ class StartGuardsTest : public StoreTest {
     DBModule::db.reset();
   }
 
-  // Adds the password to a new plain data file at the path and kills the change at the call `at`
-  // picks; the copy it made is `copy` (in the data file's folder).
-  void KillAddingAt(const Pick& at, std::string& copy) {
+  // Adds the password to a new plain data file and kills the change at the call `at` picks; the
+  // copy it made is `copy` (in the data file's folder). The data file is `file` with a link to it at
+  // the path, or by default the path's own.
+  void KillAddingAt(const Pick& at, std::string& copy, const std::string& file = "") {
     std::filesystem::remove_all(Docs());
-    MakeDataFile(DataPath(), 300, false);
+    const std::string data = file.empty() ? DataPath() : file;
+    if (!file.empty()) {
+      std::filesystem::remove_all(fw::FolderOf(file));
+      std::filesystem::create_directories(Docs());
+      ASSERT_EQ(::symlink(file.c_str(), DataPath().c_str()), 0);
+    }
+    MakeDataFile(data, 300, false);
     HeldChange change(DataPath(), true, at);
     ASSERT_TRUE(change.Held()) << "the change did not come to that call: " << change.Outcome();
     change.Kill();
-    copy = Docs() + "/" + MadeBeside(Docs(), {"OvData.db"});
+    copy = fw::FolderOf(data) + "/" + MadeBeside(fw::FolderOf(data), {data.substr(data.rfind('/') + 1)});
     ASSERT_TRUE(std::filesystem::is_regular_file(copy)) << copy;
   }
 };
@@ -238,32 +247,46 @@ TEST_F(StartGuardsTest, ANotedFileIsTheCopyOnlyOnTheCopysOwnDevice) {
   }
 }
 
-// The data file's journal has a second name, at the name of the journal of a killed change's copy.
-// The start removes the copy and keeps the data file's journal under that name.
+// The data file's journal has a second name, at the name of the journal of a killed change's copy:
+// the journal the engine keeps for the data file at the path, or for the file a link at the path
+// leads to, or one beside that link (where an engine that follows no link keeps it). The start
+// removes the copy, and keeps the data file's journal under that name.
 TEST_F(StartGuardsTest, TheDataFilesJournalStaysUnderTheNameOfAKilledCopysJournal) {
-  std::string copy;
-  ASSERT_NO_FATAL_FAILURE(KillAddingAt(kPuttingInPlace, copy));
-  // A program killed in the middle of its change leaves the data file's journal.
-  const std::string journal = DataPath() + "-journal";
-  orvtest::RivalProcess writer([&](orvtest::RivalProcess& self) {
-    fw::SQLDatabase d;
-    d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
-    if (!d.Connect()) return self.Report('x');
-    d.SQLExecute("update Notes set Body = 'changed'");
-    self.Report(d.Error() ? 'x' : 'w');
-    self.AwaitGo(orvtest::kHangMs);
-  });
-  ASSERT_EQ(writer.Next(), 'w');
-  writer.Kill();
-  ASSERT_TRUE(std::filesystem::is_regular_file(journal)) << "the killed change left no journal";
-  ASSERT_EQ(::link(journal.c_str(), (copy + "-journal").c_str()), 0);
+  enum class Journal { OfTheFile, OfTheLinkedFile, BesideTheLink };
+  for (Journal kept : {Journal::OfTheFile, Journal::OfTheLinkedFile, Journal::BesideTheLink}) {
+    SCOPED_TRACE(kept == Journal::OfTheFile         ? "the data file at the path"
+                 : kept == Journal::OfTheLinkedFile ? "the data file a link leads to"
+                                                    : "beside the link");
+    const std::string file = kept == Journal::OfTheFile ? "" : home.File("elsewhere/real.db");
+    std::string copy;
+    ASSERT_NO_FATAL_FAILURE(KillAddingAt(kPuttingInPlace, copy, file));
+    // A program killed in the middle of its change leaves the data file's journal.
+    orvtest::RivalProcess writer([&](orvtest::RivalProcess& self) {
+      fw::SQLDatabase d;
+      d.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+      if (!d.Connect()) return self.Report('x');
+      d.SQLExecute("update Notes set Body = 'changed'");
+      self.Report(d.Error() ? 'x' : 'w');
+      self.AwaitGo(orvtest::kHangMs);
+    });
+    ASSERT_EQ(writer.Next(), 'w');
+    writer.Kill();
+    std::string journal = (file.empty() ? DataPath() : file) + "-journal";
+    ASSERT_TRUE(std::filesystem::is_regular_file(journal)) << "the killed change left no journal";
+    if (kept == Journal::BesideTheLink) {
+      const std::string beside = DataPath() + "-journal";
+      ASSERT_EQ(::rename(journal.c_str(), beside.c_str()), 0);
+      journal = beside;
+    }
+    ASSERT_EQ(::link(journal.c_str(), (copy + "-journal").c_str()), 0);
 
-  fw::SQLDatabase start;
-  start.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
-  start.RemoveRewriteCopies();
-  EXPECT_FALSE(Stands(copy)) << "the killed change's copy stayed";
-  EXPECT_TRUE(Stands(copy + "-journal")) << "a name of the data file's journal was removed";
-  EXPECT_TRUE(Stands(journal));
+    fw::SQLDatabase start;
+    start.DatabaseFile(fw::FolderItem::FromPath(DataPath()));
+    start.RemoveRewriteCopies();
+    EXPECT_FALSE(Stands(copy)) << "the killed change's copy stayed";
+    EXPECT_TRUE(Stands(copy + "-journal")) << "a name of the data file's journal was removed";
+    EXPECT_TRUE(Stands(journal));
+  }
 }
 
 // A killed change's copy that another program has open (a backup tool reading it) stays while that
@@ -321,7 +344,9 @@ TEST_F(StartGuardsTest, TheFileAtANotedPlacesOwnNameStays) {
 TEST_F(StartGuardsTest, TheCopysJournalGoesOnlyWithTheCopy) {
   enum class Then { Nothing, HeldOpen, UsersFile };
   for (Then then : {Then::HeldOpen, Then::UsersFile, Then::Nothing}) {
-    SCOPED_TRACE(then == Then::HeldOpen ? "the copy held open" : then == Then::UsersFile ? "the user's file" : "nothing");
+    SCOPED_TRACE(then == Then::HeldOpen    ? "the copy held open"
+                 : then == Then::UsersFile ? "the user's file at its name"
+                                           : "nothing more");
     std::string copy;
     ASSERT_NO_FATAL_FAILURE(KillAddingAt(kCommitting, copy));
     ASSERT_TRUE(std::filesystem::is_regular_file(copy + "-journal")) << "the killed commit left no journal of the copy";

@@ -46,6 +46,17 @@ class PasswordNoteTest : public MainWindowTest {
     ASSERT_EQ(::rename(aside.c_str(), Preferences().c_str()), 0);
   }
 
+  // Add Password's dialog, when it shows, is given `password` twice and its OK button pushed.
+  static void AnswerPassword(const std::string& password) {
+    fw::testing::OnNextModal([password](fw::Window& win) {
+      auto* dlg = dynamic_cast<wPassword*>(&win);
+      ASSERT_NE(dlg, nullptr) << "expected the password dialog, not \"" << win.Title() << "\"";
+      dlg->txtPassword->Text(password);
+      dlg->txtConfirm->Text(password);
+      dlg->btnOK->Push();
+    });
+  }
+
   void RunRefused(const Command& c, const std::function<void(const std::function<void()>&)>& around,
                   std::string* told);
 
@@ -79,13 +90,7 @@ void PasswordNoteTest::RunRefused(const Command& c, const std::function<void(con
   *told = "<nothing said>";
   around([&] {
     if (c.key.empty()) {
-      fw::testing::OnNextModal([&](fw::Window& win) {
-        auto* dlg = dynamic_cast<wPassword*>(&win);
-        ASSERT_NE(dlg, nullptr) << "expected the password dialog, not \"" << win.Title() << "\"";
-        dlg->txtPassword->Text("New-pw");
-        dlg->txtConfirm->Text("New-pw");
-        dlg->btnOK->Push();
-      });
+      AnswerPassword("New-pw");
       AnswerMessage("OK", told);
       EXPECT_TRUE(ChooseMenu(w->FileAddPassword()));
     } else {
@@ -152,13 +157,7 @@ TEST_F(PasswordNoteTest, APasswordAddedToAFileWithOtherNamesSaysTheyKeepItsConte
     Open();
     ClickSource("Books");
     std::string told = "<nothing said>";
-    fw::testing::OnNextModal([&](fw::Window& win) {
-      auto* dlg = dynamic_cast<wPassword*>(&win);
-      ASSERT_NE(dlg, nullptr) << "expected the password dialog, not \"" << win.Title() << "\"";
-      dlg->txtPassword->Text("New-pw");
-      dlg->txtConfirm->Text("New-pw");
-      dlg->btnOK->Push();
-    });
+    AnswerPassword("New-pw");
     AnswerMessage("OK", &told);
     EXPECT_TRUE(ChooseMenu(w->FileAddPassword()));
     if (linked)

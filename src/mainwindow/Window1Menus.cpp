@@ -131,8 +131,9 @@ void ShowOtherNamesUnprotected(int otherNames) {
   const fw::FolderItemPtr file = DBModule::db->DatabaseFile();
   const bool one = otherNames == 1;
   DBModule::ShowError("The password was added to the data file at " + (file ? file->AbsolutePath() : "") + ".",
-                      "The file has " + fw::Str(otherNames) + (one ? " other name" : " other names") +
-                          " (hard links made elsewhere), and " + (one ? "it still shows" : "they still show") +
+                      "The file has " + fw::Str(otherNames) +
+                          (one ? " other name (a hard link made elsewhere), and it still shows"
+                               : " other names (hard links made elsewhere), and they still show") +
                           " the file's old content without the password. Delete " + (one ? "it" : "them") +
                           " if that content must not stay readable.");
 }

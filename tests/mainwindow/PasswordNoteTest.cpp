@@ -162,7 +162,7 @@ TEST_F(PasswordNoteTest, APasswordAddedToAFileWithOtherNamesSaysTheyKeepItsConte
     EXPECT_TRUE(ChooseMenu(w->FileAddPassword()));
     if (linked)
       EXPECT_EQ(told, "The password was added to the data file at " + DataFile() +
-                          ".|The file has 1 other name (hard links made elsewhere), and it still shows the file's "
+                          ".|The file has 1 other name (a hard link made elsewhere), and it still shows the file's "
                           "old content without the password. Delete it if that content must not stay readable.");
     else
       EXPECT_EQ(told, "<nothing said>");

@@ -138,7 +138,10 @@ class TransferTest : public MainWindowTest {
     fw::testing::OnNextModal([=](fw::Window& win) {
       auto* d = dynamic_cast<wPrintFIelds*>(&win);
       ASSERT_NE(d, nullptr) << "expected the print-field chooser";
-      for (int row : ticked) d->lbFields->CellState(row, 0, fw::Listbox::Checked);
+      for (int row : ticked) {
+        orvtest::ClickCheckBox(*d->lbFields, row);
+        ASSERT_EQ(d->lbFields->CellState(row, 0), fw::Listbox::Checked) << "a click ticks row " << row;
+      }
       EXPECT_TRUE(fw::testing::Push(win, button));
     });
   }

@@ -224,7 +224,7 @@ TEST_F(PrintFieldsTest, PrintAllReturnAndTheWaysOut) {
        1, {}},
       {"Do Not Print", [](wPrintFIelds& d) { fw::testing::Push(d, "Do Not Print"); }, 1, {}},
       {"Escape in the list", [](wPrintFIelds& d) { fw::testing::SendKey(*d.lbFields, kEscape); }, 1, {}},
-      {"Escape at a button", [](wPrintFIelds& d) { fw::testing::SendKey(*d.btnPrintSelected, kEscape); }, 1, {}},
+      {"Escape at a button", [](wPrintFIelds& d) { fw::testing::SendKey(*d.btnPrintAll, kEscape); }, 1, {}},
       {"Close box", [](wPrintFIelds& d) { fw::testing::CloseBox(d); }, 1, {}},
   };
   for (const auto& way : ways) {

@@ -186,7 +186,7 @@ namespace {
 // narrower gets the minimum, and the rest share what is left.
 std::vector<double> ShareOfPage(const std::vector<double>& grid, double room, double minimum) {
   std::vector<bool> atMinimum(grid.size(), false);
-  std::vector<double> shares(grid.size(), minimum);
+  std::vector<double> shares(grid.size());
   for (bool settled = false; !settled;) {
     settled = true;
     double left = room, weight = 0;
@@ -204,6 +204,7 @@ std::vector<double> ShareOfPage(const std::vector<double>& grid, double room, do
       // Columns that all have no width in the grid share alike.
       shares[i] = weight > 0 ? left * grid[i] / weight : left / sharing;
       if (shares[i] < minimum) {
+        shares[i] = minimum;
         atMinimum[i] = true;
         settled = false;
       }

@@ -1375,43 +1375,45 @@ TEST_F(TransferTest, NothingPrintsWithoutAColumnToPrint) {
   fw::testing::ClearPrintHooks();
 }
 
-// A shortened right-to-left value ends inside its own column, also in the last column, whose room
-// ends at the page's printable edge.
+// A shortened value with right-to-left text ends inside its own column, also in the last column,
+// whose room ends at the page's printable edge. Where the text is cut varies from row to row.
 TEST_F(TransferTest, AShortenedRightToLeftValueStaysInItsColumn) {
   const std::string arabic =
       "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD9\x83\xD9\x85 \xD9\x81\xD9\x8A "
       "\xD8\xA8\xD8\xB1\xD9\x86\xD8\xA7\xD9\x85\xD8\xAC \xD8\xA7\xD9\x84\xD8\xAC\xD8\xAF\xD8\xA7"
-      "\xD9\x88\xD9\x84 \xD8\xA7\xD9\x84\xD8\xB0\xD9\x8A \xD9\x8A\xD8\xAD\xD9\x81\xD8\xB8 "
-      "\xD8\xA7\xD9\x84\xD9\x82\xD9\x88\xD8\xA7\xD8\xA6\xD9\x85";
-  std::string longer = arabic;
-  for (int i = 0; i < 8; ++i) longer += " " + arabic;
-  MakeDatabase({{"RTL", {{"Note", ""}, {"Mid", ""}, {"Last", ""}}, {{arabic, "m1", longer}}}});
+      "\xD9\x88\xD9\x84";
+  mwtest::TableSpec t{"RTL", {{"Note", ""}, {"Mid", ""}, {"Last", ""}}, {}};
+  std::string prefix = "r";
+  for (int row = 0; row < 24; ++row, prefix += std::to_string(row % 10))
+    t.rows.push_back({prefix + " " + arabic + " x", "m", prefix + prefix + " " + arabic + " " + arabic + " x"});
+  MakeDatabase({t});
   Open();
   Choose("RTL");
   fw::PrinterSetup setup;  // the window's set-up has the platform's default settings too
   const double margin = -setup.PageLeft();
   // A little wider than the page together, so the last column ends at the page's edge.
-  const std::vector<int> widths = {70, 60, setup.Width() - 20 - 130 + 20};
+  const std::vector<int> widths = {90, 60, setup.Width() - 20 - 150 + 10};
   for (int c = 0; c < 3; ++c) w->lbItems->Column(c).WidthActual(widths[c]);
   const std::string pdf = dir.File("rtl.pdf");
   AnswerPrintFields({}, "Print All");
   fw::testing::OnNextPrintDialog(pdf);
   EXPECT_TRUE(ChooseMenu(w->FilePrint()));
   const auto lines = PdfLines(PdfWords(pdf));
-  ASSERT_EQ(lines.size(), 2u) << "pdftotext (poppler-utils) reads the printed page";
+  ASSERT_EQ(lines.size(), 25u) << "pdftotext (poppler-utils) reads the printed page";
   ASSERT_EQ(lines[0].size(), 3u);
   std::vector<double> edges;
   for (const PdfWord& heading : lines[0]) edges.push_back(heading.left);
   edges.push_back(margin + setup.Width());
-  bool shortened = false;
-  for (const PdfWord& word : lines[1]) {
-    SCOPED_TRACE(word.text);
-    size_t column = 0;
-    while (column + 1 < 3 && word.left >= edges[column + 1] - 0.5) ++column;
-    EXPECT_LE(word.right, edges[column + 1] - (column + 1 < 3 ? 1 : 0) + 0.5)
-        << "a word of column " << column << " passes its end at " << edges[column + 1];
-    shortened = shortened || word.text.find(kEllipsis) != std::string::npos;
+  int shortened = 0;
+  for (size_t line = 1; line < lines.size(); ++line) {
+    SCOPED_TRACE("row " + std::to_string(line));
+    for (const PdfWord& word : lines[line]) {
+      size_t column = 0;
+      while (column + 1 < 3 && word.left >= edges[column + 1] - 0.5) ++column;
+      EXPECT_LE(word.right, edges[column + 1] - (column + 1 < 3 ? 1 : 0) + 0.5)
+          << word.text << " of column " << column << " passes its end at " << edges[column + 1];
+      if (word.text.find(kEllipsis) != std::string::npos) ++shortened;
+    }
   }
-  EXPECT_TRUE(shortened) << "the values are longer than their columns";
+  EXPECT_GE(shortened, 2 * 24) << "the values are longer than their columns";
 }
-

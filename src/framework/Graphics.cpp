@@ -50,7 +50,9 @@ QFont Graphics::CurrentFont() const {
 }
 
 QPainter* Graphics::Begin() {
+  BeforeDrawing();
   if (borrowed_) {
+    if (!borrowed_->isActive()) return nullptr;
     borrowed_->save();
     return borrowed_;
   }
@@ -163,6 +165,8 @@ void Graphics::FillOval(int x, int y, int w, int h) {
 }
 
 void Graphics::DrawString(const std::string& text, int x, int y, int wrapWidth, bool condense) {
+  // A shortened text has the room it is given and no more: with none, nothing of it shows.
+  if (condense && wrapWidth <= 0) return;
   QPainter* p = Begin();
   if (!p) return;
   Prepare(p, false);
@@ -173,12 +177,20 @@ void Graphics::DrawString(const std::string& text, int x, int y, int wrapWidth, 
   // measures one as reaching the next tab stop, far past its column, and cut the text there.
   if (wrapWidth <= 0 || condense) {
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    for (char16_t breakOrTab : {u'\r', u'\n', u'\t', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'})
+      s.replace(QChar(breakOrTab), QLatin1Char(' '));
   }
-  if (wrapWidth > 0 && condense) {
-    p->drawText(QPointF(x, y), fm.elidedText(s, Qt::ElideRight, wrapWidth));
+  if (condense) {
+    // Shaping the shortened text can make it wider than its parts were measured (cut right-to-left
+    // letters take other forms), so it is shortened until the whole of it fits; the clip keeps
+    // whatever the font draws past its advance inside the room too.
+    QString shown = fm.elidedText(s, Qt::ElideRight, wrapWidth);
+    for (double room = wrapWidth - 1; room > 0 && fm.horizontalAdvance(shown) > wrapWidth; room -= 1)
+      shown = fm.elidedText(s, Qt::ElideRight, room);
+    if (fm.horizontalAdvance(shown) > wrapWidth) shown.clear();
+    const double line = fm.height();
+    p->setClipRect(QRectF(x, y - 3 * line, wrapWidth, 6 * line), Qt::IntersectClip);
+    p->drawText(QPointF(x, y), shown);
   } else if (wrapWidth > 0) {
     // Word-wrapped lines from the baseline y downward.
     QTextLayout layout(s, p->font());

@@ -51,7 +51,8 @@ class Graphics {
   void FillRoundRect(int x, int y, int w, int h, int ovalWidth, int ovalHeight);
   void DrawOval(int x, int y, int w, int h);
   void FillOval(int x, int y, int w, int h);
-  // y is the baseline. A wrapWidth above 0 wraps at words; condense shortens with an ellipsis.
+  // y is the baseline. A wrapWidth above 0 wraps at words; condense shortens with an ellipsis to
+  // the room wrapWidth gives (none at all when it is 0 or less), and nothing of it lies outside.
   void DrawString(const std::string& text, int x, int y, int wrapWidth = 0, bool condense = false);
   double StringWidth(const std::string& text) const;
   int TextHeight() const;
@@ -69,6 +70,8 @@ class Graphics {
  protected:
   QPainter* Begin();
   void End(QPainter* p);
+  // Runs before every drawing call: a surface that opens only when drawn on (a print job) opens here.
+  virtual void BeforeDrawing() {}
   QPainter* borrowed_ = nullptr;
   QPaintDevice* device_ = nullptr;
 

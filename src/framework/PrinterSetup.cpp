@@ -139,7 +139,7 @@ void PrinterSetup::Landscape(bool v) {
 struct PrinterGraphics::Job {
   std::unique_ptr<QPagedPaintDevice> device;
   QPainter painter;
-  double scale = 1;
+  bool opened = false;
 };
 
 PrinterGraphics::PrinterGraphics(std::unique_ptr<Job> job, int width, int height)
@@ -149,7 +149,16 @@ PrinterGraphics::~PrinterGraphics() {
   if (job_ && job_->painter.isActive()) job_->painter.end();
 }
 
+void PrinterGraphics::BeforeDrawing() {
+  if (!job_ || job_->opened) return;
+  job_->opened = true;
+  if (!job_->painter.begin(job_->device.get())) return;
+  // Our drawing is in points; the device counts in its own dots.
+  job_->painter.scale(job_->device->logicalDpiX() / 72.0, job_->device->logicalDpiY() / 72.0);
+}
+
 bool PrinterGraphics::NextPage() {
+  BeforeDrawing();
   if (!job_ || !job_->painter.isActive()) return false;
   if (!job_->device->newPage()) return false;
   ++pages_;
@@ -161,10 +170,6 @@ std::shared_ptr<PrinterGraphics> PrinterGraphics::Start(std::unique_ptr<QPagedPa
   auto job = std::make_unique<Job>();
   job->device = std::move(device);
   QRectF area = job->device->pageLayout().paintRect(QPageLayout::Point);
-  if (!job->painter.begin(job->device.get())) return nullptr;
-  // Our drawing is in points; the device counts in its own dots.
-  job->scale = job->device->logicalDpiX() / 72.0;
-  job->painter.scale(job->scale, job->device->logicalDpiY() / 72.0);
   int w = ToPixel(area.width()), h = ToPixel(area.height());
   return std::shared_ptr<PrinterGraphics>(new PrinterGraphics(std::move(job), w, h));
 }

@@ -55,7 +55,9 @@ class PrinterSetup {
 using PrinterSetupPtr = std::shared_ptr<PrinterSetup>;
 
 // Graphics on a printed page. Drawing is in 72-per-inch units, (0, 0) at the printable area's
-// corner; Width and Height are the printable area. Releasing the object ends the job (sends it).
+// corner; Width and Height are the printable area. The job opens with the first drawing (or page
+// break), and releasing the object ends it (sends it): a job nothing was drawn in is never sent,
+// and a print to a file then makes no file.
 class PrinterGraphics : public Graphics {
  public:
   ~PrinterGraphics() override;
@@ -65,6 +67,9 @@ class PrinterGraphics : public Graphics {
 
   // Framework use: a job on a device that is already set up.
   static std::shared_ptr<PrinterGraphics> Start(std::unique_ptr<QPagedPaintDevice> device);
+
+ protected:
+  void BeforeDrawing() override;
 
  private:
   struct Job;
@@ -76,7 +81,8 @@ class PrinterGraphics : public Graphics {
 using PrinterGraphicsPtr = std::shared_ptr<PrinterGraphics>;
 
 // Shows the print dialog for the set-up (application-modal, no parent) and returns the first
-// page of a new job, or nullptr when the user cancelled or the job could not start.
+// page of a new job, or nullptr when the user cancelled. A job the printer refuses when it opens
+// (with the first drawing) draws nothing, as one refused at a page break does.
 PrinterGraphicsPtr OpenPrinterDialog(PrinterSetup* setup);
 
 namespace testing {

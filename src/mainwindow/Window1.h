@@ -151,8 +151,15 @@ class Window1 : public fw::Window {
   void ExportToCSV(const fw::FolderItemPtr& file, bool header, const std::string& delimiter);
   int PrintHeader(fw::Graphics& g, const std::vector<std::string>& headings, int& y);
   int GetColumnWidth(const std::string& heading);
-  // The left edge of each printed column on the page `g`, and the right edge of the last.
+  // The left edge of each printed column on the page `g`, and the right edge of the last; empty
+  // when the page has no readable room for them all. A column's text keeps kPrintGap clear of
+  // the next column.
   std::vector<int> PrintedEdges(const fw::Graphics& g, const std::vector<std::string>& headings);
+  static constexpr int kPrintGap = 4;
+  static int PrintMinimumWidth(const fw::Graphics& g);
+  // How many columns the page `g` holds at the readable minimum.
+  static int PrintableColumns(const fw::Graphics& g);
+  static void ShowColumnsDoNotFit(int fitting, int chosen);
   bool ImportRecords(const fw::FolderItemPtr& file, const std::string& delimiter, const std::string& table,
                      int64_t& imported, int64_t& unclosedQuoteLine);
   std::string GetColumnValue(int row, const std::string& heading);

@@ -1,5 +1,6 @@
 // The import, export and print commands of the main window.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/FileTypes1.h"
@@ -178,22 +179,69 @@ void Window1::ExportToCSV(const fw::FolderItemPtr& file, bool header, const std:
 // ---------------------------------------------------------------------------------------------
 // Printing
 
+namespace {
+
+// Each column's share of `room`, in proportion to its grid width and never below `minimum`
+// (there is room for every column's minimum). A column whose proportional share would be
+// narrower gets the minimum, and the rest share what is left.
+std::vector<double> ShareOfPage(const std::vector<double>& grid, double room, double minimum) {
+  std::vector<bool> atMinimum(grid.size(), false);
+  std::vector<double> shares(grid.size());
+  for (bool settled = false; !settled;) {
+    settled = true;
+    double left = room, weight = 0;
+    int sharing = 0;
+    for (size_t i = 0; i < grid.size(); ++i) {
+      if (atMinimum[i]) {
+        left -= minimum;
+      } else {
+        weight += grid[i];
+        ++sharing;
+      }
+    }
+    for (size_t i = 0; i < grid.size(); ++i) {
+      if (atMinimum[i]) continue;
+      // Columns that all have no width in the grid share alike.
+      shares[i] = weight > 0 ? left * grid[i] / weight : left / sharing;
+      if (shares[i] < minimum) {
+        shares[i] = minimum;
+        atMinimum[i] = true;
+        settled = false;
+      }
+    }
+  }
+  return shares;
+}
+
+}  // namespace
+
 void Window1::PrintTable() {
   auto chooser = std::make_shared<wPrintFIelds>(*lbItems);
   chooser->ShowModalWithin(this);
   if (chooser->result != wPrintFIelds::PrintSelected && chooser->result != wPrintFIelds::PrintAll) return;
+  const std::vector<std::string>& fields = chooser->SelectedFields;
+  // No column chosen, or a list without columns (its grid's one blank heading is no column):
+  // nothing to print, not even pages of rules.
+  if (fields.empty() || fw::Trim(lbItems->Heading(0)).empty()) return;
 
   if (!printSetup) printSetup = std::make_shared<fw::PrinterSetup>();
   fw::PrinterGraphicsPtr g = fw::OpenPrinterDialog(printSetup.get());
   if (!g) return;
 
-  const std::vector<std::string>& fields = chooser->SelectedFields;
+  // Checked on the page the print dialog gave, before anything is drawn: released untouched, the
+  // job is never sent.
+  const std::vector<int> edges = PrintedEdges(*g, fields);
+  if (edges.empty()) {
+    const int fitting = PrintableColumns(*g);
+    g.reset();
+    ShowColumnsDoNotFit(fitting, static_cast<int>(fields.size()));
+    return;
+  }
   int y = 20;
   PrintHeader(*g, fields, y);
-  const std::vector<int> edges = PrintedEdges(*g, fields);
   for (int row = 0; row <= lbItems->ListCount() - 1; ++row) {
     for (size_t i = 0; i < fields.size(); ++i)
-      g->DrawString(GetColumnValue(row, fields[i]), edges[i], y, edges[i + 1] - edges[i], true);
+      g->DrawString(GetColumnValue(row, fields[i]), edges[i], y, edges[i + 1] - edges[i] - kPrintGap, true);
     y += g->TextHeight();
     // A full page goes on to a new one only when another row follows: never a page of heading alone.
     if (y > g->Height() && row < lbItems->ListCount() - 1) {
@@ -209,36 +257,61 @@ void Window1::PrintTable() {
 
 int Window1::PrintHeader(fw::Graphics& g, const std::vector<std::string>& headings, int& y) {
   const std::vector<int> edges = PrintedEdges(g, headings);
-  for (size_t i = 0; i < headings.size(); ++i) {
-    g.DrawString(headings[i], edges[i], y, edges[i + 1] - edges[i], true);
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    g.DrawString(headings[i], edges[i], y, edges[i + 1] - edges[i] - kPrintGap, true);
     fw::Yield();
   }
   y += 5;
   g.DrawLine(0, y, g.Width(), y);
   y += g.TextHeight();
-  return edges.back();
+  return edges.empty() ? 20 : edges.back();
 }
 
-// The grid's widths print as they are while they fit between the left margin and the page's
-// right edge. A maximised window's grid is wider than any page, and a column past the edge would
-// be lost without a word, so wider columns are all narrowed by one factor: the last ends at the
-// edge and each keeps its share of the grid.
+// The narrowest a printed column may be and still read: a few characters and the ellipsis of a
+// shortened text, and the gap that keeps it apart from the next column.
+int Window1::PrintMinimumWidth(const fw::Graphics& g) {
+  return static_cast<int>(std::ceil(g.StringWidth("000\u2026"))) + kPrintGap;
+}
+
+int Window1::PrintableColumns(const fw::Graphics& g) {
+  return std::max(g.Width() - 20, 0) / PrintMinimumWidth(g);
+}
+
+// The grid's widths print as they are while each is readable and together they fit between the
+// left margin and the page's right edge. Otherwise the columns share that room in proportion to
+// their grid widths, none narrower than readable: a column dragged to nothing in the grid, a
+// maximised window's grid wider than any page and three columns of a list of hundreds all print
+// readable, each in its own room. Empty when the columns cannot all be readable on this page.
 std::vector<int> Window1::PrintedEdges(const fw::Graphics& g, const std::vector<std::string>& headings) {
-  std::vector<int> widths;
+  const int minimum = PrintMinimumWidth(g);
+  const int room = g.Width() - 20;
+  if (headings.empty()) return {20};
+  if (static_cast<int>(headings.size()) > PrintableColumns(g)) return {};
+  std::vector<double> widths;
   double total = 0;
+  bool readable = true;
   for (const std::string& h : headings) {
     widths.push_back(std::max(GetColumnWidth(h), 0));
     total += widths.back();
+    readable = readable && widths.back() >= minimum;
   }
-  const double room = g.Width() - 20;
-  const double scale = total > room && total > 0 ? std::max(room, 0.0) / total : 1.0;
+  if (!readable || total > room) widths = ShareOfPage(widths, room, minimum);
   std::vector<int> edges{20};
   double sum = 0;
-  for (int width : widths) {
+  for (double width : widths) {
     sum += width;
-    edges.push_back(20 + fw::ToPixel(sum * scale));
+    edges.push_back(20 + fw::ToPixel(sum));
   }
   return edges;
+}
+
+void Window1::ShowColumnsDoNotFit(int fitting, int chosen) {
+  const std::string of = " of the " + fw::Str(chosen) + " chosen columns ";
+  DBModule::ShowError(fitting == 0   ? "None" + of + "fits on this page."
+                      : fitting == 1 ? "Only 1" + of + "fits on this page."
+                                     : "Only " + fw::Str(fitting) + of + "fit on this page.",
+                      "Nothing was printed. Choose fewer columns, or a landscape page in Page Setup, "
+                      "which has room for more.");
 }
 
 int Window1::GetColumnWidth(const std::string& heading) {

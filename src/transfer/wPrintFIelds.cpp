@@ -58,12 +58,21 @@ wPrintFIelds::wPrintFIelds(fw::Listbox& list) {
   btnPrintSelected->Action = [this] { btnPrintSelected_Action(); };
   btnCancel->Action = [this] { btnCancel_Action(); };
   lbFields->KeyDown = [this](const std::string& k) { return lbFields_KeyDown(k); };
+  lbFields->CellAction = [this](int, int) { chkbuttons(); };
 
   lbFields->ColumnType(0, fw::Listbox::TypeCheckBox);
   for (int i = 0; i < list.ColumnCount(); ++i) {
     lbFields->AddRow(list.Heading(i));
     lbFields->CellState(i, 0, fw::Listbox::Unchecked);
   }
+  chkbuttons();
+}
+
+void wPrintFIelds::chkbuttons() {
+  bool ticked = false;
+  for (int i = 0; i < lbFields->ListCount() && !ticked; ++i)
+    ticked = lbFields->CellState(i, 0) == fw::Listbox::Checked;
+  btnPrintSelected->Enabled(ticked);
 }
 
 void wPrintFIelds::btnPrintAll_Action() {

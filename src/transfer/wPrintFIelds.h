@@ -1,7 +1,7 @@
 #pragma once
 // Chooses the grid columns to print: one row per grid heading with a check box, unticked at first.
-// "Print All" chooses every column, "Print Selected" the ticked ones (in grid order), "Do Not
-// Print" or Escape nothing.
+// "Print All" chooses every column, "Print Selected" the ticked ones (in grid order; it can be
+// pushed only while a box is ticked), "Do Not Print" or Escape nothing.
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +37,8 @@ class wPrintFIelds : public fw::Window {
   void btnCancel_Action();
   bool lbFields_KeyDown(const std::string& key);
   bool Event_KeyDown(const std::string& key) override;
+  // "Print Selected" is offered only while it would print a column.
+  void chkbuttons();
 
  private:
   bool CancelOnEscape(const std::string& key);

@@ -77,7 +77,7 @@ std::string PdfPageText(const std::string& pdf, int page) {
 
 struct PdfWord {
   std::string text;
-  double left = 0, top = 0;
+  double left = 0, top = 0, right = 0;
 };
 
 // The words of the PDF's first page with their places in points, as poppler's pdftotext reads them.
@@ -86,17 +86,42 @@ std::vector<PdfWord> PdfWords(const std::string& pdf) {
   const std::string html = pdf + ".words.html";
   if (std::system(("pdftotext -bbox -f 1 -l 1 '" + pdf + "' '" + html + "'").c_str()) != 0) return words;
   const std::string text = orvtest::ReadFile(html);
-  std::regex word(R"re(<word xMin="([^"]*)" yMin="([^"]*)" xMax="[^"]*" yMax="[^"]*">([^<]*)</word>)re");
+  std::regex word(R"re(<word xMin="([^"]*)" yMin="([^"]*)" xMax="([^"]*)" yMax="[^"]*">([^<]*)</word>)re");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it) {
-    PdfWord w{(*it)[3].str()};
-    std::istringstream left((*it)[1].str()), top((*it)[2].str());
-    left.imbue(std::locale::classic());
-    top.imbue(std::locale::classic());
+    PdfWord w{(*it)[4].str()};
+    std::istringstream left((*it)[1].str()), top((*it)[2].str()), right((*it)[3].str());
+    for (std::istringstream* number : {&left, &top, &right}) number->imbue(std::locale::classic());
     left >> w.left;
     top >> w.top;
+    right >> w.right;
     words.push_back(w);
   }
   return words;
+}
+
+const std::string kEllipsis = "\xE2\x80\xA6";
+
+// Whether a printed word shows `full` readably: whole, or shortened to at least two of its first
+// characters and the ellipsis.
+bool ShowsReadably(const std::string& word, const std::string& full) {
+  if (word == full) return true;
+  if (word.size() < 2 + kEllipsis.size() || word.compare(word.size() - kEllipsis.size(), kEllipsis.size(), kEllipsis) != 0)
+    return false;
+  return full.rfind(word.substr(0, word.size() - kEllipsis.size()), 0) == 0;
+}
+
+// The words of a printed page in lines, top to bottom, each line left to right.
+std::vector<std::vector<PdfWord>> PdfLines(const std::vector<PdfWord>& words) {
+  std::vector<std::vector<PdfWord>> lines;
+  std::vector<PdfWord> sorted = words;
+  std::sort(sorted.begin(), sorted.end(), [](const PdfWord& a, const PdfWord& b) { return a.top < b.top; });
+  for (const PdfWord& word : sorted) {
+    if (lines.empty() || word.top - lines.back().front().top > 2) lines.emplace_back();
+    lines.back().push_back(word);
+  }
+  for (auto& line : lines)
+    std::sort(line.begin(), line.end(), [](const PdfWord& a, const PdfWord& b) { return a.left < b.left; });
+  return lines;
 }
 
 class TransferTest : public MainWindowTest {
@@ -138,12 +163,60 @@ class TransferTest : public MainWindowTest {
     fw::testing::OnNextModal([=](fw::Window& win) {
       auto* d = dynamic_cast<wPrintFIelds*>(&win);
       ASSERT_NE(d, nullptr) << "expected the print-field chooser";
-      for (int row : ticked) d->lbFields->CellState(row, 0, fw::Listbox::Checked);
+      for (int row : ticked) {
+        orvtest::ClickCheckBox(*d->lbFields, row);
+        ASSERT_EQ(d->lbFields->CellState(row, 0), fw::Listbox::Checked) << "a click ticks row " << row;
+      }
       EXPECT_TRUE(fw::testing::Push(win, button));
     });
   }
 
   std::vector<std::string> Rows(const std::string& sql) { return Select(DataFile(), sql); }
+
+  // Reads the printed page `pdf` of the columns `headings` over one row of `values` (texts without
+  // blanks) on the page `setup`: every word lies on the page's printable area, no word is a lone
+  // ellipsis, each heading and value reads (whole or shortened) and begins where its column
+  // begins, and a column's words end short of where the next column begins. Returns the columns'
+  // left edges in the page's drawing units (from the printable area's left).
+  std::vector<double> ExpectColumnsInTheirRooms(const std::string& pdf, const std::vector<std::string>& headings,
+                                                const std::vector<std::string>& values,
+                                                const fw::PrinterSetup& setup) {
+    const double margin = -setup.PageLeft();
+    const std::vector<PdfWord> words = PdfWords(pdf);
+    EXPECT_FALSE(words.empty()) << "pdftotext (poppler-utils) reads the printed page";
+    for (const PdfWord& word : words) {
+      EXPECT_GE(word.left, margin - 0.5) << word.text;
+      EXPECT_LE(word.right, margin + setup.Width() + 0.5) << word.text << " runs off the page";
+      EXPECT_NE(word.text, kEllipsis) << "a lone ellipsis";
+    }
+    const auto lines = PdfLines(words);
+    if (lines.size() != 2 || lines[0].size() != headings.size() || lines[1].size() != values.size()) {
+      std::string read;
+      for (const auto& line : lines) {
+        read += "\n";
+        for (const PdfWord& word : line) read += " [" + word.text + "]";
+      }
+      ADD_FAILURE() << "expected a heading line of " << headings.size() << " words over a row of "
+                    << values.size() << ", read:" << read;
+      return {};
+    }
+    std::vector<double> lefts;
+    for (size_t i = 0; i < headings.size(); ++i) {
+      SCOPED_TRACE(headings[i]);
+      const PdfWord& heading = lines[0][i];
+      const PdfWord& value = lines[1][i];
+      EXPECT_TRUE(ShowsReadably(heading.text, headings[i])) << heading.text;
+      EXPECT_TRUE(ShowsReadably(value.text, values[i])) << value.text;
+      EXPECT_NEAR(value.left, heading.left, 0.5) << "a value begins where its heading does";
+      if (i + 1 < headings.size()) {
+        const double next = lines[0][i + 1].left;
+        EXPECT_LE(heading.right, next - 2) << heading.text << " runs into " << lines[0][i + 1].text;
+        EXPECT_LE(value.right, next - 2) << value.text << " runs into " << lines[1][i + 1].text;
+      }
+      lefts.push_back(heading.left - margin);
+    }
+    return lefts;
+  }
 
   // Exports the chosen list to `path` as HTML and as delimited text; each is refused with the
   // message that names the path, and what is at the path stays a node of `type`.
@@ -1034,7 +1107,9 @@ TEST_F(TransferTest, HeadingLineWidthsAndValuesComeFromTheGrid) {
 TEST_F(TransferTest, PrintingShowsLineBreaksAndTabsAsBlanks) {
   MakeDatabase({{"Notes",
                  {{"Note", "Text"}, {"Who", "Text"}},
-                 {{"Line one\nLine two", "Ann"}, {"xx\tyy", "x;y,z\tw"}}}});
+                 {{"Line one\nLine two", "Ann"},
+                  {"xx\tyy", "x;y,z\tw"},
+                  {"n1\tn2\tn3\nn4\r\nn5\rn6\xE2\x80\xA8n7\n\nn8", "b"}}}});
   Open();
   Choose("Notes");
   w->lbItems->Column(0).WidthActual(200);
@@ -1049,9 +1124,12 @@ TEST_F(TransferTest, PrintingShowsLineBreaksAndTabsAsBlanks) {
   EXPECT_EQ(text.find("Line oneLine two"), std::string::npos) << text;
   EXPECT_TRUE(std::regex_search(text, std::regex("xx +yy"))) << text;
   EXPECT_TRUE(std::regex_search(text, std::regex("x;y,z +w"))) << text;
+  // Every tab and line break of a value, not only the first.
+  EXPECT_TRUE(std::regex_search(text, std::regex("n1 +n2 +n3 +n4 +n5 +n6 +n7 +n8"))) << text;
   EXPECT_EQ(text.find("\xE2\x80\xA6"), std::string::npos) << "nothing shortened: " << text;
   EXPECT_EQ(Rows("select \"Note\" from \"Notes\" order by _rowid"),
-            (std::vector<std::string>{"Line one\nLine two", "xx\tyy"}));
+            (std::vector<std::string>{"Line one\nLine two", "xx\tyy",
+                                      "n1\tn2\tn3\nn4\r\nn5\rn6\xE2\x80\xA8n7\n\nn8"}));
 }
 
 // The chosen columns print at the grid's widths while they fit between the left edge and the
@@ -1120,4 +1198,223 @@ TEST_F(TransferTest, PrintAllPutsEveryColumnOnThePage) {
       edge += c.widths[i];
     }
   }
+}
+
+// Every chosen column prints readable in a room of its own, with a gap to the next and nothing off
+// the page: a first column dragged over the whole grid leaves the five others no width there, yet
+// they print at the right of the page; three narrow columns of two hundred share the page's width.
+TEST_F(TransferTest, EveryPrintedColumnIsReadableInARoomOfItsOwn) {
+  const std::vector<std::string> six = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
+  mwtest::TableSpec sixList{"Six", {}, {{}}};
+  for (const std::string& n : six) {
+    sixList.columns.push_back({n, "Text"});
+    sixList.rows[0].push_back(std::string(1, char(std::tolower(n[0]))) + "1value");
+  }
+  mwtest::TableSpec wide{"Wide", {}, {{}}};
+  for (int c = 1; c <= 200; ++c) {
+    wide.columns.push_back({"H" + std::to_string(c), ""});
+    wide.rows[0].push_back("r1c" + std::to_string(c));
+  }
+  MakeDatabase({sixList, wide});
+  Open();
+  fw::PrinterSetup setup;  // the window's set-up has the platform's default settings too
+
+  // Three ticked of two hundred: each is a few pixels wide in the grid, yet prints whole.
+  Choose("Wide");
+  fw::testing::ProcessEvents();
+  const std::vector<int> ticked = {16, 99, 150};
+  std::vector<std::string> headings, values;
+  std::vector<double> grid;
+  double total = 0;
+  for (int c : ticked) {
+    headings.push_back(wide.columns[c].first);
+    values.push_back(wide.rows[0][c]);
+    grid.push_back(w->lbItems->Column(c).WidthActual());
+    total += grid.back();
+    ASSERT_GT(grid.back(), 0);
+    ASSERT_LT(grid.back(), 20) << "narrower in the grid than its text";
+  }
+  const std::string three = dir.File("three.pdf");
+  AnswerPrintFields(ticked, "Print Selected");
+  fw::testing::OnNextPrintDialog(three);
+  EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+  {
+    SCOPED_TRACE("three of two hundred");
+    const std::vector<double> lefts = ExpectColumnsInTheirRooms(three, headings, values, setup);
+    ASSERT_EQ(lefts.size(), 3u);
+    // They share the page in proportion to their grid widths.
+    double edge = 0;
+    for (size_t i = 0; i < lefts.size(); ++i) {
+      EXPECT_NEAR(lefts[i], 20 + (setup.Width() - 20) * edge / total, 1.0);
+      edge += grid[i];
+    }
+    for (const PdfWord& word : PdfWords(three))
+      EXPECT_EQ(word.text.find(kEllipsis), std::string::npos) << word.text << " has room to print whole";
+  }
+
+  // The first heading's right edge dragged past the window's right side.
+  Choose("Six");
+  fw::testing::ProcessEvents();
+  int x = 0, y = 0, width = 0, height = 0;
+  w->lbItems->CellBounds(0, 0, x, y, width, height);
+  const int headerY = y - w->lbItems->HeaderHeight() / 2;
+  fw::testing::MouseDown(*w->lbItems, x + width, headerY);
+  fw::testing::MouseMoveTo(*w->lbItems, w->lbItems->Width() + 40, headerY, true);
+  fw::testing::MouseUp(*w->lbItems, w->lbItems->Width() + 40, headerY);
+  for (int c = 1; c < 6; ++c) ASSERT_EQ(w->lbItems->Column(c).WidthActual(), 0) << "column " << c;
+  const std::string dragged = dir.File("dragged.pdf");
+  AnswerPrintFields({}, "Print All");
+  fw::testing::OnNextPrintDialog(dragged);
+  EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+  {
+    SCOPED_TRACE("dragged");
+    const std::vector<double> lefts = ExpectColumnsInTheirRooms(dragged, six, sixList.rows[0], setup);
+    ASSERT_EQ(lefts.size(), 6u);
+    EXPECT_NEAR(lefts[0], 20, 0.5);
+    // The five without width in the grid have equal rooms at the right; the first has the rest.
+    const double narrow = lefts[2] - lefts[1];
+    for (int c = 3; c < 6; ++c) EXPECT_NEAR(lefts[c] - lefts[c - 1], narrow, 1.0);
+    EXPECT_NEAR(setup.Width() - lefts[5], narrow, 1.0) << "the last ends at the page's edge";
+    EXPECT_GT(lefts[1] - lefts[0], 4 * narrow);
+  }
+}
+
+// Columns that cannot all be readable on the page print nothing, and the program says how many of
+// them fit before anything is printed; the count holds, and a landscape page takes more.
+TEST_F(TransferTest, ColumnsThatCannotAllBeReadableOnThePagePrintNothingAndSaySo) {
+  mwtest::TableSpec t{"Thirty", {}, {{}}};
+  std::vector<std::string> headings, values;
+  for (int c = 1; c <= 30; ++c) {
+    headings.push_back("H" + std::to_string(c));
+    values.push_back("v" + std::to_string(c));
+    t.columns.push_back({headings.back(), ""});
+    t.rows[0].push_back(values.back());
+  }
+  MakeDatabase({t});
+  Open();
+  Choose("Thirty");
+  int run = 0;
+  // Prints the first `count` columns (all of them through Print All); the message shown, if any.
+  auto print = [&](int count, const std::string& pdf) {
+    std::vector<int> ticked;
+    for (int c = 0; c < count && count < 30; ++c) ticked.push_back(c);
+    AnswerPrintFields(ticked, count == 30 ? "Print All" : "Print Selected");
+    fw::testing::OnNextPrintDialog(pdf);
+    std::string seen;
+    AnswerMessage("OK", &seen);
+    EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+    EXPECT_EQ(fw::testing::PendingPrintHooks(), 0) << "checked on the page the print dialog gave";
+    fw::testing::ClearModalHooks();
+    ++run;
+    return seen;
+  };
+
+  const std::string all = dir.File("all.pdf");
+  const std::string said = print(30, all);
+  EXPECT_FALSE(fw::FolderItem(all).Exists()) << "nothing printed, not even an empty file";
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(said, m, std::regex("Only (\\d+) of the 30 chosen columns fit on this page\\.\\|(.*)")))
+      << said;
+  const int fitting = std::stoi(m[1].str());
+  EXPECT_NE(m[2].str().find("fewer columns"), std::string::npos) << said;
+  EXPECT_NE(m[2].str().find("landscape page in Page Setup"), std::string::npos) << said;
+  ASSERT_GT(fitting, 3);
+  ASSERT_LT(fitting, 29);
+
+  // As many as it said print readable; one more does not.
+  fw::PrinterSetup portrait;
+  const std::string fit = dir.File("fit.pdf");
+  EXPECT_EQ(print(fitting, fit), "");
+  ExpectColumnsInTheirRooms(fit, {headings.begin(), headings.begin() + fitting},
+                            {values.begin(), values.begin() + fitting}, portrait);
+  const std::string over = dir.File("over.pdf");
+  EXPECT_EQ(print(fitting + 1, over), "Only " + std::to_string(fitting) + " of the " + std::to_string(fitting + 1) +
+                                          " chosen columns fit on this page.|" + m[2].str());
+  EXPECT_FALSE(fw::FolderItem(over).Exists());
+
+  // A landscape page chosen in Page Setup takes them.
+  fw::testing::OnNextPageSetup([](fw::PrinterSetup& s) {
+    s.Landscape(true);
+    return true;
+  });
+  EXPECT_TRUE(ChooseMenu(w->FilePageSetup()));
+  fw::PrinterSetup landscape;
+  landscape.Landscape(true);
+  const std::string wider = dir.File("landscape.pdf");
+  EXPECT_EQ(print(fitting + 1, wider), "");
+  ExpectColumnsInTheirRooms(wider, {headings.begin(), headings.begin() + fitting + 1},
+                            {values.begin(), values.begin() + fitting + 1}, landscape);
+}
+
+// With no column chosen nothing prints: Print Selected cannot be pushed while no box is ticked,
+// and a list without columns has none for Print All to choose.
+TEST_F(TransferTest, NothingPrintsWithoutAColumnToPrint) {
+  MakeDatabase({{"T", {{"A", ""}, {"B", ""}}, {{"a1", "b1"}}}, {"Bare", {}, {}}});
+  Open();
+  Choose("T");
+  const std::string pdf = dir.File("none.pdf");
+  bool pushed = true;
+  fw::testing::OnNextModal([&](fw::Window& win) {
+    pushed = fw::testing::Push(win, "Print Selected");
+    if (win.Visible()) EXPECT_TRUE(fw::testing::Push(win, "Do Not Print"));
+  });
+  fw::testing::OnNextPrintDialog(pdf);
+  EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+  EXPECT_FALSE(pushed) << "Print Selected with no box ticked";
+  EXPECT_EQ(fw::testing::PendingPrintHooks(), 1) << "no print dialog";
+  EXPECT_FALSE(fw::FolderItem(pdf).Exists());
+  fw::testing::ClearPrintHooks();
+
+  // A list without columns shows no rows, so Print is not offered; the printer, asked all the
+  // same, finds no column in the grid's one blank heading.
+  Choose("Bare");
+  EXPECT_FALSE(w->Toolbar11->tiPrint->Enabled());
+  AnswerPrintFields({}, "Print All");
+  fw::testing::OnNextPrintDialog(pdf);
+  w->PrintTable();
+  EXPECT_FALSE(fw::FolderItem(pdf).Exists());
+  fw::testing::ClearPrintHooks();
+}
+
+// A shortened value with right-to-left text ends inside its own column, also in the last column,
+// whose room ends at the page's printable edge. Where the text is cut varies from row to row.
+TEST_F(TransferTest, AShortenedRightToLeftValueStaysInItsColumn) {
+  const std::string arabic =
+      "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD9\x83\xD9\x85 \xD9\x81\xD9\x8A "
+      "\xD8\xA8\xD8\xB1\xD9\x86\xD8\xA7\xD9\x85\xD8\xAC \xD8\xA7\xD9\x84\xD8\xAC\xD8\xAF\xD8\xA7"
+      "\xD9\x88\xD9\x84";
+  mwtest::TableSpec t{"RTL", {{"Note", ""}, {"Mid", ""}, {"Last", ""}}, {}};
+  std::string prefix = "r";
+  for (int row = 0; row < 24; ++row, prefix += std::to_string(row % 10))
+    t.rows.push_back({prefix + " " + arabic + " x", "m", prefix + prefix + " " + arabic + " " + arabic + " x"});
+  MakeDatabase({t});
+  Open();
+  Choose("RTL");
+  fw::PrinterSetup setup;  // the window's set-up has the platform's default settings too
+  const double margin = -setup.PageLeft();
+  // A little wider than the page together, so the last column ends at the page's edge.
+  const std::vector<int> widths = {90, 60, setup.Width() - 20 - 150 + 10};
+  for (int c = 0; c < 3; ++c) w->lbItems->Column(c).WidthActual(widths[c]);
+  const std::string pdf = dir.File("rtl.pdf");
+  AnswerPrintFields({}, "Print All");
+  fw::testing::OnNextPrintDialog(pdf);
+  EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+  const auto lines = PdfLines(PdfWords(pdf));
+  ASSERT_EQ(lines.size(), 25u) << "pdftotext (poppler-utils) reads the printed page";
+  ASSERT_EQ(lines[0].size(), 3u);
+  std::vector<double> edges;
+  for (const PdfWord& heading : lines[0]) edges.push_back(heading.left);
+  edges.push_back(margin + setup.Width());
+  int shortened = 0;
+  for (size_t line = 1; line < lines.size(); ++line) {
+    SCOPED_TRACE("row " + std::to_string(line));
+    for (const PdfWord& word : lines[line]) {
+      size_t column = 0;
+      while (column + 1 < 3 && word.left >= edges[column + 1] - 0.5) ++column;
+      EXPECT_LE(word.right, edges[column + 1] - (column + 1 < 3 ? 1 : 0) + 0.5)
+          << word.text << " of column " << column << " passes its end at " << edges[column + 1];
+      if (word.text.find(kEllipsis) != std::string::npos) ++shortened;
+    }
+  }
+  EXPECT_GE(shortened, 2 * 24) << "the values are longer than their columns";
 }

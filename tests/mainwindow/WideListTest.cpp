@@ -162,7 +162,7 @@ TEST_F(WideListTest, EveryColumnOfAWideListIsInTheGridTheExportsAndThePrint) {
   fw::testing::OnNextModal([&offered](fw::Window& win) {
     auto& d = dynamic_cast<wPrintFIelds&>(win);
     offered = d.lbFields->ListCount();
-    for (int row : {256, 257}) d.lbFields->CellState(row, 0, fw::Listbox::Checked);
+    for (int row : {256, 257}) orvtest::ClickCheckBox(*d.lbFields, row);
     EXPECT_TRUE(fw::testing::Push(win, "Print Selected"));
   });
   const std::string pdf = dir.File("wide.pdf");

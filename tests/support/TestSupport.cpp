@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "framework/FolderItem.h"
+#include "framework/Listbox.h"
 #include "framework/Testing.h"
 
 namespace orvtest {
@@ -244,6 +245,17 @@ std::string DesktopOpener::TakeArgument() {
   std::string argument = ReadFile(file);
   std::remove(file.c_str());
   return argument;
+}
+
+void ClickCheckBox(fw::Listbox& list, int row, int column) {
+  int x = 0, y = 0, w = 0, h = 0;
+  list.CellBounds(row, column, x, y, w, h);
+  if (y < list.HeaderHeight() || y + h > list.Height()) {
+    list.ScrollPosition(row);
+    list.CellBounds(row, column, x, y, w, h);
+  }
+  // The box sits at the cell's left, a few pixels in, across the row's middle.
+  fw::testing::Click(list, x + 8, y + h / 2);
 }
 
 }  // namespace orvtest

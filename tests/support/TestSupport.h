@@ -14,6 +14,10 @@
 #include <string>
 #include <thread>
 
+namespace fw {
+class Listbox;
+}
+
 namespace orvtest {
 
 // How long a test waits for what must come (another process's word, a file's arrival, a settle
@@ -164,5 +168,9 @@ class DesktopOpener {
  private:
   std::string folder_, previousPath_;
 };
+
+// A click on the check box of the list's cell (row, column), as a person makes it: the row is
+// scrolled into view first when it is out of sight. The list's window must be showing.
+void ClickCheckBox(fw::Listbox& list, int row, int column = 0);
 
 }  // namespace orvtest

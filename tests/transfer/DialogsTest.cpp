@@ -182,11 +182,18 @@ TEST_F(PrintFieldsTest, ListsTheHeadingsUntickedAndPrintsSelectedInGridOrder) {
   }
   EXPECT_EQ(d.lbFields->Heading(0), "Fields");
   fw::testing::OnNextModal([&](fw::Window&) {
-    d.lbFields->CellState(2, 0, fw::Listbox::Checked);
-    d.lbFields->CellState(0, 0, fw::Listbox::Checked);
+    // Nothing ticked: Print Selected would print nothing, so it cannot be pushed.
+    EXPECT_FALSE(d.btnPrintSelected->Enabled());
+    orvtest::ClickCheckBox(*d.lbFields, 2);
+    EXPECT_TRUE(d.btnPrintSelected->Enabled());
+    orvtest::ClickCheckBox(*d.lbFields, 2);
+    EXPECT_FALSE(d.btnPrintSelected->Enabled()) << "the only tick taken back";
+    EXPECT_FALSE(fw::testing::Push(d, "Print Selected"));
+    orvtest::ClickCheckBox(*d.lbFields, 2);
+    orvtest::ClickCheckBox(*d.lbFields, 0);
     d.lbFields->CellState(1, 0, fw::Listbox::Indeterminate);  // only a full tick counts
     d.lbFields->ListIndex(1);                                 // highlighting chooses nothing
-    fw::testing::Push(d, "Print Selected");
+    EXPECT_TRUE(fw::testing::Push(d, "Print Selected"));
   });
   d.ShowModal();
   EXPECT_EQ(d.result, 2);
@@ -209,10 +216,15 @@ TEST_F(PrintFieldsTest, PrintAllReturnAndTheWaysOut) {
        },
        3, all},
       {"Return presses Print All", [](wPrintFIelds& d) { fw::testing::SendKey(d, kReturn); }, 3, all},
-      {"Print Selected with nothing ticked", [](wPrintFIelds& d) { fw::testing::Push(d, "Print Selected"); }, 2, {}},
+      {"Print Selected with nothing ticked cannot be pushed",
+       [](wPrintFIelds& d) {
+         EXPECT_FALSE(fw::testing::Push(d, "Print Selected"));
+         fw::testing::Push(d, "Do Not Print");
+       },
+       1, {}},
       {"Do Not Print", [](wPrintFIelds& d) { fw::testing::Push(d, "Do Not Print"); }, 1, {}},
       {"Escape in the list", [](wPrintFIelds& d) { fw::testing::SendKey(*d.lbFields, kEscape); }, 1, {}},
-      {"Escape at a button", [](wPrintFIelds& d) { fw::testing::SendKey(*d.btnPrintSelected, kEscape); }, 1, {}},
+      {"Escape at a button", [](wPrintFIelds& d) { fw::testing::SendKey(*d.btnPrintAll, kEscape); }, 1, {}},
       {"Close box", [](wPrintFIelds& d) { fw::testing::CloseBox(d); }, 1, {}},
   };
   for (const auto& way : ways) {

@@ -101,6 +101,17 @@ std::vector<PdfWord> PdfWords(const std::string& pdf) {
 
 const std::string kEllipsis = "\xE2\x80\xA6";
 
+// A list of six Text columns, Alpha to Foxtrot, with one row: each value is its column's initial
+// and `valueEnd`.
+mwtest::TableSpec SixColumns(const std::string& name, const std::string& valueEnd) {
+  mwtest::TableSpec t{name, {}, {{}}};
+  for (const char* n : {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"}) {
+    t.columns.push_back({n, "Text"});
+    t.rows[0].push_back(std::string(1, char(std::tolower(n[0]))) + valueEnd);
+  }
+  return t;
+}
+
 // Whether a printed word shows `full` readably: whole, or shortened to at least two of its first
 // characters and the ellipsis.
 bool ShowsReadably(const std::string& word, const std::string& full) {
@@ -1135,12 +1146,9 @@ TEST_F(TransferTest, PrintingShowsLineBreaksAndTabsAsBlanks) {
 // page's right edge; wider, every one is narrowed by the same factor so that the last ends at the
 // page's edge. No column is left off the page.
 TEST_F(TransferTest, PrintAllPutsEveryColumnOnThePage) {
-  const std::vector<std::string> names = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
-  mwtest::TableSpec t{"Wide", {}, {{}}};
-  for (const std::string& n : names) {
-    t.columns.push_back({n, "Text"});
-    t.rows[0].push_back(std::string(1, char(std::tolower(n[0]))) + "1");
-  }
+  const mwtest::TableSpec t = SixColumns("Wide", "1");
+  std::vector<std::string> names;
+  for (const auto& column : t.columns) names.push_back(column.first);
   MakeDatabase({t});
   Open();
   Choose("Wide");
@@ -1203,12 +1211,9 @@ TEST_F(TransferTest, PrintAllPutsEveryColumnOnThePage) {
 // the page: a first column dragged over the whole grid leaves the five others no width there, yet
 // they print at the right of the page; three narrow columns of two hundred share the page's width.
 TEST_F(TransferTest, EveryPrintedColumnIsReadableInARoomOfItsOwn) {
-  const std::vector<std::string> six = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
-  mwtest::TableSpec sixList{"Six", {}, {{}}};
-  for (const std::string& n : six) {
-    sixList.columns.push_back({n, "Text"});
-    sixList.rows[0].push_back(std::string(1, char(std::tolower(n[0]))) + "1value");
-  }
+  const mwtest::TableSpec sixList = SixColumns("Six", "1value");
+  std::vector<std::string> six;
+  for (const auto& column : sixList.columns) six.push_back(column.first);
   mwtest::TableSpec wide{"Wide", {}, {{}}};
   for (int c = 1; c <= 200; ++c) {
     wide.columns.push_back({"H" + std::to_string(c), ""});
@@ -1404,7 +1409,7 @@ TEST_F(TransferTest, AShortenedRightToLeftValueStaysInItsColumn) {
   std::vector<double> edges;
   for (const PdfWord& heading : lines[0]) edges.push_back(heading.left);
   edges.push_back(margin + setup.Width());
-  int shortened = 0;
+  int shortened = 0;  // rows with a shortened value
   for (size_t line = 1; line < lines.size(); ++line) {
     SCOPED_TRACE("row " + std::to_string(line));
     for (const PdfWord& word : lines[line]) {
@@ -1412,8 +1417,9 @@ TEST_F(TransferTest, AShortenedRightToLeftValueStaysInItsColumn) {
       while (column + 1 < 3 && word.left >= edges[column + 1] - 0.5) ++column;
       EXPECT_LE(word.right, edges[column + 1] - (column + 1 < 3 ? 1 : 0) + 0.5)
           << word.text << " of column " << column << " passes its end at " << edges[column + 1];
-      if (word.text.find(kEllipsis) != std::string::npos) ++shortened;
     }
+    shortened += std::any_of(lines[line].begin(), lines[line].end(),
+                             [](const PdfWord& word) { return word.text.find(kEllipsis) != std::string::npos; });
   }
-  EXPECT_GE(shortened, 2 * 24) << "the values are longer than their columns";
+  EXPECT_EQ(shortened, 24) << "the values are longer than their columns";
 }

@@ -1348,6 +1348,14 @@ TEST_F(TransferTest, ColumnsThatCannotAllBeReadableOnThePagePrintNothingAndSaySo
   EXPECT_EQ(print(fitting + 1, wider), "");
   ExpectColumnsInTheirRooms(wider, {headings.begin(), headings.begin() + fitting + 1},
                             {values.begin(), values.begin() + fitting + 1}, landscape);
+  // Already landscape, the page has no wider way to turn: fewer columns is the advice left.
+  const std::string allWide = dir.File("all-landscape.pdf");
+  const std::string saidWide = print(30, allWide);
+  EXPECT_FALSE(fw::FolderItem(allWide).Exists());
+  ASSERT_TRUE(std::regex_match(saidWide, m, std::regex("Only (\\d+) of the 30 chosen columns fit on this page\\.\\|"
+                                                       "Nothing was printed\\. Choose fewer columns\\.")))
+      << saidWide;
+  EXPECT_GT(std::stoi(m[1].str()), fitting + 1);
 }
 
 // With no column chosen nothing prints: Print Selected cannot be pushed while no box is ticked,

@@ -233,8 +233,9 @@ void Window1::PrintTable() {
   const std::vector<int> edges = PrintedEdges(*g, fields);
   if (edges.empty()) {
     const int fitting = PrintableColumns(*g);
+    const bool landscape = g->Width() > g->Height();
     g.reset();
-    ShowColumnsDoNotFit(fitting, static_cast<int>(fields.size()));
+    ShowColumnsDoNotFit(fitting, static_cast<int>(fields.size()), landscape);
     return;
   }
   int y = 20;
@@ -305,13 +306,15 @@ std::vector<int> Window1::PrintedEdges(const fw::Graphics& g, const std::vector<
   return edges;
 }
 
-void Window1::ShowColumnsDoNotFit(int fitting, int chosen) {
+void Window1::ShowColumnsDoNotFit(int fitting, int chosen, bool landscape) {
   const std::string of = " of the " + fw::Str(chosen) + " chosen columns ";
+  // A page that is already landscape has no wider way to turn.
   DBModule::ShowError(fitting == 0   ? "None" + of + "fits on this page."
                       : fitting == 1 ? "Only 1" + of + "fits on this page."
                                      : "Only " + fw::Str(fitting) + of + "fit on this page.",
-                      "Nothing was printed. Choose fewer columns, or a landscape page in Page Setup, "
-                      "which has room for more.");
+                      landscape ? "Nothing was printed. Choose fewer columns."
+                                : "Nothing was printed. Choose fewer columns, or a landscape page in Page Setup, "
+                                  "which has room for more.");
 }
 
 int Window1::GetColumnWidth(const std::string& heading) {

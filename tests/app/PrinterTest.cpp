@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/FolderItem.h"
 #include "framework/Graphics.h"
 #include "framework/PrinterSetup.h"
 #include "framework/Screen.h"
@@ -127,6 +128,24 @@ TEST(PrinterSetup, PrintsPagesToPDFAt72UnitsPerInch) {
   std::string pdf = orvtest::ReadFile(path);
   ASSERT_EQ(pdf.rfind("%PDF", 0), 0u);
   EXPECT_EQ(CountPages(pdf), 2);
+}
+
+// A job that nothing was drawn in is never sent: a print to a file leaves no file. Its page can
+// be measured before that is decided.
+TEST(PrinterSetup, AJobNothingWasDrawnInMakesNoFile) {
+  orvtest::TempDir dir;
+  fw::PrinterSetup s;
+  const std::string path = dir.File("untouched.pdf");
+  fw::testing::OnNextPrintDialog(path);
+  {
+    fw::PrinterGraphicsPtr g = fw::OpenPrinterDialog(&s);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Width(), s.Width());
+    EXPECT_GT(g->TextHeight(), 0);
+    EXPECT_GT(g->StringWidth("measured"), 0);
+  }
+  EXPECT_EQ(fw::testing::PendingPrintHooks(), 0);
+  EXPECT_FALSE(fw::FolderItem(path).Exists());
 }
 
 TEST(PrinterSetup, CancelledPrintDialogGivesNoGraphics) {

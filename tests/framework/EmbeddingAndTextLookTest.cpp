@@ -180,6 +180,41 @@ TEST(Graphics, ALineBreakDrawnOnOneLineIsABlank) {
   EXPECT_FALSE(SameOnOneLine("Line one\nLine two", "Line oneLine two", 280, true));
 }
 
+// A shortened text has the room it is given and no more: none at all for a width of 0 or less, and
+// a text with right-to-left letters stays inside its room wherever it is cut.
+TEST(Graphics, AShortenedTextInksOnlyItsRoom) {
+  const std::string arabic =
+      "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD9\x83\xD9\x85 \xD9\x81\xD9\x8A "
+      "\xD8\xA8\xD8\xB1\xD9\x86\xD8\xA7\xD9\x85\xD8\xAC";
+  // The dark pixels of the text drawn at x 10 with that room, left of `from` and from `from` on.
+  auto inked = [](const std::string& text, int room, int from) {
+    Picture pic(400, 30);
+    Graphics& g = pic.Graphics();
+    g.ForeColor(Colors::White);
+    g.FillRect(0, 0, 400, 30);
+    g.ForeColor(Colors::Black);
+    g.DrawString(text, 10, 20, room, true);
+    std::pair<int, int> count{0, 0};
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 400; ++x)
+        if (Brightness(pic.Pixel(x, y)) < 128) ++(x < from ? count.first : count.second);
+    return count;
+  };
+  for (int room : {0, -5}) {
+    SCOPED_TRACE(room);
+    EXPECT_EQ(inked("Wide text that has no room", room, 0), std::make_pair(0, 0));
+  }
+  std::string prefix = "r";
+  for (int cut = 0; cut < 12; ++cut, prefix += "1") {
+    for (int room : {40, 55, 70}) {
+      SCOPED_TRACE(prefix + " in " + std::to_string(room));
+      const auto [inside, outside] = inked(prefix + " " + arabic + " x", room, 10 + room);
+      EXPECT_GT(inside, 10);
+      EXPECT_EQ(outside, 0);
+    }
+  }
+}
+
 TEST(Listbox, ACellWithLineBreaksShowsBlanksAndKeepsItsValue) {
   auto w = std::make_shared<Window>();
   w->SetBounds(0, 0, 320, 120);

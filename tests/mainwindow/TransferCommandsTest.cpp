@@ -101,6 +101,17 @@ std::vector<PdfWord> PdfWords(const std::string& pdf) {
 
 const std::string kEllipsis = "\xE2\x80\xA6";
 
+// A list of six Text columns, Alpha to Foxtrot, with one row: each value is its column's initial
+// and `valueEnd`.
+mwtest::TableSpec SixColumns(const std::string& name, const std::string& valueEnd) {
+  mwtest::TableSpec t{name, {}, {{}}};
+  for (const char* n : {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"}) {
+    t.columns.push_back({n, "Text"});
+    t.rows[0].push_back(std::string(1, char(std::tolower(n[0]))) + valueEnd);
+  }
+  return t;
+}
+
 // Whether a printed word shows `full` readably: whole, or shortened to at least two of its first
 // characters and the ellipsis.
 bool ShowsReadably(const std::string& word, const std::string& full) {
@@ -1136,12 +1147,9 @@ TEST_F(TransferTest, PrintingShowsLineBreaksAndTabsAsBlanks) {
 // page's right edge; wider, every one is narrowed by the same factor so that the last ends at the
 // page's edge. No column is left off the page.
 TEST_F(TransferTest, PrintAllPutsEveryColumnOnThePage) {
-  const std::vector<std::string> names = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
-  mwtest::TableSpec t{"Wide", {}, {{}}};
-  for (const std::string& n : names) {
-    t.columns.push_back({n, "Text"});
-    t.rows[0].push_back(std::string(1, char(std::tolower(n[0]))) + "1");
-  }
+  const mwtest::TableSpec t = SixColumns("Wide", "1");
+  std::vector<std::string> names;
+  for (const auto& column : t.columns) names.push_back(column.first);
   MakeDatabase({t});
   Open();
   Choose("Wide");
@@ -1204,12 +1212,9 @@ TEST_F(TransferTest, PrintAllPutsEveryColumnOnThePage) {
 // the page: a first column dragged over the whole grid leaves the five others no width there, yet
 // they print at the right of the page; three narrow columns of two hundred share the page's width.
 TEST_F(TransferTest, EveryPrintedColumnIsReadableInARoomOfItsOwn) {
-  const std::vector<std::string> six = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
-  mwtest::TableSpec sixList{"Six", {}, {{}}};
-  for (const std::string& n : six) {
-    sixList.columns.push_back({n, "Text"});
-    sixList.rows[0].push_back(std::string(1, char(std::tolower(n[0]))) + "1value");
-  }
+  const mwtest::TableSpec sixList = SixColumns("Six", "1value");
+  std::vector<std::string> six;
+  for (const auto& column : sixList.columns) six.push_back(column.first);
   mwtest::TableSpec wide{"Wide", {}, {{}}};
   for (int c = 1; c <= 200; ++c) {
     wide.columns.push_back({"H" + std::to_string(c), ""});
@@ -1344,6 +1349,14 @@ TEST_F(TransferTest, ColumnsThatCannotAllBeReadableOnThePagePrintNothingAndSaySo
   EXPECT_EQ(print(fitting + 1, wider), "");
   ExpectColumnsInTheirRooms(wider, {headings.begin(), headings.begin() + fitting + 1},
                             {values.begin(), values.begin() + fitting + 1}, landscape);
+  // Already landscape, the page has no wider way to turn: fewer columns is the advice left.
+  const std::string allWide = dir.File("all-landscape.pdf");
+  const std::string saidWide = print(30, allWide);
+  EXPECT_FALSE(fw::FolderItem(allWide).Exists());
+  ASSERT_TRUE(std::regex_match(saidWide, m, std::regex("Only (\\d+) of the 30 chosen columns fit on this page\\.\\|"
+                                                       "Nothing was printed\\. Choose fewer columns\\.")))
+      << saidWide;
+  EXPECT_GT(std::stoi(m[1].str()), fitting + 1);
 }
 
 // With no column chosen nothing prints: Print Selected cannot be pushed while no box is ticked,
@@ -1405,7 +1418,7 @@ TEST_F(TransferTest, AShortenedRightToLeftValueStaysInItsColumn) {
   std::vector<double> edges;
   for (const PdfWord& heading : lines[0]) edges.push_back(heading.left);
   edges.push_back(margin + setup.Width());
-  int shortened = 0;
+  int shortened = 0;  // rows with a shortened value
   for (size_t line = 1; line < lines.size(); ++line) {
     SCOPED_TRACE("row " + std::to_string(line));
     for (const PdfWord& word : lines[line]) {
@@ -1413,8 +1426,9 @@ TEST_F(TransferTest, AShortenedRightToLeftValueStaysInItsColumn) {
       while (column + 1 < 3 && word.left >= edges[column + 1] - 0.5) ++column;
       EXPECT_LE(word.right, edges[column + 1] - (column + 1 < 3 ? 1 : 0) + 0.5)
           << word.text << " of column " << column << " passes its end at " << edges[column + 1];
-      if (word.text.find(kEllipsis) != std::string::npos) ++shortened;
     }
+    shortened += std::any_of(lines[line].begin(), lines[line].end(),
+                             [](const PdfWord& word) { return word.text.find(kEllipsis) != std::string::npos; });
   }
-  EXPECT_GE(shortened, 2 * 24) << "the values are longer than their columns";
+  EXPECT_EQ(shortened, 24) << "the values are longer than their columns";
 }

@@ -7,7 +7,9 @@
 // folder. A later start looks there for them; but by then the path may lead to another folder (the
 // Documents link was made to lead elsewhere), and what the kill left would stay where the program
 // never looks again. So each rewrite notes the places it works at before it makes anything there,
-// and drops the note when it ends. A note holds those paths and nothing else: no data, no key.
+// and drops the note when it ends. A note holds those paths and nothing else (no data, no key),
+// between a first line and a last one of its own: the folder is the user's too, and a start
+// removes there only a file that reads as a whole note.
 //
 // The rewrite holds its note locked (flock) for as long as it runs, so a start tells the note of
 // a rewrite under way, which it leaves alone, from one whose program was killed.
@@ -29,26 +31,38 @@ namespace fw::db {
 
 // A file as the kernel tells it apart from every other one on the machine. Device and inode alone
 // name a file only while it exists: once it is deleted, the file system may give its inode to the
-// next file made (ext4 does so often). The time the file was made (statx's birth time), where the
-// file system tells it, sets the new file apart.
+// next file made (ext4 does so often). Two things set the new file apart, where the file system
+// tells them: the time the file was made (statx's birth time), and the handle the file system gives
+// the file for naming it across reboots (name_to_handle_at), which carries the inode's generation,
+// drawn anew each time the inode is given out. ext4 made with 128-byte inodes keeps no birth time
+// but hands out handles. Both stay as they are while the file is written, renamed or chmod-ed, so
+// the copy a rewrite noted is still the noted file whatever moment the rewrite was killed at.
 struct FileId {
+  FileId() = default;
+  FileId(dev_t d, ino_t i) : dev(d), ino(i) {}
+
   dev_t dev = 0;
   ino_t ino = 0;
   bool born = false;  // the birth time below is known
   int64_t bornSec = 0;
   uint32_t bornNsec = 0;
+  // The file system's handle: its type, a colon and its bytes in hexadecimal; empty where the file
+  // system gives none (ramfs, which never gives an inode number out again).
+  std::string handle;
 
   bool SameInode(const FileId& other) const { return dev == other.dev && ino == other.ino; }
   // True when `now`, what the kernel tells of a file today, is the file this identity was taken
-  // of: where a birth time was noted, `now` must have the same one.
+  // of: what was noted beside the inode (a birth time, a handle), `now` must have the same.
   bool Is(const FileId& now) const {
-    return SameInode(now) && (!born || (now.born && bornSec == now.bornSec && bornNsec == now.bornNsec));
+    return SameInode(now) && (!born || (now.born && bornSec == now.bornSec && bornNsec == now.bornNsec)) &&
+           (handle.empty() || handle == now.handle);
   }
 };
 
 // What stands at `name` in the folder `dir` (AT_FDCWD: a path), with `flags` as fstatat takes them
 // (AT_EMPTY_PATH with "" for the descriptor `dir` itself): its stat in `st`, its identity in `id`.
-// False when nothing can be told of it.
+// False when nothing can be told of it. The file is opened as a path only: no lock the process
+// holds on it (the engine's, on the data file) is dropped by the look.
 bool Identify(int dir, const char* name, int flags, struct stat* st, FileId* id);
 
 class RewriteNote {
@@ -75,7 +89,10 @@ class RewriteNote {
   void Drop();
 
   // Hands what each ended rewrite noted to `clean`, then removes its note. A note another
-  // process holds (its rewrite runs) stays; so does anything but this user's regular files.
+  // process holds (its rewrite runs) stays; so does every file that does not read as a whole note
+  // of the program's own (the user's file under such a name, a note cut short), and anything but
+  // this user's regular files. Notes earlier versions wrote (places, then devices and inodes, then
+  // birth times, without a first or a last line) are read as they were.
   static void TakeEnded(const std::function<void(const Noted& noted)>& clean);
 
   // The folder notes are kept in (the program's configuration folder), as the user knows it.

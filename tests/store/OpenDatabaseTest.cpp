@@ -864,7 +864,8 @@ TEST_F(StoreTest, AStartBetweenTheRewritesStepsLeavesItsCopyAndTheRewriteSucceed
 // Notes of rewrites in the configuration folder that lead nowhere harmful: one of a folder that is
 // gone, one of a folder of another user, one whose text is no list of paths, one cut short while
 // it was written, and one a rewrite that runs holds. A start removes nothing through them but the
-// notes of ended rewrites, and opens the data file.
+// notes of ended rewrites (the two files that read as no whole note may be the user's, and stay),
+// and opens the data file.
 TEST_F(StoreTest, NotesOfRewritesThatLeadNowhereHarmfulChangeNothingAtTheStart) {
   MakeProtectedFile(DataPath(), "s3cret pw");
   const std::string prefs = home.Path() + "/Preferences/", theirs = home.File("theirs"), running = home.File("running");
@@ -891,7 +892,8 @@ TEST_F(StoreTest, NotesOfRewritesThatLeadNowhereHarmfulChangeNothingAtTheStart) 
   auto msgs = Run([&] { opened = DBModule::OpenDatabase(); });
   EXPECT_TRUE(opened);
   EXPECT_TRUE(msgs.empty());
-  EXPECT_EQ(FilesIn(prefs), std::vector<std::string>{".orvanta-rewrite-held01"});
+  EXPECT_EQ(FilesIn(prefs), (std::vector<std::string>{".orvanta-rewrite-cut001.new", ".orvanta-rewrite-held01",
+                                                       ".orvanta-rewrite-text01"}));
   EXPECT_EQ(orvtest::ReadFile(running + "/OvData.db.rewrite"), "the copy of a rewrite that runs");
   if (root) {
     EXPECT_EQ(orvtest::ReadFile(theirs + "/OvData.db.rewrite"), "this user's file in another user's folder");

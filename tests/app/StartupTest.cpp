@@ -629,88 +629,85 @@ const UnreadableSettings kUnreadableSettings[] = {
 
 class UnreadableSettingsTest : public ::testing::TestWithParam<UnreadableSettings> {};
 
-// Child-process body: two starts over an unreadable settings file, the user placing the window in
-// the first and closing it. Ends the process with the verdict, as above.
-void StartTwiceOverUnreadableSettings(const UnreadableSettings& k) {
+// Ends a child process with the verdict of `checks`, run with a home folder that holds an empty
+// Preferences folder: 0 when all held, else 1 with what failed on the error output.
+[[noreturn]] void EndWithVerdict(const std::function<void(const std::string& home)>& checks) {
   ::testing::TestPartResultArray failures;
   {
     ::testing::ScopedFakeTestPartResultReporter record(&failures);
     orvtest::TempDir dir;
     const std::string home = fs::canonical(dir.Path()).string();
     fs::create_directories(home + "/Preferences");
-    const std::string prefs = PrefsIn(home);
-    k.make(prefs);
-    const auto before = Contents(home + "/Preferences");
-    const bool moved = *k.keptAs != 0;
-    const std::string message = "The settings file " + prefs + " could not be read.";
-
-    const ProgramRun first = RunWholeProgram(home, [](Window1& w) {
-      w.SetBounds(130, 140, 760, 520);
-      fw::testing::CloseBox(w);
-    });
-    EXPECT_TRUE(first.opened);
-    EXPECT_EQ(first.shown, std::vector<std::string>{message});
-    const std::string name = std::string(kAppIdentifier) + ".plist";
-    const std::string explained = first.explained.empty() ? "" : first.explained[0];
-    if (moved) {
-      EXPECT_NE(explained.find("kept as " + name + k.keptAs), std::string::npos) << explained;
-      EXPECT_NE(explained.find("from now on"), std::string::npos) << explained;
-    } else {
-      EXPECT_NE(explained.find("moved away"), std::string::npos) << explained;
-    }
-    // Every byte is still in the folder, under the name the message gives.
-    auto after = Contents(home + "/Preferences");
-    if (moved) {
-      EXPECT_EQ(after[name + k.keptAs], before.at(name));
-      after.erase(name + k.keptAs);
-      EXPECT_EQ(after.count(name), 1u) << "the settings are kept in a new file";
-      after.erase(name);
-      auto others = before;
-      others.erase(name);
-      EXPECT_EQ(after, others);
-    } else {
-      EXPECT_EQ(after, before);
-    }
-
-    int left = 0, top = 0, width = 0, height = 0;
-    const ProgramRun second = RunWholeProgram(home, [&](Window1& w) {
-      left = w.Left(), top = w.Top(), width = w.Width(), height = w.Height();
-    });
-    EXPECT_TRUE(second.opened);
-    if (moved) {
-      EXPECT_EQ(second.shown, std::vector<std::string>{});
-      EXPECT_EQ(std::vector<int>({left, top, width, height}), std::vector<int>({130, 140, 760, 520}))
-          << "the window's place was kept, as the message said";
-    } else {
-      EXPECT_EQ(second.shown, std::vector<std::string>{message});
-      EXPECT_EQ(std::vector<int>({width, height}), std::vector<int>({714, 480})) << "the window has its design";
-      EXPECT_EQ(Contents(home + "/Preferences"), before);
-    }
+    checks(home);
   }
   for (int i = 0; i < failures.size(); ++i) std::fprintf(stderr, "%s\n", failures.GetTestPartResult(i).message());
   _exit(failures.size() == 0 ? 0 : 1);
 }
 
-// Child-process body: a start over a valid settings file (or an empty one) says nothing.
-void StartOverReadableSettings(const std::string& content) {
-  ::testing::TestPartResultArray failures;
-  {
-    ::testing::ScopedFakeTestPartResultReporter record(&failures);
-    orvtest::TempDir dir;
-    const std::string home = fs::canonical(dir.Path()).string();
-    fs::create_directories(home + "/Preferences");
-    orvtest::WriteFile(PrefsIn(home), content);
-    int left = 0;
-    const ProgramRun run = RunWholeProgram(home, [&](Window1& w) { left = w.Left(); });
-    EXPECT_TRUE(run.opened);
-    EXPECT_EQ(run.shown, std::vector<std::string>{});
-    if (!content.empty()) {
-      EXPECT_EQ(left, 120);
-    }
-    EXPECT_EQ(Contents(home + "/Preferences").size(), 1u);
+// Child-process body: two starts over an unreadable settings file, the user placing the window in
+// the first and closing it.
+void StartTwiceOverUnreadableSettings(const UnreadableSettings& k, const std::string& home) {
+  const std::string prefs = PrefsIn(home);
+  k.make(prefs);
+  const auto before = Contents(home + "/Preferences");
+  const bool moved = *k.keptAs != 0;
+  const std::string message = "The settings file " + prefs + " could not be read.";
+
+  const ProgramRun first = RunWholeProgram(home, [](Window1& w) {
+    w.SetBounds(130, 140, 760, 520);
+    fw::testing::CloseBox(w);
+  });
+  EXPECT_TRUE(first.opened);
+  EXPECT_EQ(first.shown, std::vector<std::string>{message});
+  const std::string name = std::string(kAppIdentifier) + ".plist";
+  const std::string explained = first.explained.empty() ? "" : first.explained[0];
+  if (moved) {
+    EXPECT_NE(explained.find("kept as " + name + k.keptAs), std::string::npos) << explained;
+    EXPECT_NE(explained.find("from now on"), std::string::npos) << explained;
+  } else {
+    EXPECT_NE(explained.find("moved away"), std::string::npos) << explained;
   }
-  for (int i = 0; i < failures.size(); ++i) std::fprintf(stderr, "%s\n", failures.GetTestPartResult(i).message());
-  _exit(failures.size() == 0 ? 0 : 1);
+  // Every byte is still in the folder, under the name the message gives.
+  auto after = Contents(home + "/Preferences");
+  if (moved) {
+    EXPECT_EQ(after[name + k.keptAs], before.at(name));
+    after.erase(name + k.keptAs);
+    EXPECT_EQ(after.count(name), 1u) << "the settings are kept in a new file";
+    after.erase(name);
+    auto others = before;
+    others.erase(name);
+    EXPECT_EQ(after, others);
+  } else {
+    EXPECT_EQ(after, before);
+  }
+
+  int left = 0, top = 0, width = 0, height = 0;
+  const ProgramRun second = RunWholeProgram(home, [&](Window1& w) {
+    left = w.Left(), top = w.Top(), width = w.Width(), height = w.Height();
+  });
+  EXPECT_TRUE(second.opened);
+  if (moved) {
+    EXPECT_EQ(second.shown, std::vector<std::string>{});
+    EXPECT_EQ(std::vector<int>({left, top, width, height}), std::vector<int>({130, 140, 760, 520}))
+        << "the window's place was kept, as the message said";
+  } else {
+    EXPECT_EQ(second.shown, std::vector<std::string>{message});
+    EXPECT_EQ(std::vector<int>({width, height}), std::vector<int>({714, 480})) << "the window has its design";
+    EXPECT_EQ(Contents(home + "/Preferences"), before);
+  }
+}
+
+// Child-process body: a start over a valid settings file (or an empty one) says nothing.
+void StartOverReadableSettings(const std::string& content, const std::string& home) {
+  orvtest::WriteFile(PrefsIn(home), content);
+  int left = 0;
+  const ProgramRun run = RunWholeProgram(home, [&](Window1& w) { left = w.Left(); });
+  EXPECT_TRUE(run.opened);
+  EXPECT_EQ(run.shown, std::vector<std::string>{});
+  if (!content.empty()) {
+    EXPECT_EQ(left, 120);
+  }
+  EXPECT_EQ(Contents(home + "/Preferences").size(), 1u);
 }
 
 }  // namespace
@@ -719,7 +716,9 @@ void StartOverReadableSettings(const std::string& content) {
 // folder, and the window's place then does what the message said at the next start.
 TEST_P(UnreadableSettingsTest, TheStartNamesTheFileAndTheNextStartKeepsWhatItPromised) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(StartTwiceOverUnreadableSettings(GetParam()), ::testing::ExitedWithCode(0), "");
+  const UnreadableSettings k = GetParam();
+  EXPECT_EXIT(EndWithVerdict([&](const std::string& home) { StartTwiceOverUnreadableSettings(k, home); }),
+              ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettingsTest, ::testing::ValuesIn(kUnreadableSettings),
@@ -727,8 +726,10 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettingsTest, ::testing::ValuesIn(kUnr
 
 TEST(Startup, AValidOrEmptySettingsFileGivesNoMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(StartOverReadableSettings(ValidSettings(120)), ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(StartOverReadableSettings(""), ::testing::ExitedWithCode(0), "");
+  for (const std::string& content : {ValidSettings(120), std::string()}) {
+    EXPECT_EXIT(EndWithVerdict([&](const std::string& home) { StartOverReadableSettings(content, home); }),
+                ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(Finalisation, ReleasesEveryAboutBoxWhileTheApplicationStillExists) {

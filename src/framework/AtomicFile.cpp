@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,27 @@ std::string WriteTarget(const std::string& path) {
     if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return "";
     std::string link(buf, static_cast<size_t>(n));
     p = link[0] == '/' ? link : FolderOf(p) + "/" + link;
+  }
+  return "";
+}
+
+std::string MoveAside(const std::string& path, const std::string& suffix) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string to = path + suffix + (n == 1 ? std::string() : "-" + std::to_string(n));
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return to;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return "";
+    // A file system that cannot rename without replacing: a second name, made only where none is,
+    // then the first one removed.
+    if (::link(path.c_str(), to.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return "";
+    }
+    if (::unlink(path.c_str()) == 0) return to;
+    ::unlink(to.c_str());
+    return "";
   }
   return "";
 }

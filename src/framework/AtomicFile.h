@@ -59,6 +59,11 @@ void RemoveAbandonedSaves(const std::vector<std::string>& paths);
 // see: its own, and every one for root). A leftover some process still writes is in use, not left.
 bool OpenInAProcess(const struct stat& st);
 
+// Gives the regular file at `path` (a link is none) the first free name of `path` + `suffix`,
+// then `path` + `suffix` + "-2", "-3" ..., never one another file holds: the file keeps its bytes,
+// and its place is free. The new path, or "" when nothing was moved.
+std::string MoveAside(const std::string& path, const std::string& suffix);
+
 class AtomicFile {
  public:
   // Opens the temporary file; IsOpen is false when the folder cannot take it, an existing target

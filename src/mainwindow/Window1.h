@@ -207,6 +207,7 @@ class Window1 : public fw::Window {
   void CreateControlsStep();
   fw::MenuItem* MenuNamed(const std::string& name) const;
   void PlaceSearchField();
+  void SayPreferencesUnread(const fw::FolderItemPtr& file);
   void StoreBounds();  // the window's bounds into the preferences, not saved yet
   void WriteBounds();
   bool TableChosen() const;

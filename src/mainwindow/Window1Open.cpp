@@ -24,6 +24,7 @@ void Window1::Event_Open() {
   fw::FolderItemPtr prefsFile = fw::SpecialFolder::Preferences()->Child(std::string(kAppIdentifier) + ".plist");
   plist::RemoveAbandonedSaves(prefsFile);
   prefs = std::make_shared<plist>(prefsFile);
+  if (prefs->LeftUnread()) SayPreferencesUnread(prefsFile);
 
   if (DBModule::OpenDatabase()) {
     DBModule::DisplayLists(*lbSource);
@@ -64,6 +65,25 @@ void Window1::Event_Open() {
   chkbuttons();
   if (auto* app = fw::App::Current()) app->AutoQuit(true);
   fw::Window::Event_Open();
+}
+
+// A settings file that could not be read is named once, before anything else is asked of the
+// user, with what follows for the window's place and the toolbar: kept in a new file once the
+// unreadable one is moved aside under a name of its own, or not kept while it stays in the way.
+void Window1::SayPreferencesUnread(const fw::FolderItemPtr& file) {
+  const std::string settings = "the window's position and size and the toolbar setting";
+  std::string explanation;
+  if (fw::FolderItemPtr kept = prefs->SetAside()) {
+    explanation = "It is kept as " + kept->Name() + " in the same folder. Orvanta starts with its standard window " +
+                  "and from now on keeps " + settings + " in a new settings file.";
+  } else if (file->Directory()) {
+    explanation = "It is a folder, not a file, and is left as it is. Orvanta starts with its standard window and "
+                  "keeps " + settings + " only once the folder has been moved away.";
+  } else {
+    explanation = "It is left as it is. Orvanta starts with its standard window and keeps " + settings +
+                  " only once the file can be read or has been moved away.";
+  }
+  DBModule::ShowError("The settings file " + file->AbsolutePath() + " could not be read.", explanation);
 }
 
 void Window1::FollowDataFile() {

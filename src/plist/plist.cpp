@@ -80,6 +80,8 @@ void plist::Load(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallbac
   if (root && root.use_count() > 1) root->DetachDocument();
   root = std::make_shared<plistDict>();
   notPlist_ = false;
+  unread_.reset();
+  unreadContent_ = false;
   savePath = file;
   fw::FolderItemPtr source = file && file->Exists() ? file : fallback;
   if (!source || !source->Exists()) {
@@ -101,7 +103,11 @@ void plist::Load(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallbac
   }
   // A file not read whole may still be what the user had (valid XML on one line, with its root
   // indented, or with values the line reader cannot take): it is never saved over in this run.
-  if (!LoadFrom(in.get(), *source) && source == file) savePath.reset();
+  if (!LoadFrom(in.get(), *source) && source == file) {
+    savePath.reset();
+    unread_ = file;
+    unreadContent_ = true;
+  }
 }
 
 // A binary file is read through a converted copy beside it, which is removed again once read;
@@ -117,10 +123,13 @@ bool plist::LoadBinary(const fw::FolderItemPtr& source) {
   if (!copy->Exists() && source->CopyFileTo(*copy)) {
     fw::Shell sh;
     sh.Execute("plutil -convert xml1 " + copy->ShellPath());
-    // A file plutil refuses is unreadable: what the copy still holds is no property list.
+    // A file plutil refuses (its one failing status) is unreadable for what it holds: the copy is
+    // still no property list. A plutil that could not run says nothing of the file.
+    unreadContent_ = sh.ErrorCode() == 1;
     in = sh.ErrorCode() == 0 ? fw::TextInputStream::Open(copy) : nullptr;
   }
   const bool read = in != nullptr && LoadFrom(in.get(), *source);
+  if (in && !read) unreadContent_ = true;
   in.reset();
   // A copy cut short by a full disk goes as well as a whole one.
   copy->Delete();
@@ -145,8 +154,28 @@ void plist::StartEmpty(const std::string& why) {
 void plist::LeaveUnread(const fw::FolderItemPtr& file, const fw::FolderItemPtr& source) {
   StartEmpty(source->AbsolutePath() + " could not be read");
   org.reset();
-  if (source == file) savePath.reset();
-  else isBinary = false;
+  if (source == file) {
+    savePath.reset();
+    unread_ = file;
+  } else {
+    isBinary = false;
+  }
+}
+
+fw::FolderItemPtr plist::SetAside() {
+  if (!unread_ || !unreadContent_) return nullptr;
+  const std::string kept = fw::MoveAside(unread_->AbsolutePath(), ".unreadable");
+  if (kept.empty()) return nullptr;
+  // The place is free now: the first save writes a fresh text document there.
+  if (root && root.use_count() > 1) root->DetachDocument();
+  root = std::make_shared<plistDict>();
+  savePath = unread_;
+  unread_.reset();
+  isBinary = false;
+  org.reset();
+  notPlist_ = false;
+  StartEmpty(savePath->AbsolutePath() + " could not be read; it is kept as " + kept);
+  return fw::FolderItem::FromPath(kept);
 }
 
 // Reads the header lines up to the root's "<dict>", then the tree; a stream that holds no root

@@ -45,6 +45,16 @@ class plist {
   bool FindNext(const std::string& text);
   void ClearSearch(const plistDictPtr& node);
 
+  // The file given is there but was left unread (Load): the document holds the defaults and saves
+  // nothing over the file. The program says so at its start.
+  bool LeftUnread() const { return unread_ != nullptr; }
+  // Moves a file left unread for what it holds (no property list, cut short, nested too deep, a
+  // binary file plutil refuses) aside to "<name>.unreadable" ("-2", "-3" ... when that name is
+  // taken; nothing is ever replaced), and saves a fresh document at its place from then on. The
+  // file it is now; nullptr when it stays where it is: a file that could not be read at all (a
+  // folder, a named pipe, no permission, a copy refused), a symbolic link, a rename refused.
+  fw::FolderItemPtr SetAside();
+
   // Removes what saves of `file` (and of its readable copy) left when a kill stopped them midway;
   // a save of a running process keeps its file. Meant for the start, before the file is read.
   static void RemoveAbandonedSaves(const fw::FolderItemPtr& file);
@@ -64,4 +74,6 @@ class plist {
   bool ReadStructure(const plistDictPtr& node, const std::string& text, const std::string& mode);
   std::string lastSearch;
   bool notPlist_ = false;  // the file read held no root dictionary: a save writes a fresh document
+  fw::FolderItemPtr unread_;     // the file given, when it was left unread
+  bool unreadContent_ = false;   // ... for what it holds, not for want of a way to read it
 };

@@ -24,6 +24,7 @@
 #include "app/FileTypes1.h"
 #include "app/Startup.h"
 #include "framework/AppleMenuItem.h"
+#include "framework/AtomicFile.h"
 #include "framework/PushButton.h"
 #include "framework/FolderItem.h"
 #include "framework/MessageDialog.h"
@@ -364,27 +365,34 @@ namespace {
 struct ProgramRun {
   int code = -1;
   bool opened = false;
-  std::vector<std::string> shown;
+  std::vector<std::string> shown, explained;
 };
-ProgramRun RunWholeProgram(const std::string& home) {
+// `onceOpen` is what the user does in the main window before the program is asked to quit.
+ProgramRun RunWholeProgram(const std::string& home, const std::function<void(Window1&)>& onceOpen = nullptr) {
   ProgramRun run;
   fw::testing::SetHomeForSpecialFolders(home);
   for (int i = 0; i < 3; ++i)
     fw::testing::OnNextModal([&run](fw::Window& w) {
       fw::MessageDialog* d = fw::MessageDialog::FromWindow(w);
       run.shown.push_back(d ? d->Message() : "<unexpected window>");
+      run.explained.push_back(d ? d->Explanation() : "");
       if (d)
         d->Push(d->ActionButton());
       else
         w.Hide();
     });
   std::function<void()> quitOnceOpen = [&] {
-    if (QThread::currentThread()->loopLevel() > 1) {
+    // A message at the start runs its own loop before the program's has begun.
+    if (QThread::currentThread()->loopLevel() > 1 || fw::Window::ModalLoopsRunning() > 0) {
       QTimer::singleShot(10, quitOnceOpen);
       return;
     }
     fw::App* app = fw::App::Current();
-    for (fw::Window* w : app->Windows()) run.opened = run.opened || (dynamic_cast<Window1*>(w) && w->Visible());
+    Window1* main = nullptr;
+    for (fw::Window* w : app->Windows())
+      if (auto* mw = dynamic_cast<Window1*>(w); mw && mw->Visible()) main = mw;
+    run.opened = main != nullptr;
+    if (main && onceOpen) onceOpen(*main);
     app->Quit(0);
   };
   QTimer::singleShot(0, quitOnceOpen);
@@ -439,8 +447,8 @@ struct SizeLimitCase {
 void PrintTo(const SizeLimitCase& k, std::ostream* os) { *os << k.name; }
 
 const SizeLimitCase kSizeLimits[] = {
-    // Reading a binary preferences file copies it: the copy is refused, and the window opens with its
-    // design, the file kept as it is.
+    // Reading a binary preferences file copies it: the copy is refused, the start says the file could
+    // not be read, and the window opens with its design, the file kept as it is.
     {"BinaryPreferencesPastTheLimit", 100000,
      [](const std::string& home, const std::string&) {
        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
@@ -454,7 +462,7 @@ const SizeLimitCase kSizeLimits[] = {
        EXPECT_EQ(bytes.rfind("bplist", 0), 0u);
        EXPECT_GT(bytes.size(), 200000u);
      },
-     nullptr, true},
+     "The settings file ", true},
     // The first start's copy of the seed is refused: the start says so and makes nothing.
     {"SeedPastTheLimit", 16384,
      [](const std::string&, const std::string& seeds) { MakeDatabaseAt(seeds + "/OvData.db", "Starter", 1, 60000); },
@@ -567,6 +575,161 @@ void StartOverSeedLeftovers() {
 TEST(Startup, TheStartRemovesSeedCopiesThatEndedStartsLeft) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(StartOverSeedLeftovers(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// What lies at the settings file's place before a start; the window's place the user gives it then.
+struct UnreadableSettings {
+  const char* name;
+  void (*make)(const std::string& prefs);
+  // Where the file's bytes are after the start: its own place ("") or the name it is kept under.
+  const char* keptAs;
+};
+void PrintTo(const UnreadableSettings& k, std::ostream* os) { *os << k.name; }
+
+std::string ValidSettings(int left) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n"
+         "\t<key>Left</key>\n\t<integer>" + std::to_string(left) + "</integer>\n"
+         "\t<key>Top</key>\n\t<integer>140</integer>\n\t<key>ShowToolBar</key>\n\t<string>Y</string>\n"
+         "</dict>\n</plist>\n";
+}
+
+const UnreadableSettings kUnreadableSettings[] = {
+    {"ALineOfText", [](const std::string& prefs) { orvtest::WriteFile(prefs, "window at the left\n"); },
+     ".unreadable"},
+    {"CutShortAfter200Bytes",
+     [](const std::string& prefs) { orvtest::WriteFile(prefs, ValidSettings(120).substr(0, 200)); }, ".unreadable"},
+    {"BinaryThatIsNoPropertyList",
+     [](const std::string& prefs) { orvtest::WriteFile(prefs, "bplist00" + std::string(60, '\x7f')); },
+     ".unreadable"},
+    // An earlier start's kept file is never replaced: the next free name is taken.
+    {"KeptNameTaken",
+     [](const std::string& prefs) {
+       orvtest::WriteFile(prefs + ".unreadable", "kept by an earlier start");
+       orvtest::WriteFile(prefs, "window at the left\n");
+     },
+     ".unreadable-2"},
+    // A folder is not the program's to move: it stays, and the message says the settings wait for it.
+    {"AFolder",
+     [](const std::string& prefs) {
+       fs::create_directories(prefs);
+       orvtest::WriteFile(prefs + "/inside", "the user's");
+     },
+     ""},
+    // Nor is a link the user made: it keeps leading where it led.
+    {"ALinkToAFileThatIsNoPropertyList",
+     [](const std::string& prefs) {
+       orvtest::WriteFile(fw::FolderOf(prefs) + "/kept elsewhere.plist", "window at the left\n");
+       fs::create_symlink("kept elsewhere.plist", prefs);
+     },
+     ""},
+};
+
+class UnreadableSettingsTest : public ::testing::TestWithParam<UnreadableSettings> {};
+
+// Ends a child process with the verdict of `checks`, run with a home folder that holds an empty
+// Preferences folder: 0 when all held, else 1 with what failed on the error output.
+[[noreturn]] void EndWithVerdict(const std::function<void(const std::string& home)>& checks) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter record(&failures);
+    orvtest::TempDir dir;
+    const std::string home = fs::canonical(dir.Path()).string();
+    fs::create_directories(home + "/Preferences");
+    checks(home);
+  }
+  for (int i = 0; i < failures.size(); ++i) std::fprintf(stderr, "%s\n", failures.GetTestPartResult(i).message());
+  _exit(failures.size() == 0 ? 0 : 1);
+}
+
+// Child-process body: two starts over an unreadable settings file, the user placing the window in
+// the first and closing it.
+void StartTwiceOverUnreadableSettings(const UnreadableSettings& k, const std::string& home) {
+  const std::string prefs = PrefsIn(home);
+  k.make(prefs);
+  const auto before = Contents(home + "/Preferences");
+  const bool moved = *k.keptAs != 0;
+  const std::string message = "The settings file " + prefs + " could not be read.";
+
+  const ProgramRun first = RunWholeProgram(home, [](Window1& w) {
+    w.SetBounds(130, 140, 760, 520);
+    fw::testing::CloseBox(w);
+  });
+  EXPECT_TRUE(first.opened);
+  EXPECT_EQ(first.shown, std::vector<std::string>{message});
+  const std::string name = std::string(kAppIdentifier) + ".plist";
+  const std::string explained = first.explained.empty() ? "" : first.explained[0];
+  if (moved) {
+    EXPECT_NE(explained.find("kept as " + name + k.keptAs), std::string::npos) << explained;
+    EXPECT_NE(explained.find("from now on"), std::string::npos) << explained;
+  } else {
+    EXPECT_NE(explained.find("moved away"), std::string::npos) << explained;
+  }
+  // Every byte is still in the folder, under the name the message gives.
+  auto after = Contents(home + "/Preferences");
+  if (moved) {
+    EXPECT_EQ(after[name + k.keptAs], before.at(name));
+    after.erase(name + k.keptAs);
+    EXPECT_EQ(after.count(name), 1u) << "the settings are kept in a new file";
+    after.erase(name);
+    auto others = before;
+    others.erase(name);
+    EXPECT_EQ(after, others);
+  } else {
+    EXPECT_EQ(after, before);
+  }
+
+  int left = 0, top = 0, width = 0, height = 0;
+  const ProgramRun second = RunWholeProgram(home, [&](Window1& w) {
+    left = w.Left(), top = w.Top(), width = w.Width(), height = w.Height();
+  });
+  EXPECT_TRUE(second.opened);
+  if (moved) {
+    EXPECT_EQ(second.shown, std::vector<std::string>{});
+    EXPECT_EQ(std::vector<int>({left, top, width, height}), std::vector<int>({130, 140, 760, 520}))
+        << "the window's place was kept, as the message said";
+  } else {
+    EXPECT_EQ(second.shown, std::vector<std::string>{message});
+    EXPECT_EQ(std::vector<int>({width, height}), std::vector<int>({714, 480})) << "the window has its design";
+    EXPECT_EQ(Contents(home + "/Preferences"), before);
+  }
+}
+
+// Child-process body: a start over a valid settings file (or an empty one) says nothing.
+void StartOverReadableSettings(const std::string& content, const std::string& home) {
+  orvtest::WriteFile(PrefsIn(home), content);
+  int left = 0;
+  const ProgramRun run = RunWholeProgram(home, [&](Window1& w) { left = w.Left(); });
+  EXPECT_TRUE(run.opened);
+  EXPECT_EQ(run.shown, std::vector<std::string>{});
+  if (!content.empty()) {
+    EXPECT_EQ(left, 120);
+  }
+  EXPECT_EQ(Contents(home + "/Preferences").size(), 1u);
+}
+
+}  // namespace
+
+// A settings file the program cannot read is named once at the start, its bytes stay in the
+// folder, and the window's place then does what the message said at the next start.
+TEST_P(UnreadableSettingsTest, TheStartNamesTheFileAndTheNextStartKeepsWhatItPromised) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const UnreadableSettings k = GetParam();
+  EXPECT_EXIT(EndWithVerdict([&](const std::string& home) { StartTwiceOverUnreadableSettings(k, home); }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableSettingsTest, ::testing::ValuesIn(kUnreadableSettings),
+                         [](const ::testing::TestParamInfo<UnreadableSettings>& i) { return std::string(i.param.name); });
+
+TEST(Startup, AValidOrEmptySettingsFileGivesNoMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const std::string& content : {ValidSettings(120), std::string()}) {
+    EXPECT_EXIT(EndWithVerdict([&](const std::string& home) { StartOverReadableSettings(content, home); }),
+                ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(Finalisation, ReleasesEveryAboutBoxWhileTheApplicationStillExists) {

@@ -130,17 +130,23 @@ TEST_F(MainWindowTest, AStoredMinusOneKeepsTheDesignedValue) {
   EXPECT_TRUE(w->ToolbarVisible());
 }
 
-TEST_F(MainWindowTest, APreferencesFileThatIsNoPropertyListIsIgnored) {
+TEST_F(MainWindowTest, APreferencesFileThatIsNoPropertyListIsNamedAndKeptAside) {
   orvtest::WriteFile(PrefsFile(), "this is not a property list");
+  std::string seen;
+  AnswerMessage("OK", &seen);
   Open();
+  EXPECT_EQ(seen, "The settings file " + PrefsFile() + " could not be read.|It is kept as com.hollenby.orvanta.plist"
+                  ".unreadable in the same folder. Orvanta starts with its standard window and from now on keeps "
+                  "the window's position and size and the toolbar setting in a new settings file.");
   EXPECT_EQ(w->Width(), 714);
   EXPECT_TRUE(w->ToolbarVisible());
+  EXPECT_EQ(orvtest::ReadFile(PrefsFile() + ".unreadable"), "this is not a property list");
 }
 
 // Preferences in valid XML that the store's line reader cannot take whole (all on one line, with
 // containers nested on the line of their key, or nested deeper than the store goes) may hold keys
-// the user keeps for other reasons: the window starts with its design, and neither a move nor
-// closing the window replaces them.
+// the user keeps for other reasons: the window starts with its design, the file is kept whole
+// under another name the start gives, and a move and closing the window go to a new file.
 TEST_F(MainWindowTest, PreferencesTheStoreCannotReadAreNeverSavedOver) {
   const std::string entries = "<key>Left</key><integer>120</integer><key>Kept</key><string>yes</string>";
   const std::string header =
@@ -158,14 +164,20 @@ TEST_F(MainWindowTest, PreferencesTheStoreCannotReadAreNeverSavedOver) {
         header + deep + kept + "</dict>\n</plist>\n"}) {
     SCOPED_TRACE(content.substr(0, 400));
     orvtest::WriteFile(PrefsFile(), content);
+    std::string seen;
+    AnswerMessage("OK", &seen);
     Open();
+    EXPECT_NE(seen.find("kept as com.hollenby.orvanta.plist.unreadable "), std::string::npos) << seen;
     EXPECT_EQ(w->Width(), 714);
     EXPECT_TRUE(w->ToolbarVisible());
     EXPECT_TRUE(MovedBy(*w, 20, 10));
     w->ToolbarVisible(false);
     CloseWindow();
-    EXPECT_TRUE(orvtest::ReadFile(PrefsFile()) == content) << orvtest::ReadFile(PrefsFile()).substr(0, 400);
-    EXPECT_EQ(FilesIn(dir.File("Preferences")), 1);
+    const std::string kept = PrefsFile() + ".unreadable";
+    EXPECT_TRUE(orvtest::ReadFile(kept) == content) << orvtest::ReadFile(kept).substr(0, 400);
+    EXPECT_EQ(ReadPrefs(PrefsFile())->root->GetString("ShowToolBar", "?"), "N");
+    EXPECT_EQ(FilesIn(dir.File("Preferences")), 2);
+    std::filesystem::remove(kept);
   }
 }
 
@@ -234,14 +246,19 @@ TEST_F(MainWindowTest, PreferencesAsOtherToolsWriteThemTakeTheWindowsBounds) {
   }
 }
 
-// A named pipe at the preferences file's path: the window opens with its design at once (the pipe's
-// watchdog wakes anything blocked on it after a few seconds, and the test then fails), and neither
-// a move nor closing the window blocks on the pipe or replaces it.
+// A named pipe at the preferences file's path: the start names it, the window opens with its design
+// at once (the pipe's watchdog wakes anything blocked on it after a few seconds, and the test then
+// fails), and neither a move nor closing the window blocks on the pipe or replaces it.
 TEST_F(MainWindowTest, APreferencesPathThatIsANamedPipeIsLeftAlone) {
   std::filesystem::create_directories(std::filesystem::path(PrefsFile()).parent_path());
   orvtest::NamedPipe pipe(PrefsFile());
   ASSERT_TRUE(pipe.Made());
+  std::string seen;
+  AnswerMessage("OK", &seen);
   Open();
+  EXPECT_EQ(seen, "The settings file " + PrefsFile() + " could not be read.|It is left as it is. Orvanta starts "
+                  "with its standard window and keeps the window's position and size and the toolbar setting only "
+                  "once the file can be read or has been moved away.");
   EXPECT_EQ(w->Width(), 714);
   EXPECT_EQ(w->Height(), 480);
   EXPECT_TRUE(w->ToolbarVisible());
@@ -253,8 +270,9 @@ TEST_F(MainWindowTest, APreferencesPathThatIsANamedPipeIsLeftAlone) {
 }
 
 // A binary preferences file is read through a copy; when the kernel refuses that copy (a per-file
-// size limit, as a nearly full disk refuses it), the window starts with its design and works,
-// and neither a move nor closing the window puts the defaults in place of what the user had.
+// size limit, as a nearly full disk refuses it), the start says the file could not be read and
+// stays where it is, the window starts with its design and works, and neither a move nor closing
+// the window puts the defaults in place of what the user had.
 TEST_F(MainWindowTest, ABinaryPreferencesFileThatCouldNotBeReadIsNeverSavedOver) {
   std::string entries = "\t<key>Left</key>\n\t<integer>120</integer>\n";
   for (int i = 0; i < 6000; ++i)
@@ -266,7 +284,10 @@ TEST_F(MainWindowTest, ABinaryPreferencesFileThatCouldNotBeReadIsNeverSavedOver)
   {
     // Only the start meets the limit: what the window saves later could be written whole.
     orvtest::FileSizeLimit limit(200000);
+    std::string seen;
+    AnswerMessage("OK", &seen);
     Open();
+    EXPECT_NE(seen.find("|It is left as it is."), std::string::npos) << seen;
   }
   EXPECT_EQ(w->Width(), 714);
   EXPECT_EQ(w->Height(), 480);

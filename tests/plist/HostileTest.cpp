@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <random>
 
 #include "framework/App.h"
 #include "framework/Clipboard.h"
@@ -652,6 +653,34 @@ TEST_F(Plutil, AValueTheLibraryWouldCutIsRefusedNotAborted) {
     EXPECT_TRUE(doc.error) << which;
     EXPECT_NE(doc.errorMessage.find("left unchanged"), std::string::npos) << doc.errorMessage;
     EXPECT_EQ(orvtest::ReadFile(bin), kept);
+  }
+}
+
+// A file that is neither an XML nor a binary property list is called so, whatever bytes it holds;
+// only a property list whose text holds a NUL is refused for that NUL.
+TEST_F(Plutil, WhatIsNoPropertyListIsCalledSo) {
+  const std::string nul("\0", 1);
+  const std::string notPlist = "not a property list";
+  const std::string hasNul = "holds a text with a NUL character, which the library would cut short; left unchanged";
+  const std::string program = orvtest::ReadFile("/bin/true");
+  ASSERT_EQ(program.rfind("\x7f" "ELF", 0), 0u) << "/bin/true is a program of this system";
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {program, notPlist},
+      {"A note, not a property list.\n", notPlist},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><body>a" + nul + "b</body></html>\n", notPlist},
+      {plisttest::Header() + "\t<key>k</key>\n\t<string>a" + nul + "b</string>\n</dict>\n</plist>\n", hasNul},
+      {OneEntryBinary("\x51k", "\x53" "a" + nul + "b"), hasNul},
+  };
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    std::mt19937 random(seed);
+    std::string bytes(500, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+      if (i % 50 != 7) bytes[i] = static_cast<char>(random() & 0xFF);
+    cases.emplace_back(bytes, notPlist);
+  }
+  for (const auto& [before, why] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(before.substr(0, 40)));
+    ExpectRefused(before, why);
   }
 }
 

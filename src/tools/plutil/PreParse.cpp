@@ -388,6 +388,26 @@ bool XmlCarries(std::string_view text) {
   return true;
 }
 
+bool SetsOutAsPropertyList(std::string_view xml) {
+  size_t at = StartsAt(xml, 0, "\xEF\xBB\xBF") ? 3 : 0;
+  for (;;) {
+    while (at < xml.size() && IsSpace(xml[at])) ++at;
+    if (at >= xml.size() || xml[at] != '<') return false;
+    if (StartsAt(xml, at, "<?")) {
+      at = Past(FindOutsideQuotes(xml, at + 1, "?>"), 2);
+    } else if (StartsAt(xml, at, "<!--")) {
+      at = Past(xml.find("-->", at + 4), 3);
+    } else if (StartsAt(xml, at, "<!DOCTYPE")) {
+      at = DoctypeEnd(xml, at + 9);
+    } else {
+      const std::string_view n = ReadTag(xml, at).name;
+      return n == "plist" || n == "dict" || n == "array" || n == "string" || n == "key" || n == "integer" ||
+             n == "real" || n == "date" || n == "data" || n == "true" || n == "false";
+    }
+    if (at == npos) return false;
+  }
+}
+
 std::string XmlRefusal(std::string_view xml) {
   return Scan(xml).Refusal();
 }

@@ -23,6 +23,12 @@ bool WellFormedUtf8(std::string_view text);
 // tab, line feed and carriage return, and neither U+FFFE nor U+FFFF.
 bool XmlCarries(std::string_view text);
 
+// The text sets out as an XML property list, as the library reads one: after a byte-order mark and
+// blanks, and past XML declarations, processing instructions, comments and a DOCTYPE, its first
+// element is "plist" or a value ("dict", "array", "string", ...). Anything else, a program or bytes
+// at random among them, is no property list, whatever it holds further on.
+bool SetsOutAsPropertyList(std::string_view xml);
+
 // Why an XML property list cannot be converted as it is, or the empty text: arrays and dicts
 // nested deeper than the limit; a string or key that is not well-formed UTF-8 (or refers to a
 // surrogate), holds a character XML cannot, or an entity or character reference that is not

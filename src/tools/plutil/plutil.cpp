@@ -204,6 +204,7 @@ bool BigEndian(const std::string& data, uint64_t at, uint64_t size, uint64_t& ou
   return true;
 }
 
+const std::string kNotPlist = "not a property list";
 const std::string kHasNul = "holds a text with a NUL character, which the library would cut short; left unchanged";
 const std::string kWideInteger = "holds an integer wider than 64 bits; left unchanged";
 const std::string kLoneSurrogate =
@@ -743,8 +744,10 @@ int Convert(const std::string& format, const std::string& path) {
   std::string input, why;
   if (!ReadAll(path, input, why)) return Fail(path, why);
   if (std::string why = BinaryRefusal(input); !why.empty()) return Fail(path, why);
-  // Whatever does not start as a binary property list, the library reads as XML.
+  // Whatever does not start as a binary property list, the library reads as XML. What does not
+  // start as an XML one either is named so before any check of what it holds is told.
   const bool xml = input.compare(0, 8, "bplist00") != 0;
+  if (xml && !plutil::SetsOutAsPropertyList(input)) return Fail(path, kNotPlist);
   // An XML text cannot hold a NUL character; the library cuts a text or a key short at one.
   if (xml && input.find('\0') != std::string::npos) return Fail(path, kHasNul);
   if (xml) ReadLineEndsAsXmlDoes(input);
@@ -752,7 +755,7 @@ int Convert(const std::string& format, const std::string& path) {
     if (std::string why = plutil::XmlRefusal(input); !why.empty()) return Fail(path, why);
   Tree root;
   if (!input.empty()) plist_from_memory(input.data(), static_cast<uint32_t>(input.size()), &root.p);
-  if (!root.p) return Fail(path, "not a property list");
+  if (!root.p) return Fail(path, kNotPlist);
   if (Depth(root.p) > kMaxDepth) return Fail(path, kTooDeep);
   // A date outside the years XML writes is refused as a date either way: written as XML it would
   // be no XML date, and read from XML into a binary file it would give a file that XML readers

@@ -8,8 +8,6 @@
 #include "framework/PopupMenu.h"
 #include "mainwindow/InputBox.h"
 #include "mainwindow/MainWindowFixture.h"
-#include "mainwindow/NewColumn.h"
-#include "mainwindow/wFieldList.h"
 #include "support/SecondProcess.h"
 #include "transfer/CSVRecordSet.h"
 #include "transfer/wExport.h"
@@ -67,15 +65,13 @@ class ExportColumnsTest : public MainWindowTest, public ::testing::WithParamInte
     return html ? ReadHTML(path) : ReadDelimited(path);
   }
 
-  // Database > Add Column... of a Text column.
-  void AddColumn(const std::string& name) {
-    fw::testing::OnNextModal([name](fw::Window& win) {
-      auto* d = dynamic_cast<NewColumn*>(&win);
-      ASSERT_NE(d, nullptr) << "expected the new-column dialog";
-      d->txtColumnName->Text(name);
-      d->btnCreate->Push();
-    });
-    EXPECT_TRUE(ChooseMenu(w->DatabaseAddColumn()));
+  // A list of columns A, B and C with one row, chosen and exported: the connection then keeps the
+  // export's statement compiled under those columns.
+  void ChooseLettersExportedOnce() {
+    MakeDatabase({{"Letters", {{"A", "Text"}, {"B", "Text"}, {"C", "Text"}}, {{"a1", "b1", "c1"}}}});
+    Open();
+    Choose("Letters");
+    EXPECT_EQ(Export(), (Table{{"A", "B", "C"}, {"a1", "b1", "c1"}}));
   }
 
   // Database > New Row... with one value typed into each field, saved.
@@ -89,50 +85,26 @@ class ExportColumnsTest : public MainWindowTest, public ::testing::WithParamInte
     });
     EXPECT_TRUE(ChooseMenu(w->DatabaseNewRow()));
   }
-
-  // Database > Delete Column... of the column `name`, confirmed.
-  void DeleteColumn(const std::string& name) {
-    fw::testing::OnNextModal([this, name](fw::Window& win) {
-      auto* list = dynamic_cast<wFieldList*>(&win);
-      ASSERT_NE(list, nullptr) << "expected the column list";
-      for (int i = 0; i < list->lbFields->ListCount(); ++i)
-        if (list->lbFields->Cell(i, 0) == name) list->lbFields->ListIndex(i);
-      AnswerMessage("Delete");
-      list->btnDelete->Push();
-    });
-    EXPECT_TRUE(ChooseMenu(w->DatabaseDeleteColumn()));
-  }
 };
 
-// A list of columns A, B and C with one row; exported once, so the connection keeps the export's
-// statement compiled under those columns.
-const mwtest::TableSpec kLetters{"Letters", {{"A", "Text"}, {"B", "Text"}, {"C", "Text"}}, {{"a1", "b1", "c1"}}};
-
 TEST_P(ExportColumnsTest, TheFirstExportAfterAddColumnWritesTheNewColumnsValues) {
-  MakeDatabase({kLetters});
-  Open();
-  Choose("Letters");
-  ASSERT_EQ(Export(), (Table{{"A", "B", "C"}, {"a1", "b1", "c1"}}));
-  AddColumn("D");
+  ChooseLettersExportedOnce();
+  mwtest::AnswerNewColumn("D");
+  EXPECT_TRUE(ChooseMenu(w->DatabaseAddColumn()));
   AddRow({"a3", "b3", "c3", "d3"});
   EXPECT_EQ(Export(), (Table{{"A", "B", "C", "D"}, {"a1", "b1", "c1", ""}, {"a3", "b3", "c3", "d3"}}));
 }
 
 TEST_P(ExportColumnsTest, TheFirstExportAfterDeleteColumnWritesOnlyTheColumnsLeft) {
-  MakeDatabase({kLetters});
-  Open();
-  Choose("Letters");
-  ASSERT_EQ(Export(), (Table{{"A", "B", "C"}, {"a1", "b1", "c1"}}));
-  DeleteColumn("B");
+  ChooseLettersExportedOnce();
+  AnswerColumnListDelete("B");
+  EXPECT_TRUE(ChooseMenu(w->DatabaseDeleteColumn()));
   ASSERT_EQ(Headings(), (std::vector<std::string>{"A", "C"}));
   EXPECT_EQ(Export(), (Table{{"A", "C"}, {"a1", "c1"}}));
 }
 
 TEST_P(ExportColumnsTest, AListMadeAgainUnderItsNameExportsItsOwnColumns) {
-  MakeDatabase({kLetters});
-  Open();
-  Choose("Letters");
-  ASSERT_EQ(Export(), (Table{{"A", "B", "C"}, {"a1", "b1", "c1"}}));
+  ChooseLettersExportedOnce();
   AnswerMessage("Delete");
   EXPECT_TRUE(ChooseMenu(w->FileDelete()));
   fw::testing::OnNextModal([](fw::Window& win) {
@@ -142,7 +114,8 @@ TEST_P(ExportColumnsTest, AListMadeAgainUnderItsNameExportsItsOwnColumns) {
     box->btnCreate->Push();
   });
   EXPECT_TRUE(ChooseMenu(w->FIleNew()));
-  AddColumn("X");
+  mwtest::AnswerNewColumn("X");
+  EXPECT_TRUE(ChooseMenu(w->DatabaseAddColumn()));
   AddRow({"x1"});
   EXPECT_EQ(Export(), (Table{{"X"}, {"x1"}}));
 }

@@ -230,12 +230,7 @@ TEST_F(MainWindowTest, AColumnAddedToAListThatLostItsOnlyColumnShowsItsRows) {
   MakeDatabase({{"Notes", {{"Only", ""}}, {{"one"}, {"two"}}}});
   Open();
   Choose("Notes");
-  fw::testing::OnNextModal([this](fw::Window& win) {
-    auto& list = dynamic_cast<wFieldList&>(win);
-    list.lbFields->ListIndex(0);
-    AnswerMessage("Delete");
-    list.btnDelete->Push();
-  });
+  AnswerColumnListDelete("Only");
   EXPECT_TRUE(ChooseMenu(w->DatabaseDeleteColumn()));
   ASSERT_EQ(Headings(), (std::vector<std::string>{" "}));
   EXPECT_EQ(w->lbItems->ListCount(), 0);

@@ -99,16 +99,16 @@ void Window1::AddColumn() {
     dialog->Place = {row->Text, {}};
   }
   dialog->ShowModalWithin(this);
-  if (dialog->result && row) {
+  if (dialog->result && row && lbItems->Heading(0) == " ") {
+    // A list without columns shows none of its rows: it may hold some (its last column was
+    // deleted), and the first column added shows them all. It has no search or sort to keep.
+    DBModule::LoadTable(row->Text, *lbItems, WhereClause, SortClause);
+  } else if (dialog->result && row) {
     std::string column = dialog->txtColumnName->Text();
     // The grid grows in place: rows, tags, selection, search and sort all stay.
     lbItems->HasHeading(true);
-    if (lbItems->Heading(0) == " ") {
-      lbItems->Heading(0, column);
-    } else {
-      lbItems->ColumnCount(lbItems->ColumnCount() + 1);
-      lbItems->Heading(lbItems->ColumnCount() - 1, column);
-    }
+    lbItems->ColumnCount(lbItems->ColumnCount() + 1);
+    lbItems->Heading(lbItems->ColumnCount() - 1, column);
     int last = lbItems->ColumnCount() - 1;
     // The file holds NULL in the new column: each blank cell stands for that.
     for (int i = 0; i < lbItems->ListCount(); ++i) {

@@ -161,17 +161,17 @@ bool Window1::_FileExport_Action() {
   return true;
 }
 
+// The headings are the list's columns as the rows are read, not the grid's: another program may
+// have changed the columns since the grid was loaded.
 void Window1::ExportHTML(const fw::FolderItemPtr& file) {
   std::string text;
-  if (ExportWriter::BuildHTML(GridHeadings(*lbItems), ExportWriter::Query(stTable->Text(), WhereClause, SortClause),
-                              text))
+  if (ExportWriter::BuildHTML(ExportWriter::Query(stTable->Text(), WhereClause, SortClause), text))
     ExportWriter::Deliver(file, text);
 }
 
 void Window1::ExportToCSV(const fw::FolderItemPtr& file, bool header, const std::string& delimiter) {
   std::string text;
-  if (ExportWriter::BuildDelimited(GridHeadings(*lbItems),
-                                   ExportWriter::Query(stTable->Text(), WhereClause, SortClause), header, delimiter,
+  if (ExportWriter::BuildDelimited(ExportWriter::Query(stTable->Text(), WhereClause, SortClause), header, delimiter,
                                    text))
     ExportWriter::Deliver(file, text);
 }

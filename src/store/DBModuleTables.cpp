@@ -11,6 +11,10 @@ std::string Q(const std::string& name) { return fw::db::QuoteIdentifier(name); }
 // A quoted identifier lets the engine take an empty or all-blank name, which then shows as a line
 // or column with no caption that cannot be told apart from the others.
 bool Blank(const std::string& name) { return name.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
+
+// The engine keeps table names that start so, in any capitals, for its own tables. A column may
+// have such a name.
+bool EngineTableName(const std::string& name) { return fw::db::SameName(name.substr(0, 7), "sqlite_"); }
 }  // namespace
 
 bool StoreName(const std::string& name) { return !name.empty() && name[0] == '_'; }
@@ -40,6 +44,10 @@ bool NewList(const std::string& name) {
   // A list given such a name would be hidden from the window from then on while its data stayed.
   if (StoreName(name)) {
     fw::MsgBox("A list name cannot start with \"_\"");
+    return false;
+  }
+  if (EngineTableName(name)) {
+    fw::MsgBox("A list name cannot start with \"sqlite_\"");
     return false;
   }
   db->SQLExecute("create table " + Q(name) + " (_rowid integer primary key)");

@@ -1,5 +1,7 @@
 #include "transfer/ExportWriter.h"
 
+#include <vector>
+
 #include "framework/App.h"
 #include "framework/Clipboard.h"
 #include "framework/Text.h"
@@ -37,9 +39,19 @@ fw::RecordSetPtr Select(const std::string& query) {
   return rs;
 }
 
-// The row id and any other column of the store's own are never in the grid, so they have no heading
-// and their values stay out too.
+// The row id and any other column of the store's own are never shown, so they have no heading and
+// their values stay out too.
 bool IsHidden(const fw::DatabaseFieldPtr& f) { return f && DBModule::StoreName(f->Name()); }
+
+// The names of the fields written, in their order: the headings come from where the values come
+// from, so each value stands under its own column's name even when the grid shows columns the list
+// no longer has (another program changed it) or lacks one it has.
+std::vector<std::string> Headings(const fw::RecordSet& rs) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= rs.FieldCount(); ++i)
+    if (const fw::DatabaseFieldPtr& f = rs.IdxField(i); f && !IsHidden(f)) names.push_back(f->Name());
+  return names;
+}
 
 // A walk that ended at a row the engine could not read (a damaged file) is reported as a failed
 // read of the list is, and nothing is delivered: part of a list must not pass for the whole of it.
@@ -92,16 +104,16 @@ std::string QuoteValue(const std::string& value) {
   return out + "\"";
 }
 
-bool BuildHTML(const std::vector<std::string>& headings, const std::string& query, std::string& text) {
+bool BuildHTML(const std::string& query, std::string& text) {
+  fw::RecordSetPtr rs = Select(query);
+  if (!rs) return false;
   const std::string eol = fw::EndOfLine;
   text = "<table border=1>" + eol + "<tr>";
-  for (const auto& h : headings) {
+  for (const auto& h : Headings(*rs)) {
     text += "<th>" + EscapeHTML(h) + "</th>";
     fw::Yield();
   }
   text += "</tr>" + eol;
-  fw::RecordSetPtr rs = Select(query);
-  if (!rs) return false;
   rs->MoveFirst();
   for (; !rs->Eof(); rs->MoveNext()) {
     text += "<tr>";
@@ -118,12 +130,11 @@ bool BuildHTML(const std::vector<std::string>& headings, const std::string& quer
   return true;
 }
 
-bool BuildDelimited(const std::vector<std::string>& headings, const std::string& query, bool header,
-                    const std::string& delimiter, std::string& text) {
+bool BuildDelimited(const std::string& query, bool header, const std::string& delimiter, std::string& text) {
   text.clear();
-  if (header) text = StringUtils::JoinQuoted(headings, delimiter) + fw::EndOfLine;
   fw::RecordSetPtr rs = Select(query);
   if (!rs) return false;
+  if (header) text = StringUtils::JoinQuoted(Headings(*rs), delimiter) + fw::EndOfLine;
   rs->MoveFirst();
   for (; !rs->Eof(); rs->MoveNext()) {
     bool first = true;

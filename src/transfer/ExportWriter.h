@@ -3,7 +3,6 @@
 // the grid's order, as an HTML table or as delimited text. The whole text is built in memory and
 // delivered in one piece, to a file (replaced atomically) or to the clipboard.
 #include <string>
-#include <vector>
 
 #include "framework/FolderItem.h"
 
@@ -18,13 +17,13 @@ std::string EscapeHTML(const std::string& text);
 // The value in double quotes, its own quotes doubled.
 std::string QuoteValue(const std::string& value);
 
-// Build the export text of the query's rows under the grid's headings. False (after the store's
-// error message) when the query fails or a row of it cannot be read; `text` is then unused. The
-// message says that the list could not be read when the file could not be; a statement the engine
-// refused has the query as its explanation.
-bool BuildHTML(const std::vector<std::string>& headings, const std::string& query, std::string& text);
-bool BuildDelimited(const std::vector<std::string>& headings, const std::string& query, bool header,
-                    const std::string& delimiter, std::string& text);
+// Build the export text of the query's rows, each under its column's name as the list holds it
+// when the rows are read (the row id and the store's own columns left out). False (after the
+// store's error message) when the query fails or a row of it cannot be read; `text` is then unused.
+// The message says that the list could not be read when the file could not be; a statement the
+// engine refused has the query as its explanation.
+bool BuildHTML(const std::string& query, std::string& text);
+bool BuildDelimited(const std::string& query, bool header, const std::string& delimiter, std::string& text);
 
 // Writes the text to the file (replacing it only once the whole text is written), or puts it on
 // the clipboard when there is no file. A file that cannot be written is reported; false then.

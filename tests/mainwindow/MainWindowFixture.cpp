@@ -5,6 +5,8 @@
 #include "framework/PrinterSetup.h"
 #include "framework/PushButton.h"
 #include "framework/TextField.h"
+#include "mainwindow/NewColumn.h"
+#include "mainwindow/wFieldList.h"
 
 namespace mwtest {
 
@@ -44,6 +46,15 @@ void AnswerLogin(const std::string& password) {
     }
     field->Text(password);
     ok->Push();
+  });
+}
+
+void AnswerNewColumn(const std::string& title) {
+  fw::testing::OnNextModal([title](fw::Window& win) {
+    auto* dlg = dynamic_cast<NewColumn*>(&win);
+    ASSERT_NE(dlg, nullptr) << "expected the new-column dialog";
+    dlg->txtColumnName->Text(title);
+    dlg->btnCreate->Push();
   });
 }
 
@@ -184,6 +195,17 @@ void MainWindowTest::AnswerMessage(const std::string& caption, std::string* seen
       }
     ADD_FAILURE() << "no button " << caption << " in the dialog \"" << dlg->Message() << "\"";
     dlg->Push(dlg->ActionButton());
+  });
+}
+
+void MainWindowTest::AnswerColumnListDelete(const std::string& name) {
+  fw::testing::OnNextModal([this, name](fw::Window& win) {
+    auto* list = dynamic_cast<wFieldList*>(&win);
+    ASSERT_NE(list, nullptr) << "expected the column list";
+    for (int i = 0; i < list->lbFields->ListCount(); ++i)
+      if (list->lbFields->Cell(i, 0) == name) list->lbFields->ListIndex(i);
+    AnswerMessage("Delete");
+    list->btnDelete->Push();
   });
 }
 

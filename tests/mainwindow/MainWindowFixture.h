@@ -42,6 +42,9 @@ std::vector<std::string> RowsOnDisk(const std::string& file, const std::string& 
 // Answers the next log-in dialog with `password`, or cancels it when that is empty.
 void AnswerLogin(const std::string& password);
 
+// Answers the next new-column dialog: types `title` and presses Create, the format left as "Text".
+void AnswerNewColumn(const std::string& title);
+
 // How long the connections opened while it lives wait for another program's lock.
 struct BusyTimeoutFor {
   explicit BusyTimeoutFor(int milliseconds) { fw::db::testing::BusyTimeout(milliseconds); }
@@ -73,6 +76,8 @@ class MainWindowTest : public ::testing::Test {
   std::vector<std::string> Column(int column) const;
   std::vector<std::string> SearchMenu() const;
 
+  // Answers the next column list: chooses the column `name`, presses Delete and confirms.
+  void AnswerColumnListDelete(const std::string& name);
   // Queues answers for message dialogs: press the button with this caption.
   void AnswerMessage(const std::string& caption, std::string* seenMessage = nullptr);
   // Chooses a menu item by name through the framework (enabling first). True when handled.

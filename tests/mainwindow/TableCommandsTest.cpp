@@ -146,12 +146,16 @@ TEST_F(MainWindowTest, NewTableRefusedOrCancelledChangesNothing) {
     EXPECT_EQ(SourceRows(), (std::vector<std::string>{"People"})) << way.name;
   }
 
-  // A name that exists, or one starting with "_" (the store's own, which the window would hide from
-  // then on): the store's alert, nothing added, the dialog does not come back.
+  // A name that exists, one starting with "_" (the store's own, which the window would hide from
+  // then on) or with "sqlite_" in any capitals (the engine's own): the store's alert, nothing added,
+  // the dialog does not come back.
   const std::pair<const char*, const char*> refused[] = {
       {"People", "A list with that name already exists|"},
       {"PEOPLE", "A list with that name already exists|"},  // capitals of A to Z make no other name
       {"_secret", "A list name cannot start with \"_\"|"},
+      {"sqlite_notes", "A list name cannot start with \"sqlite_\"|"},
+      {"SQLite_Notes", "A list name cannot start with \"sqlite_\"|"},
+      {"sqlite_master", "A list name cannot start with \"sqlite_\"|"},
   };
   for (const auto& [name, message] : refused) {
     SCOPED_TRACE(name);
@@ -220,6 +224,31 @@ TEST_F(MainWindowTest, AddColumnTakesThePlaceholderHeadingOfAnEmptyTable) {
   EXPECT_TRUE(w->Toolbar11->tiDeleteColumn->Enabled());
 }
 
+// A list whose only column was deleted keeps its rows in the file but shows none, as any list
+// without columns; the column added next shows them all again, counted, and they can be printed.
+TEST_F(MainWindowTest, AColumnAddedToAListThatLostItsOnlyColumnShowsItsRows) {
+  MakeDatabase({{"Notes", {{"Only", ""}}, {{"one"}, {"two"}}}});
+  Open();
+  Choose("Notes");
+  AnswerColumnListDelete("Only");
+  EXPECT_TRUE(ChooseMenu(w->DatabaseDeleteColumn()));
+  ASSERT_EQ(Headings(), (std::vector<std::string>{" "}));
+  EXPECT_EQ(w->lbItems->ListCount(), 0);
+  EXPECT_EQ(w->stCount->Text(), "0 Records");
+
+  AnswerNewColumn("Again", "Text");
+  EXPECT_TRUE(ChooseMenu(w->DatabaseAddColumn()));
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Again"}));
+  EXPECT_EQ(w->lbItems->ListCount(), 2);
+  EXPECT_EQ(w->stCount->Text(), "2 Records");
+  EXPECT_TRUE(w->Toolbar11->tiPrint->Enabled());
+  EXPECT_TRUE(MenuEnabled(w->FilePrint()));
+  // Each row is the one in the file, so the row commands reach it.
+  std::vector<std::string> tags;
+  for (int i = 0; i < w->lbItems->ListCount(); ++i) tags.push_back(w->lbItems->RowTag(i));
+  EXPECT_EQ(tags, (std::vector<std::string>{"1", "2"}));
+}
+
 TEST_F(MainWindowTest, AddColumnAppendsABlankColumnInPlace) {
   MakeDatabase({{"People", {{"Name", ""}}, {{"Ann"}, {"Bob"}}}});
   Open();
@@ -277,6 +306,13 @@ TEST_F(MainWindowTest, AddColumnCancelledOrRefusedLeavesTheGrid) {
   Choose("People");
   EXPECT_EQ(Headings(), (std::vector<std::string>{"Name"}));
   EXPECT_FALSE(DBModule::FieldExists("People", "_secret"));
+  // The engine keeps names starting with "sqlite_" for tables, not for columns: such a column is
+  // the user's like any other.
+  AnswerNewColumn("sqlite_notes", "Text");
+  w->Toolbar11->tiAddColumn->Push();
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Name", "sqlite_notes"}));
+  Choose("People");
+  EXPECT_EQ(Headings(), (std::vector<std::string>{"Name", "sqlite_notes"}));
   EXPECT_EQ(DBModule::GetColProp("People", "_secret", "format", "none"), "none");
 }
 

@@ -16,12 +16,12 @@
 #include "framework/PrinterSetup.h"
 #include "framework/db/StatementTrace.h"
 #include "mainwindow/MainWindowFixture.h"
-#include "mainwindow/NewColumn.h"
 #include "transfer/CSVRecordSet.h"
 #include "transfer/wExport.h"
 #include "transfer/wImport.h"
 #include "transfer/wPrintFIelds.h"
 
+using mwtest::AnswerNewColumn;
 using mwtest::MainWindowTest;
 
 namespace {
@@ -57,15 +57,6 @@ int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
   return n;
-}
-
-void AnswerNewColumn(const std::string& title) {
-  fw::testing::OnNextModal([title](fw::Window& win) {
-    auto* dlg = dynamic_cast<NewColumn*>(&win);
-    ASSERT_NE(dlg, nullptr) << "expected the new-column dialog";
-    dlg->txtColumnName->Text(title);
-    dlg->btnCreate->Push();
-  });
 }
 
 class WideListTest : public MainWindowTest {

@@ -141,7 +141,6 @@ TEST_F(StoreTest, EngineFailuresOfTablesAndColumnsAreReported) {
     const char* explanation;
   };
   std::vector<Case> cases = {
-      {"name the engine reserves", [] { return DBModule::NewList("sqlite_mine"); }, "Error creating list: ", ""},
       {"drop a missing list", [] { return DBModule::DeleteList("Nope"); }, "Error deleting list: ", ""},
       {"column of a missing list", [] { return DBModule::CreateField("Nope", "C", "Text"); },
        "Error altering table: ", ""},

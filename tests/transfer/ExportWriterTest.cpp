@@ -58,14 +58,13 @@ class ExportWriterDb : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     OpenFresh();
-    MakeList("Books", {"Title", "Note"}, {{"Zeta", "a<b & c"}, {"Alpha", "say \"hi\""}, {"Mid", ""}});
+    MakeList("Books", {"Title", "<Note>"}, {{"Zeta", "a<b & c"}, {"Alpha", "say \"hi\""}, {"Mid", ""}});
   }
-  std::vector<std::string> headings{"Title", "Note"};
 };
 
 TEST_F(ExportWriterDb, HTMLTableEscapesHeadingsAndValuesAndSkipsTheRowId) {
   std::string text;
-  ASSERT_TRUE(ExportWriter::BuildHTML({"Title", "<Note>"}, ExportWriter::Query("Books", "", "\"Title\" asc"), text));
+  ASSERT_TRUE(ExportWriter::BuildHTML(ExportWriter::Query("Books", "", "\"Title\" asc"), text));
   EXPECT_EQ(text,
             "<table border=1>\n"
             "<tr><th>Title</th><th>&lt;Note&gt;</th></tr>\n"
@@ -78,19 +77,19 @@ TEST_F(ExportWriterDb, HTMLTableEscapesHeadingsAndValuesAndSkipsTheRowId) {
 TEST_F(ExportWriterDb, DelimitedWithAndWithoutHeaderFollowsConditionAndSort) {
   std::string text;
   const std::string query = ExportWriter::Query("Books", "\"Title\" like '%a%'", "\"Title\" desc");
-  ASSERT_TRUE(ExportWriter::BuildDelimited(headings, query, true, ";", text));
-  EXPECT_EQ(text, "Title;Note\n\"Zeta\";\"a<b & c\"\n\"Alpha\";\"say \"\"hi\"\"\"\n");
-  ASSERT_TRUE(ExportWriter::BuildDelimited(headings, query, false, "", text));
+  ASSERT_TRUE(ExportWriter::BuildDelimited(query, true, ";", text));
+  EXPECT_EQ(text, "Title;<Note>\n\"Zeta\";\"a<b & c\"\n\"Alpha\";\"say \"\"hi\"\"\"\n");
+  ASSERT_TRUE(ExportWriter::BuildDelimited(query, false, "", text));
   EXPECT_EQ(text, "\"Zeta\"\"a<b & c\"\n\"Alpha\"\"say \"\"hi\"\"\"\n");
 
   // No matching row: the header alone, or nothing; HTML keeps its frame.
   const std::string none = ExportWriter::Query("Books", "\"Title\" = 'nothing'", "");
-  ASSERT_TRUE(ExportWriter::BuildDelimited(headings, none, true, ",", text));
-  EXPECT_EQ(text, "Title,Note\n");
-  ASSERT_TRUE(ExportWriter::BuildDelimited(headings, none, false, ",", text));
+  ASSERT_TRUE(ExportWriter::BuildDelimited(none, true, ",", text));
+  EXPECT_EQ(text, "Title,<Note>\n");
+  ASSERT_TRUE(ExportWriter::BuildDelimited(none, false, ",", text));
   EXPECT_EQ(text, "");
-  ASSERT_TRUE(ExportWriter::BuildHTML(headings, none, text));
-  EXPECT_EQ(text, "<table border=1>\n<tr><th>Title</th><th>Note</th></tr>\n</table>\n");
+  ASSERT_TRUE(ExportWriter::BuildHTML(none, text));
+  EXPECT_EQ(text, "<table border=1>\n<tr><th>Title</th><th>&lt;Note&gt;</th></tr>\n</table>\n");
 }
 
 // A column the store hides (an older file may hold one between the user's columns) has no heading
@@ -104,11 +103,11 @@ TEST_F(ExportWriterDb, HiddenColumnsStayOutSoValuesStandUnderTheirHeadings) {
   ASSERT_FALSE(DBModule::db->Error()) << DBModule::db->ErrorMessage();
   const std::string query = ExportWriter::Query("Books", "\"Title\" = 'Mid'", "");
   std::string text;
-  ASSERT_TRUE(ExportWriter::BuildDelimited({"Title", "Note", "Year"}, query, true, ",", text));
-  EXPECT_EQ(text, "Title,Note,Year\n\"Mid\",\"\",\"1999\"\n");
-  ASSERT_TRUE(ExportWriter::BuildHTML({"Title", "Note", "Year"}, query, text));
+  ASSERT_TRUE(ExportWriter::BuildDelimited(query, true, ",", text));
+  EXPECT_EQ(text, "Title,<Note>,Year\n\"Mid\",\"\",\"1999\"\n");
+  ASSERT_TRUE(ExportWriter::BuildHTML(query, text));
   EXPECT_EQ(text,
-            "<table border=1>\n<tr><th>Title</th><th>Note</th><th>Year</th></tr>\n"
+            "<table border=1>\n<tr><th>Title</th><th>&lt;Note&gt;</th><th>Year</th></tr>\n"
             "<tr><td>Mid</td><td></td><td>1999</td></tr>\n</table>\n");
 }
 
@@ -116,12 +115,12 @@ TEST_F(ExportWriterDb, AFailedQueryIsReportedWithTheQuery) {
   std::string text;
   const std::string query = ExportWriter::Query("Books", "Nope like 'x'", "");
   bool ok = true;
-  auto msgs = Run([&] { ok = ExportWriter::BuildDelimited(headings, query, true, ",", text); });
+  auto msgs = Run([&] { ok = ExportWriter::BuildDelimited(query, true, ",", text); });
   EXPECT_FALSE(ok);
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_NE(msgs[0].message.find("Nope"), std::string::npos) << msgs[0].message;
   EXPECT_EQ(msgs[0].explanation, query);
-  msgs = Run([&] { ok = ExportWriter::BuildHTML(headings, query, text); });
+  msgs = Run([&] { ok = ExportWriter::BuildHTML(query, text); });
   EXPECT_FALSE(ok);
   EXPECT_EQ(msgs.size(), 1u);
 }

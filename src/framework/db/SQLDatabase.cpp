@@ -89,6 +89,10 @@ RecordSetPtr MakeRecordSet(const std::shared_ptr<db::Connection>& conn, const st
   impl->stmt = stmt;
   impl->readOnly = sqlite3_stmt_readonly(stmt) != 0;
   c.live.push_back(impl.get());
+  impl->Advance();
+  // The columns as the statement runs: one compiled under older columns (kept in the cache, or
+  // another program changed the table since) reports those until its first step compiles it again.
+  // A statement that found no row has been compiled by then too.
   int n = sqlite3_column_count(stmt);
   impl->fields.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -96,7 +100,6 @@ RecordSetPtr MakeRecordSet(const std::shared_ptr<db::Connection>& conn, const st
     impl->fields.push_back(std::make_shared<DatabaseField>(name ? name : ""));
   }
   impl->Describe();
-  impl->Advance();
   if (impl->stepFailed) {
     c.Fail(impl->failCode, impl->failMessage);  // not even the first row: the select as a whole failed
     impl.reset();

@@ -818,6 +818,82 @@ TEST_F(DatabaseTest, AColumnCountIsReadAgainOnlyAfterAProgramChangedTheTables) {
   EXPECT_FALSE(db->Error()) << db->ErrorMessage();
 }
 
+// A select run again after its table's columns changed (here or in another program) is the one
+// the connection keeps, compiled under the old columns: its record set has the columns the table
+// has now, with their values, also when it finds no row, and writes each field back to its own
+// column.
+TEST_F(DatabaseTest, ARecordSetHasTheColumnsItsTableHasNowWhateverItsStatementWasCompiledUnder) {
+  const std::string kept = "select * from t";
+  struct Case {
+    const char* change;
+    std::function<void(SQLDatabase&)> run;
+    Strings names, row;  // no row: the table is empty
+  };
+  const std::vector<Case> cases = {
+      {"a column added here",
+       [](SQLDatabase& db) {
+         db.SQLExecute("alter table t add d");
+         db.SQLExecute("update t set d = 'd1'");
+       },
+       {"_rowid", "a", "b", "c", "d"},
+       {"1", "a1", "b1", "c1", "d1"}},
+      {"a column added to a list without rows",
+       [](SQLDatabase& db) {
+         db.SQLExecute("delete from t");
+         db.SQLExecute("alter table t add d");
+       },
+       {"_rowid", "a", "b", "c", "d"},
+       {}},
+      {"the list made again here without a column",
+       [](SQLDatabase& db) {
+         db.SQLExecute("drop table t");
+         db.SQLExecute("create table t (_rowid integer primary key, a, c)");
+         db.SQLExecute("insert into t values (1, 'a1', 'c1')");
+       },
+       {"_rowid", "a", "c"},
+       {"1", "a1", "c1"}},
+      {"another program's list without a column",
+       [this](SQLDatabase&) {
+         ASSERT_EQ(orvtest::RunInSecondProgram(path(), {"create table s (_rowid integer primary key, a, c, e)",
+                                                        "insert into s select _rowid, a, c, 'e1' from t",
+                                                        "drop table t", "alter table s rename to t"}),
+                   "");
+       },
+       {"_rowid", "a", "c", "e"},
+       {"1", "a1", "c1", "e1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    std::remove(path().c_str());
+    auto db = Open();
+    db->SQLExecute("create table t (_rowid integer primary key, a, b, c)");
+    db->SQLExecute("insert into t values (1, 'a1', 'b1', 'c1')");
+    db->Commit();
+    ASSERT_EQ(db->SQLSelect(kept)->FieldCount(), 4);  // compiled now, and kept
+    c.run(*db);
+    db->Commit();
+    ASSERT_FALSE(db->Error()) << db->ErrorMessage();
+
+    RecordSetPtr rs = db->SQLSelect(kept);
+    ASSERT_TRUE(rs) << db->ErrorMessage();
+    Strings names, row;
+    for (int i = 1; i <= rs->FieldCount(); ++i) {
+      names.push_back(rs->IdxField(i)->Name());
+      if (!rs->Eof()) row.push_back(rs->IdxField(i)->StringValue());
+    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(row, c.row);
+    if (rs->Eof() || names != c.names) continue;
+    // Each field goes back to the column it was read from.
+    rs->Edit();
+    rs->Field(c.names.back())->StringValue("new");
+    rs->Update();
+    db->Commit();
+    EXPECT_FALSE(db->Error()) << db->ErrorMessage();
+    EXPECT_EQ(Column(*db, "select " + c.names.back() + " || '/' || a from t"), Strings{"new/a1"});
+  }
+}
+
 TEST_F(DatabaseTest, SchemasListTablesAndColumns) {
   auto db = Open();
   db->SQLExecute("create table _prefs (section,id,value)");

@@ -73,6 +73,8 @@ class MainWindowTest : public ::testing::Test {
   std::vector<std::string> Column(int column) const;
   std::vector<std::string> SearchMenu() const;
 
+  // Answers the import sheet: `delimiter` typed ("\t" chooses the tab button), or Escape.
+  void AnswerImport(const std::string& delimiter, bool accept = true);
   // Queues answers for message dialogs: press the button with this caption.
   void AnswerMessage(const std::string& caption, std::string* seenMessage = nullptr);
   // Chooses a menu item by name through the framework (enabling first). True when handled.

@@ -230,6 +230,8 @@ PrinterGraphicsPtr OpenPrinterDialog(PrinterSetup* setup) {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setPageLayout(layout);
   QPrintDialog dialog(printer.get(), DialogOwner(nullptr));
+  // The pages chosen here are the only ones the job draws (Start reads them from the printer).
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
   if (dialog.exec() != QDialog::Accepted) return nullptr;
   return PrinterGraphics::Start(std::move(printer));
 }

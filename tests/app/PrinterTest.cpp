@@ -104,8 +104,9 @@ class PrintDialogAnswer {
           d->reject();
           return;
         }
-        const int toFile = printers->findText("PDF", Qt::MatchContains);
-        if (toFile < 0) {
+        // The dialog offers printing to a file as the last of its printers.
+        const int toFile = printers->count() - 1;
+        if (toFile < 0 || !printers->itemText(toFile).contains("PDF")) {
           d->reject();
           return;
         }
@@ -205,8 +206,8 @@ TEST(PrinterSetup, OnlyThePagesChosenInThePrintDialogArePrinted) {
       fw::testing::OnNextPrintDialog(path, 2, 3);
     {
       fw::PrinterGraphicsPtr g = fw::OpenPrinterDialog(&s);
-      ASSERT_TRUE(g);
-      EXPECT_TRUE(!answer || answer->Answered()) << "the dialog was not answered";
+      ASSERT_TRUE(g) << "the dialog offers no PDF file to print to, or no page range";
+      EXPECT_TRUE(!answer || answer->Answered());
       for (int page = 1; page <= 5; ++page) {
         EXPECT_TRUE(page == 1 || g->NextPage());
         g->DrawString("page" + std::to_string(page), 0, 20);

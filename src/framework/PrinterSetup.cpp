@@ -4,12 +4,14 @@
 #include <QMainWindow>
 #include <QMarginsF>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <algorithm>
 #include <deque>
 
 #include "framework/Text.h"
@@ -24,8 +26,15 @@ std::deque<std::function<bool(PrinterSetup&)>>& PageSetupHooks() {
   return hooks;
 }
 
-std::deque<std::string>& PrintHooks() {
-  static std::deque<std::string> hooks;
+// What a test answers the print dialog: the PDF file to print to ("" cancels) and the pages
+// chosen (0: every page).
+struct PrintAnswer {
+  std::string path;
+  int fromPage = 0, toPage = 0;
+};
+
+std::deque<PrintAnswer>& PrintHooks() {
+  static std::deque<PrintAnswer> hooks;
   return hooks;
 }
 
@@ -139,7 +148,9 @@ void PrinterSetup::Landscape(bool v) {
 struct PrinterGraphics::Job {
   std::unique_ptr<QPagedPaintDevice> device;
   QPainter painter;
+  QPageRanges printed;  // the pages the print dialog chose; empty for every page
   bool opened = false;
+  int devicePage = 0;  // the laid-out page that the device's current page shows
 };
 
 PrinterGraphics::PrinterGraphics(std::unique_ptr<Job> job, int width, int height)
@@ -149,26 +160,50 @@ PrinterGraphics::~PrinterGraphics() {
   if (job_ && job_->painter.isActive()) job_->painter.end();
 }
 
+bool PrinterGraphics::Printed(int page) const {
+  return job_ && (job_->printed.isEmpty() || job_->printed.contains(page));
+}
+
+bool PrinterGraphics::Landscape() const {
+  return job_ && job_->device->pageLayout().orientation() == QPageLayout::Landscape;
+}
+
+// Brings the device to the current laid-out page, opening the job on the first page printed:
+// false when this page is not printed or the printer refused.
+bool PrinterGraphics::OnDevicePage() {
+  if (!Printed(pages_)) return false;
+  if (!job_->opened) {
+    job_->opened = true;
+    if (!job_->painter.begin(job_->device.get())) return false;
+    // Our drawing is in points; the device counts in its own dots.
+    job_->painter.scale(job_->device->logicalDpiX() / 72.0, job_->device->logicalDpiY() / 72.0);
+    job_->devicePage = pages_;
+  }
+  if (!job_->painter.isActive()) return false;
+  if (job_->devicePage != pages_) {
+    if (!job_->device->newPage()) return false;
+    job_->devicePage = pages_;
+  }
+  return true;
+}
+
 void PrinterGraphics::BeforeDrawing() {
-  if (!job_ || job_->opened) return;
-  job_->opened = true;
-  if (!job_->painter.begin(job_->device.get())) return;
-  // Our drawing is in points; the device counts in its own dots.
-  job_->painter.scale(job_->device->logicalDpiX() / 72.0, job_->device->logicalDpiY() / 72.0);
+  // A page outside the chosen range has no painter: what is drawn on it is laid out for nothing.
+  borrowed_ = OnDevicePage() ? &job_->painter : nullptr;
 }
 
 bool PrinterGraphics::NextPage() {
-  BeforeDrawing();
-  if (!job_ || !job_->painter.isActive()) return false;
-  if (!job_->device->newPage()) return false;
+  // The page left is sent even when nothing was drawn on it, and so is the next one printed.
+  if (Printed(pages_) && !OnDevicePage()) return false;
   ++pages_;
-  return true;
+  return !(job_->opened && Printed(pages_)) || OnDevicePage();
 }
 
 std::shared_ptr<PrinterGraphics> PrinterGraphics::Start(std::unique_ptr<QPagedPaintDevice> device) {
   if (!device) return nullptr;
   auto job = std::make_unique<Job>();
   job->device = std::move(device);
+  job->printed = job->device->pageRanges();
   QRectF area = job->device->pageLayout().paintRect(QPageLayout::Point);
   int w = ToPixel(area.width()), h = ToPixel(area.height());
   return std::shared_ptr<PrinterGraphics>(new PrinterGraphics(std::move(job), w, h));
@@ -178,24 +213,34 @@ PrinterGraphicsPtr OpenPrinterDialog(PrinterSetup* setup) {
   PrinterSetup fallback;
   const QPageLayout& layout = setup ? setup->Layout() : fallback.Layout();
   if (!PrintHooks().empty()) {
-    std::string path = PrintHooks().front();
+    const PrintAnswer answer = PrintHooks().front();
     PrintHooks().pop_front();
-    if (path.empty()) return nullptr;
-    auto pdf = std::make_unique<QPdfWriter>(QString::fromStdString(path));
+    if (answer.path.empty()) return nullptr;
+    auto pdf = std::make_unique<QPdfWriter>(QString::fromStdString(answer.path));
     pdf->setResolution(300);
     pdf->setPageLayout(layout);
+    // Set on the device as the print dialog sets the range it offers on its printer.
+    if (answer.fromPage > 0) {
+      QPageRanges pages;
+      pages.addRange(answer.fromPage, std::max(answer.fromPage, answer.toPage));
+      pdf->setPageRanges(pages);
+    }
     return PrinterGraphics::Start(std::move(pdf));
   }
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setPageLayout(layout);
   QPrintDialog dialog(printer.get(), DialogOwner(nullptr));
+  // The pages chosen here are the only ones the job draws (Start reads them from the printer).
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
   if (dialog.exec() != QDialog::Accepted) return nullptr;
   return PrinterGraphics::Start(std::move(printer));
 }
 
 namespace testing {
 void OnNextPageSetup(std::function<bool(PrinterSetup&)> hook) { PageSetupHooks().push_back(std::move(hook)); }
-void OnNextPrintDialog(const std::string& pdfPath) { PrintHooks().push_back(pdfPath); }
+void OnNextPrintDialog(const std::string& pdfPath, int fromPage, int toPage) {
+  PrintHooks().push_back({pdfPath, fromPage, toPage});
+}
 int PendingPrintHooks() { return static_cast<int>(PageSetupHooks().size() + PrintHooks().size()); }
 void ClearPrintHooks() {
   PageSetupHooks().clear();

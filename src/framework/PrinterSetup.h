@@ -57,13 +57,18 @@ using PrinterSetupPtr = std::shared_ptr<PrinterSetup>;
 // Graphics on a printed page. Drawing is in 72-per-inch units, (0, 0) at the printable area's
 // corner; Width and Height are the printable area. The job opens with the first drawing (or page
 // break), and releasing the object ends it (sends it): a job nothing was drawn in is never sent,
-// and a print to a file then makes no file.
+// and a print to a file then makes no file. When the print dialog chose a range of pages, every
+// page is still laid out and counted, but only the pages in the range are drawn and sent; drawing
+// on another page does nothing.
 class PrinterGraphics : public Graphics {
  public:
   ~PrinterGraphics() override;
   // Starts a new page; false when the printer refused it.
   bool NextPage();
+  // The pages laid out so far, the current one included, whether in the range or not.
   int PageCount() const { return pages_; }
+  // Whether the page is turned to landscape (as Page Setup or the print dialog left it).
+  bool Landscape() const;
 
   // Framework use: a job on a device that is already set up.
   static std::shared_ptr<PrinterGraphics> Start(std::unique_ptr<QPagedPaintDevice> device);
@@ -74,6 +79,8 @@ class PrinterGraphics : public Graphics {
  private:
   struct Job;
   PrinterGraphics(std::unique_ptr<Job> job, int width, int height);
+  bool Printed(int page) const;
+  bool OnDevicePage();
   std::unique_ptr<Job> job_;
   int pages_ = 1;
 };
@@ -89,8 +96,9 @@ namespace testing {
 // Answers the next page-setup dialog instead of showing it: the hook may change the set-up
 // (SetupString, Landscape) and returns whether the user accepted.
 void OnNextPageSetup(std::function<bool(PrinterSetup&)> hook);
-// Answers the next print dialog: print the job to a PDF file at pdfPath ("" cancels the dialog).
-void OnNextPrintDialog(const std::string& pdfPath);
+// Answers the next print dialog: print the job to a PDF file at pdfPath ("" cancels the dialog),
+// with "Pages from fromPage to toPage" chosen in it when fromPage is above 0 (else every page).
+void OnNextPrintDialog(const std::string& pdfPath, int fromPage = 0, int toPage = 0);
 int PendingPrintHooks();
 void ClearPrintHooks();
 }  // namespace testing

@@ -233,7 +233,7 @@ void Window1::PrintTable() {
   const std::vector<int> edges = PrintedEdges(*g, fields);
   if (edges.empty()) {
     const int fitting = PrintableColumns(*g);
-    const bool landscape = g->Width() > g->Height();
+    const bool landscape = g->Landscape();
     g.reset();
     ShowColumnsDoNotFit(fitting, static_cast<int>(fields.size()), landscape);
     return;
@@ -306,15 +306,22 @@ std::vector<int> Window1::PrintedEdges(const fw::Graphics& g, const std::vector<
   return edges;
 }
 
+// The advice is only what would help on this page: fewer columns while one fits at all, narrower
+// margins when they leave room for none, and a landscape page only to a page that is not one.
 void Window1::ShowColumnsDoNotFit(int fitting, int chosen, bool landscape) {
   const std::string of = " of the " + fw::Str(chosen) + " chosen columns ";
-  // A page that is already landscape has no wider way to turn.
+  std::string advice;
+  if (fitting > 0)
+    advice = landscape ? "Choose fewer columns."
+                       : "Choose fewer columns, or a landscape page in Page Setup, which has room for more.";
+  else
+    advice = landscape ? "The margins leave no room for a column: choose narrower margins in Page Setup."
+                       : "The margins leave no room for a column: choose narrower margins, or a landscape page, "
+                         "in Page Setup.";
   DBModule::ShowError(fitting == 0   ? "None" + of + "fits on this page."
                       : fitting == 1 ? "Only 1" + of + "fits on this page."
                                      : "Only " + fw::Str(fitting) + of + "fit on this page.",
-                      landscape ? "Nothing was printed. Choose fewer columns."
-                                : "Nothing was printed. Choose fewer columns, or a landscape page in Page Setup, "
-                                  "which has room for more.");
+                      "Nothing was printed. " + advice);
 }
 
 int Window1::GetColumnWidth(const std::string& heading) {

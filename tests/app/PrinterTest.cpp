@@ -3,8 +3,13 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QMainWindow>
+#include <QComboBox>
 #include <QFontInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPrintDialog>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -67,6 +72,62 @@ std::vector<std::pair<std::string, double>> WordHeights(const std::string& pdf, 
 }
 }  // namespace
 
+// The text of each page of a PDF, as poppler's pdftotext reads it (empty when it cannot).
+std::vector<std::string> PageTexts(const std::string& pdf) {
+  std::vector<std::string> pages;
+  std::string all;
+  if (std::system(("pdftotext -layout '" + pdf + "' '" + pdf + ".txt'").c_str()) != 0) return pages;
+  all = orvtest::ReadFile(pdf + ".txt");
+  // pdftotext ends every page with a form feed.
+  for (size_t from = 0, feed; (feed = all.find('\f', from)) != std::string::npos; from = feed + 1)
+    pages.push_back(all.substr(from, feed - from));
+  return pages;
+}
+
+// Answers the platform's print dialog when it shows, as a person would: printing to a PDF file at
+// `path`, with "Pages from `from` to `to`" chosen.
+class PrintDialogAnswer {
+ public:
+  PrintDialogAnswer(const std::string& path, int from, int to) {
+    timer_.setInterval(50);
+    QObject::connect(&timer_, &QTimer::timeout, [this, path, from, to] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QPrintDialog*>(top);
+        if (!d || !d->isVisible()) continue;
+        timer_.stop();
+        auto* printers = d->findChild<QComboBox*>("printers");
+        auto* file = d->findChild<QLineEdit*>("filename");
+        auto* range = d->findChild<QRadioButton*>("printRange");
+        auto* first = d->findChild<QSpinBox*>("from");
+        auto* last = d->findChild<QSpinBox*>("to");
+        if (!printers || !file || !range || !first || !last) {
+          d->reject();
+          return;
+        }
+        // The dialog offers printing to a file as the last of its printers.
+        const int toFile = printers->count() - 1;
+        if (toFile < 0 || !printers->itemText(toFile).contains("PDF")) {
+          d->reject();
+          return;
+        }
+        printers->setCurrentIndex(toFile);
+        file->setText(QString::fromStdString(path));
+        range->setChecked(true);
+        first->setValue(from);
+        last->setValue(to);
+        answered_ = true;
+        d->accept();
+      }
+    });
+    timer_.start();
+  }
+  bool Answered() const { return answered_; }
+
+ private:
+  QTimer timer_;
+  bool answered_ = false;
+};
+
 TEST(PrinterSetup, SettingsTextRoundTripsAndRejectsJunk) {
   fw::PrinterSetup a;
   EXPECT_GT(a.Width(), 400);
@@ -128,6 +189,52 @@ TEST(PrinterSetup, PrintsPagesToPDFAt72UnitsPerInch) {
   std::string pdf = orvtest::ReadFile(path);
   ASSERT_EQ(pdf.rfind("%PDF", 0), 0u);
   EXPECT_EQ(CountPages(pdf), 2);
+}
+
+// Pages 2 to 3 chosen in the print dialog: all five pages are laid out, only the chosen two are
+// sent. Chosen in the platform's own dialog, and answered through the testing hook.
+TEST(PrinterSetup, OnlyThePagesChosenInThePrintDialogArePrinted) {
+  orvtest::TempDir dir;
+  fw::PrinterSetup s;
+  for (const bool realDialog : {true, false}) {
+    SCOPED_TRACE(realDialog ? "the print dialog" : "the testing hook");
+    const std::string path = dir.File(realDialog ? "dialog.pdf" : "hook.pdf");
+    std::unique_ptr<PrintDialogAnswer> answer;
+    if (realDialog)
+      answer = std::make_unique<PrintDialogAnswer>(path, 2, 3);
+    else
+      fw::testing::OnNextPrintDialog(path, 2, 3);
+    {
+      fw::PrinterGraphicsPtr g = fw::OpenPrinterDialog(&s);
+      ASSERT_TRUE(g) << "the dialog offers no PDF file to print to, or no page range";
+      EXPECT_TRUE(!answer || answer->Answered());
+      for (int page = 1; page <= 5; ++page) {
+        EXPECT_TRUE(page == 1 || g->NextPage());
+        g->DrawString("page" + std::to_string(page), 0, 20);
+        g->DrawLine(0, 30, g->Width(), 30);
+      }
+      EXPECT_EQ(g->PageCount(), 5);
+    }
+    EXPECT_EQ(CountPages(orvtest::ReadFile(path)), 2);
+    const std::vector<std::string> pages = PageTexts(path);
+    ASSERT_EQ(pages.size(), 2u) << "pdftotext (poppler-utils) reads the printed file";
+    EXPECT_EQ(pages[0].find("page2"), pages[0].find_first_not_of(" \n")) << pages[0];
+    EXPECT_EQ(pages[1].find("page3"), pages[1].find_first_not_of(" \n")) << pages[1];
+    for (const char* other : {"page1", "page4", "page5"})
+      for (const std::string& page : pages) EXPECT_EQ(page.find(other), std::string::npos) << page;
+  }
+
+  // A range past the last page laid out prints nothing: no file.
+  const std::string beyond = dir.File("beyond.pdf");
+  fw::testing::OnNextPrintDialog(beyond, 7, 9);
+  {
+    fw::PrinterGraphicsPtr g = fw::OpenPrinterDialog(&s);
+    ASSERT_TRUE(g);
+    g->DrawString("page1", 0, 20);
+    EXPECT_TRUE(g->NextPage());
+    g->DrawString("page2", 0, 20);
+  }
+  EXPECT_FALSE(fw::FolderItem(beyond).Exists());
 }
 
 // A job that nothing was drawn in is never sent: a print to a file leaves no file. Its page can

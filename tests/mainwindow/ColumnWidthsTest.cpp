@@ -1,6 +1,7 @@
 // The widths a user drags in the grid belong to the list they were dragged in.
 #include <numeric>
 
+#include "framework/FileDialogs.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/wFieldList.h"
 
@@ -95,4 +96,25 @@ TEST_F(MainWindowTest, ADeletedColumnTakesItsDraggedWidthAlong) {
   fw::testing::ClearModalHooks();
   ASSERT_EQ(Headings(), (std::vector<std::string>{"B2", "B3"}));
   EXPECT_EQ(Widths(grid), (std::vector<int>{grid.AvailableWidth() - 200, 200}));
+}
+
+// An import into the list shown reloads it with the new rows: the widths dragged in it stay.
+TEST_F(MainWindowTest, AnImportIntoTheListShownKeepsItsDraggedWidths) {
+  MakeDatabase({kBeta});
+  Open();
+  ClickSource("Beta");
+  auto& grid = *w->lbItems;
+  DragHeadingEdge(grid, 0, 60);
+  DragHeadingEdge(grid, 2, 200);
+  const std::vector<int> dragged = Widths(grid);
+  ASSERT_EQ(dragged[0], 60) << "the drags did not take";
+  ASSERT_EQ(dragged[2], 200) << "the drags did not take";
+
+  const std::string file = dir.File("more.csv");
+  orvtest::WriteFile(file, "d,dd,ddd\n");
+  fw::testing::OnNextFileDialog(file);
+  AnswerImport(",");
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+  EXPECT_EQ(grid.ListCount(), 3) << "the import reloaded the list";
+  EXPECT_EQ(Widths(grid), dragged);
 }

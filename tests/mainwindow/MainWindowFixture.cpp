@@ -7,6 +7,7 @@
 #include "framework/TextField.h"
 #include "mainwindow/NewColumn.h"
 #include "mainwindow/wFieldList.h"
+#include "transfer/wImport.h"
 
 namespace mwtest {
 
@@ -176,6 +177,22 @@ std::vector<std::string> MainWindowTest::SearchMenu() const {
   if (!menu) return out;
   for (int i = 1; i <= menu->Count(); ++i) out.push_back(menu->Text(i) + (menu->Checked(i) ? "*" : ""));
   return out;
+}
+
+void MainWindowTest::AnswerImport(const std::string& delimiter, bool accept) {
+  fw::testing::OnNextModal([delimiter, accept](fw::Window& win) {
+    auto* d = dynamic_cast<wImport*>(&win);
+    ASSERT_NE(d, nullptr) << "expected the import sheet";
+    if (!accept) {
+      fw::testing::PressKey(win, std::string(1, char(27)));
+      return;
+    }
+    if (delimiter == "\t")
+      d->rbTabs->Push();
+    else
+      d->txtDelimiter->Text(delimiter);
+    EXPECT_TRUE(fw::testing::Push(win, "Import"));
+  });
 }
 
 void MainWindowTest::AnswerMessage(const std::string& caption, std::string* seenMessage) {

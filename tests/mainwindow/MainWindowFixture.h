@@ -78,6 +78,8 @@ class MainWindowTest : public ::testing::Test {
 
   // Answers the next column list: chooses the column `name`, presses Delete and confirms.
   void AnswerColumnListDelete(const std::string& name);
+  // Answers the import sheet: `delimiter` typed ("\t" chooses the tab button), or Escape.
+  void AnswerImport(const std::string& delimiter, bool accept = true);
   // Queues answers for message dialogs: press the button with this caption.
   void AnswerMessage(const std::string& caption, std::string* seenMessage = nullptr);
   // Chooses a menu item by name through the framework (enabling first). True when handled.

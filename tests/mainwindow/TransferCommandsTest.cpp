@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <regex>
 #include <sstream>
 
@@ -75,6 +77,16 @@ std::string PdfPageText(const std::string& pdf, int page) {
   return orvtest::ReadFile(txt);
 }
 
+// The numbers of the rows "row<n>" on one page of the PDF, top to bottom.
+std::vector<int> PrintedRowNumbers(const std::string& pdf, int page) {
+  std::vector<int> numbers;
+  const std::string text = PdfPageText(pdf, page);
+  const std::regex row("\\brow(\\d+)\\b");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it)
+    numbers.push_back(std::stoi((*it)[1].str()));
+  return numbers;
+}
+
 struct PdfWord {
   std::string text;
   double left = 0, top = 0, right = 0;
@@ -112,11 +124,12 @@ mwtest::TableSpec SixColumns(const std::string& name, const std::string& valueEn
   return t;
 }
 
-// Whether a printed word shows `full` readably: whole, or shortened to at least two of its first
-// characters and the ellipsis.
-bool ShowsReadably(const std::string& word, const std::string& full) {
+// Whether a printed word shows `full` readably: whole, or shortened to at least `characters` of its
+// first characters (single bytes) and the ellipsis.
+bool ShowsReadably(const std::string& word, const std::string& full, size_t characters = 2) {
   if (word == full) return true;
-  if (word.size() < 2 + kEllipsis.size() || word.compare(word.size() - kEllipsis.size(), kEllipsis.size(), kEllipsis) != 0)
+  if (word.size() < characters + kEllipsis.size() ||
+      word.compare(word.size() - kEllipsis.size(), kEllipsis.size(), kEllipsis) != 0)
     return false;
   return full.rfind(word.substr(0, word.size() - kEllipsis.size()), 0) == 0;
 }
@@ -140,23 +153,6 @@ class TransferTest : public MainWindowTest {
   void SetUp() override {
     MainWindowTest::SetUp();
     FileTypes1::_Initialize();
-  }
-
-  // Answers the import sheet: `delimiter` typed ("\t" chooses the tab button), or Escape.
-  void AnswerImport(const std::string& delimiter, bool accept = true) {
-    fw::testing::OnNextModal([delimiter, accept](fw::Window& win) {
-      auto* d = dynamic_cast<wImport*>(&win);
-      ASSERT_NE(d, nullptr) << "expected the import sheet";
-      if (!accept) {
-        fw::testing::PressKey(win, kEscape);
-        return;
-      }
-      if (delimiter == "\t")
-        d->rbTabs->Push();
-      else
-        d->txtDelimiter->Text(delimiter);
-      EXPECT_TRUE(fw::testing::Push(win, "Import"));
-    });
   }
 
   // Answers the export dialog: the kind, the delimiter, and the button.
@@ -1120,10 +1116,10 @@ TEST_F(TransferTest, PrintingShowsLineBreaksAndTabsAsBlanks) {
                  {{"Note", "Text"}, {"Who", "Text"}},
                  {{"Line one\nLine two", "Ann"},
                   {"xx\tyy", "x;y,z\tw"},
-                  {"n1\tn2\tn3\nn4\r\nn5\rn6\xE2\x80\xA8n7\n\nn8", "b"}}}});
+                  {"n1\tn2\tn3\nn4\r\nn5\rn6\xE2\x80\xA8n7\n\nn8\vn9\fn10\xC2\x85n11\xE2\x80\xA9n12", "b"}}}});
   Open();
   Choose("Notes");
-  w->lbItems->Column(0).WidthActual(200);
+  w->lbItems->Column(0).WidthActual(300);
   w->lbItems->Column(1).WidthActual(120);
   const std::string pdf = dir.File("notes.pdf");
   AnswerPrintFields({}, "Print All");
@@ -1135,12 +1131,13 @@ TEST_F(TransferTest, PrintingShowsLineBreaksAndTabsAsBlanks) {
   EXPECT_EQ(text.find("Line oneLine two"), std::string::npos) << text;
   EXPECT_TRUE(std::regex_search(text, std::regex("xx +yy"))) << text;
   EXPECT_TRUE(std::regex_search(text, std::regex("x;y,z +w"))) << text;
-  // Every tab and line break of a value, not only the first.
-  EXPECT_TRUE(std::regex_search(text, std::regex("n1 +n2 +n3 +n4 +n5 +n6 +n7 +n8"))) << text;
+  // Every tab and line break of a value, not only the first, and every kind: line and paragraph
+  // separators, vertical tab, form feed and next line.
+  EXPECT_TRUE(std::regex_search(text, std::regex("n1 +n2 +n3 +n4 +n5 +n6 +n7 +n8 +n9 +n10 +n11 +n12"))) << text;
   EXPECT_EQ(text.find("\xE2\x80\xA6"), std::string::npos) << "nothing shortened: " << text;
   EXPECT_EQ(Rows("select \"Note\" from \"Notes\" order by _rowid"),
             (std::vector<std::string>{"Line one\nLine two", "xx\tyy",
-                                      "n1\tn2\tn3\nn4\r\nn5\rn6\xE2\x80\xA8n7\n\nn8"}));
+                                      "n1\tn2\tn3\nn4\r\nn5\rn6\xE2\x80\xA8n7\n\nn8\vn9\fn10\xC2\x85n11\xE2\x80\xA9n12"}));
 }
 
 // The chosen columns print at the grid's widths while they fit between the left edge and the
@@ -1431,4 +1428,178 @@ TEST_F(TransferTest, AShortenedRightToLeftValueStaysInItsColumn) {
                              [](const PdfWord& word) { return word.text.find(kEllipsis) != std::string::npos; });
   }
   EXPECT_EQ(shortened, 24) << "the values are longer than their columns";
+}
+
+// Pages 2 to 3 chosen in the print dialog hold those pages' rows, each under its heading line, and
+// no other row: the page before them is laid out as it would print, and nothing after them prints.
+TEST_F(TransferTest, APrintOfPagesTwoToThreeHoldsOnlyThoseRows) {
+  fw::PrinterSetup setup;  // the window's set-up has the platform's default settings too
+  fw::Picture probe(10, 10);
+  const int perPage = (setup.Height() - 25) / probe.Graphics().TextHeight();
+  ASSERT_GT(perPage, 10);
+  mwtest::TableSpec t{"Rows", {{"Item", ""}}, {}};
+  for (int i = 1; i <= 5 * perPage + 3; ++i) t.rows.push_back({"row" + std::to_string(i)});
+  MakeDatabase({t});
+  Open();
+  Choose("Rows");
+  const std::string pdf = dir.File("pages.pdf");
+  AnswerPrintFields({}, "Print All");
+  fw::testing::OnNextPrintDialog(pdf, 2, 3);
+  EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+  ASSERT_EQ(PdfPageCount(pdf), 2) << "pdfinfo (poppler-utils) reads the printed file";
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE("printed page " + std::to_string(page));
+    EXPECT_NE(PdfPageText(pdf, page).find("Item"), std::string::npos);
+    std::vector<int> expected(static_cast<size_t>(perPage));
+    std::iota(expected.begin(), expected.end(), page * perPage + 1);
+    EXPECT_EQ(PrintedRowNumbers(pdf, page), expected);
+  }
+}
+
+// A refusal advises only what would help on that page: fewer columns while at least one fits, a
+// landscape page while the page is portrait, and narrower margins when they leave no room for one.
+TEST_F(TransferTest, ARefusalAdvisesWhatWouldHelpOnThatPage) {
+  mwtest::TableSpec t{"Thirty", {}, {{}}};
+  for (int c = 1; c <= 30; ++c) {
+    t.columns.push_back({"H" + std::to_string(c), ""});
+    t.rows[0].push_back("v" + std::to_string(c));
+  }
+  MakeDatabase({t});
+  Open();
+  Choose("Thirty");
+  // A4, its margins in points: 36 on every side, or left and right of 100 mm, 135 mm or 140 mm.
+  const std::string portrait = "orvpage/1;size=A4;w=595.28;h=841.89;orient=P;margins=";
+  const std::string landscape = "orvpage/1;size=A4;w=595.28;h=841.89;orient=L;margins=";
+  const std::string fewerOrLandscape =
+      "Nothing was printed\\. Choose fewer columns, or a landscape page in Page Setup, which has room for more\\.";
+  const std::string fewer = "Nothing was printed\\. Choose fewer columns\\.";
+  const std::string margins = "Nothing was printed\\. The margins leave no room for a column: choose narrower margins";
+  struct Case {
+    std::string page;
+    int columns;
+    std::string said;  // a pattern of "message|explanation"
+  };
+  const std::vector<Case> cases = {
+      {portrait + "36,36,36,36", 30, "Only \\d+ of the 30 chosen columns fit on this page\\.\\|" + fewerOrLandscape},
+      {landscape + "36,36,36,36", 30, "Only \\d+ of the 30 chosen columns fit on this page\\.\\|" + fewer},
+      {landscape + "382.68,36,382.68,36", 2, "Only 1 of the 2 chosen columns fits on this page\\.\\|" + fewer},
+      {landscape + "396.85,36,396.85,36", 1,
+       "None of the 1 chosen columns fits on this page\\.\\|" + margins + " in Page Setup\\."},
+      {portrait + "283.46,36,283.46,36", 1,
+       "None of the 1 chosen columns fits on this page\\.\\|" + margins + ", or a landscape page, in Page Setup\\."},
+      {portrait + "283.46,36,283.46,36", 3,
+       "None of the 3 chosen columns fits on this page\\.\\|" + margins + ", or a landscape page, in Page Setup\\."},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page + " with " + std::to_string(c.columns) + " columns");
+    fw::testing::OnNextPageSetup([&c](fw::PrinterSetup& s) {
+      s.SetupString(c.page);
+      EXPECT_NE(s.SetupString().find(c.page.substr(c.page.find("orient"))), std::string::npos) << s.SetupString();
+      return true;
+    });
+    EXPECT_TRUE(ChooseMenu(w->FilePageSetup()));
+    ASSERT_EQ(fw::testing::PendingPrintHooks(), 0);
+    std::vector<int> ticked;
+    for (int column = 0; column < c.columns && c.columns < 30; ++column) ticked.push_back(column);
+    AnswerPrintFields(ticked, c.columns == 30 ? "Print All" : "Print Selected");
+    const std::string pdf = dir.File("refused" + std::to_string(run++) + ".pdf");
+    fw::testing::OnNextPrintDialog(pdf);
+    std::string said;
+    AnswerMessage("OK", &said);
+    EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+    fw::testing::ClearModalHooks();
+    EXPECT_TRUE(std::regex_match(said, std::regex(c.said))) << said;
+    EXPECT_FALSE(fw::FolderItem(pdf).Exists()) << "nothing printed";
+  }
+}
+
+// Every printed column has at least the readable minimum: three digits of a long number and the
+// ellipsis, and the gap before the next. Each case once reached it only in part: as many columns as
+// the refusal says fit, a column whose share of the page lies between half the minimum and the
+// minimum, and one as narrow in the grid while the columns fit the page at the grid's widths.
+TEST_F(TransferTest, EveryPrintedColumnHasTheReadableMinimum) {
+  const std::string zeros = "000000000000";
+  mwtest::TableSpec t{"Zeros", {}, {{}}};
+  std::vector<std::string> headings;
+  for (int c = 1; c <= 20; ++c) {
+    headings.push_back("H" + std::to_string(c));
+    t.columns.push_back({headings.back(), ""});
+    t.rows[0].push_back(zeros);
+  }
+  MakeDatabase({t});
+  Open();
+  Choose("Zeros");
+  fw::PrinterSetup setup;  // the window's set-up has the platform's default settings too
+  fw::Picture probe(10, 10);
+  const int minimum = Window1::PrintMinimumWidth(probe.Graphics());
+  const int room = setup.Width() - 20;
+  // The count the refusal of all twenty gives.
+  std::string said;
+  AnswerPrintFields({}, "Print All");
+  fw::testing::OnNextPrintDialog(dir.File("all.pdf"));
+  AnswerMessage("OK", &said);
+  EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+  fw::testing::ClearModalHooks();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(said, m, std::regex("^Only (\\d+) of the 20"))) << said;
+  const int fitting = std::stoi(m[1].str());
+  ASSERT_GT(fitting, 2);
+
+  // Between half the minimum and the minimum: the narrow column's share of the page, and its
+  // width in the grid.
+  const double below = 0.75 * minimum;
+  const int shareWidth = static_cast<int>(std::ceil(1000 * below / (room - below)));
+  struct Case {
+    std::string name;
+    std::vector<int> widths;  // of the first columns; none: as the grid lays them out
+    int columns;
+  };
+  const std::vector<Case> cases = {{"as many as fit", {}, fitting},
+                                   {"a share below the minimum", {1000, shareWidth}, 2},
+                                   {"a grid width below the minimum", {100, static_cast<int>(below)}, 2}};
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t i = 0; i < c.widths.size(); ++i) w->lbItems->Column(static_cast<int>(i)).WidthActual(c.widths[i]);
+    std::vector<int> ticked(static_cast<size_t>(c.columns));
+    std::iota(ticked.begin(), ticked.end(), 0);
+    const std::string pdf = dir.File("minimum" + std::to_string(run++) + ".pdf");
+    AnswerPrintFields(ticked, "Print Selected");
+    fw::testing::OnNextPrintDialog(pdf);
+    EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+    const std::vector<std::string> values(static_cast<size_t>(c.columns), zeros);
+    const std::vector<double> lefts =
+        ExpectColumnsInTheirRooms(pdf, {headings.begin(), headings.begin() + c.columns}, values, setup);
+    ASSERT_EQ(lefts.size(), static_cast<size_t>(c.columns));
+    const auto lines = PdfLines(PdfWords(pdf));
+    for (size_t i = 0; i < lefts.size(); ++i) {
+      const PdfWord& value = lines[1][i];
+      EXPECT_TRUE(ShowsReadably(value.text, zeros, 3)) << "column " << i << " shows " << value.text;
+      const double end = i + 1 < lefts.size() ? lines[1][i + 1].left : -setup.PageLeft() + setup.Width();
+      EXPECT_LE(value.right, end - Window1::kPrintGap + 0.5) << "column " << i << " keeps no gap";
+    }
+  }
+}
+
+// A heading is shortened in its column's room, gap and all, exactly as a value of the same text.
+TEST_F(TransferTest, AShortenedHeadingKeepsTheGapAsItsValuesDo) {
+  const std::string narrow(40, 'i');
+  MakeDatabase({{"Gap", {{narrow, ""}, {"Next", ""}}, {{narrow, "n"}}}});
+  Open();
+  Choose("Gap");
+  w->lbItems->Column(0).WidthActual(60);
+  w->lbItems->Column(1).WidthActual(100);
+  const std::string pdf = dir.File("gap.pdf");
+  AnswerPrintFields({}, "Print All");
+  fw::testing::OnNextPrintDialog(pdf);
+  EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+  const auto lines = PdfLines(PdfWords(pdf));
+  ASSERT_EQ(lines.size(), 2u) << "pdftotext (poppler-utils) reads the printed page";
+  ASSERT_EQ(lines[1].size(), 2u);
+  ASSERT_EQ(lines[0].size(), 2u) << "the heading runs into the next: " << lines[0][0].text;
+  const PdfWord& heading = lines[0][0];
+  EXPECT_NE(heading.text.find(kEllipsis), std::string::npos) << heading.text << " is shortened";
+  EXPECT_EQ(heading.text, lines[1][0].text);
+  EXPECT_LE(heading.right, lines[0][1].left - Window1::kPrintGap + 0.5) << heading.text << " keeps no gap";
 }

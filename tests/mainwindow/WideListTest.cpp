@@ -18,7 +18,6 @@
 #include "mainwindow/MainWindowFixture.h"
 #include "transfer/CSVRecordSet.h"
 #include "transfer/wExport.h"
-#include "transfer/wImport.h"
 #include "transfer/wPrintFIelds.h"
 
 using mwtest::AnswerNewColumn;
@@ -257,12 +256,7 @@ TEST_F(WideListTest, AddRowEditRowAndImportStoreEveryValueOfAListWiderThanOneSta
   const std::string file = dir.File("wide.csv");
   orvtest::WriteFile(file, line + "\n");
   fw::testing::OnNextFileDialog(file);
-  fw::testing::OnNextModal([](fw::Window& win) {
-    auto* d = dynamic_cast<wImport*>(&win);
-    ASSERT_NE(d, nullptr) << "expected the import sheet";
-    d->txtDelimiter->Text(",");
-    EXPECT_TRUE(fw::testing::Push(win, "Import"));
-  });
+  AnswerImport(",");
   EXPECT_EQ(Unexpected([&] { EXPECT_TRUE(ChooseMenu(w->FileImport())); }), std::vector<std::string>{});
   EXPECT_EQ(Stored("Wide"), (std::vector<std::vector<std::string>>{added, imported}));
   EXPECT_EQ(w->lbItems->ListCount(), 2);

@@ -51,13 +51,15 @@ bool MayInkPast(const QPainter* p, const QFontMetricsF& fm, const QString& shown
 }
 
 // `text` shortened to `room`, narrower than the room that gave `shown`. What was cut off then is
-// cut off again, so only what was kept and the character after it (the kept letters take their
-// forms from it) are laid out again; the whole text only when that part fits as it is.
+// cut off again, so only what was kept and a few characters after it are laid out again (the kept
+// letters take their forms from those after them, and the part must still be too wide for the
+// room); the whole text only when that part fits as it is.
 QString ShortenedAgain(const QFontMetricsF& fm, const QString& text, const QString& shown, double room) {
+  constexpr qsizetype kFollowing = 6;
   qsizetype kept = 0;
   while (kept < shown.size() && kept < text.size() && shown[kept] == text[kept]) ++kept;
-  if (kept + 6 < text.size()) {
-    const QString part = text.left(kept + 6);
+  if (kept + kFollowing < text.size()) {
+    const QString part = text.left(kept + kFollowing);
     QString again = fm.elidedText(part, Qt::ElideRight, room);
     if (again != part) return again;
   }

@@ -7,12 +7,91 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "framework/Picture.h"
 
 namespace fw {
 
 namespace {
 QColor Q(Color c) { return QColor(c.Red, c.Green, c.Blue, 255 - c.Alpha); }
+
+// Whether a character opens an embedding, an override or an isolate: what follows it may then
+// be laid out right to left, the ellipsis at the end too.
+bool OpensDirection(char16_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+// Whether a shortened text `width` wide, drawn from the left end of its room, may ink past either
+// end of the room. Laid out left to right with nothing opened, the ellipsis that ends it is its
+// rightmost glyph whatever it holds (a neutral at the end takes the paragraph's direction) and
+// the first character its leftmost when that is a left-to-right or neutral one: when neither
+// glyph reaches past its advance, nothing does. Clipping costs little on a screen, but a printed
+// page takes each clip as a saved state and a path.
+bool MayInkPast(const QPainter* p, const QFontMetricsF& fm, const QString& shown, double width, double room) {
+  if (shown.isEmpty()) return false;
+  // A painter that leaves the direction to the text lays it out right to left from a first
+  // strong right-to-left character on.
+  const Qt::LayoutDirection direction = p->layoutDirection();
+  if (direction == Qt::RightToLeft || (direction == Qt::LayoutDirectionAuto && shown.isRightToLeft())) return true;
+  const QChar last = shown.back(), first = shown.front();
+  if (last != QChar(0x2026) && last != QLatin1Char('.')) return true;
+  for (QChar c : shown)
+    if (OpensDirection(c.unicode())) return true;
+  switch (first.direction()) {
+    case QChar::DirL:
+    case QChar::DirEN:
+    case QChar::DirON:
+    case QChar::DirWS:
+      break;
+    default:
+      return true;
+  }
+  if (first.isSurrogate() || fm.leftBearing(first) < 0) return true;
+  return width - std::min(0.0, fm.rightBearing(last)) > room;
+}
+
+// `text` shortened to `room`, narrower than the room that gave `shown`. What was cut off then is
+// cut off again, so only what was kept and a few characters after it are laid out again (the kept
+// letters take their forms from those after them, and the part must still be too wide for the
+// room); the whole text only when that part fits as it is.
+QString ShortenedAgain(const QFontMetricsF& fm, const QString& text, const QString& shown, double room) {
+  constexpr qsizetype kFollowing = 6;
+  qsizetype kept = 0;
+  while (kept < shown.size() && kept < text.size() && shown[kept] == text[kept]) ++kept;
+  if (kept + kFollowing < text.size()) {
+    const QString part = text.left(kept + kFollowing);
+    QString again = fm.elidedText(part, Qt::ElideRight, room);
+    if (again != part) return again;
+  }
+  return fm.elidedText(text, Qt::ElideRight, room);
+}
+
+bool IsBreakOrTab(char16_t c) {
+  return c == u'\r' || c == u'\n' || c == u'\t' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028' ||
+         c == u'\u2029';
+}
+
+// Each line break (CR LF as one) and tab as a blank, in one pass that copies nothing for the many
+// texts that hold none.
+void BlankBreaks(QString& s) {
+  const QChar* d = s.constData();
+  const qsizetype n = s.size();
+  qsizetype i = 0;
+  while (i < n && !IsBreakOrTab(d[i].unicode())) ++i;
+  if (i == n) return;
+  QString blanked;
+  blanked.reserve(n);
+  blanked.append(d, i);
+  for (; i < n; ++i) {
+    if (!IsBreakOrTab(d[i].unicode())) {
+      blanked.append(d[i]);
+      continue;
+    }
+    if (d[i] == u'\r' && i + 1 < n && d[i + 1] == u'\n') ++i;
+    blanked.append(QLatin1Char(' '));
+  }
+  s = std::move(blanked);
+}
 }  // namespace
 
 Graphics::Graphics(QPainter* borrowed, int width, int height)
@@ -175,21 +254,31 @@ void Graphics::DrawString(const std::string& text, int x, int y, int wrapWidth, 
   // A text drawn on one line shows each of its line breaks (CR LF, CR or LF) as a blank, so that
   // the lines of a value read apart instead of running together. A tab is a blank too: shortening
   // measures one as reaching the next tab stop, far past its column, and cut the text there.
-  if (wrapWidth <= 0 || condense) {
-    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    for (char16_t breakOrTab : {u'\r', u'\n', u'\t', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'})
-      s.replace(QChar(breakOrTab), QLatin1Char(' '));
-  }
+  if (wrapWidth <= 0 || condense) BlankBreaks(s);
   if (condense) {
-    // Shaping the shortened text can make it wider than its parts were measured (cut right-to-left
-    // letters take other forms), so it is shortened until the whole of it fits; the clip keeps
-    // whatever the font draws past its advance inside the room too.
     QString shown = fm.elidedText(s, Qt::ElideRight, wrapWidth);
-    for (double room = wrapWidth - 1; room > 0 && fm.horizontalAdvance(shown) > wrapWidth; room -= 1)
-      shown = fm.elidedText(s, Qt::ElideRight, room);
-    if (fm.horizontalAdvance(shown) > wrapWidth) shown.clear();
-    const double line = fm.height();
-    p->setClipRect(QRectF(x, y - 3 * line, wrapWidth, 6 * line), Qt::IntersectClip);
+    // The toolkit hands a text back whole only when its shaped run fits the room (or when it is a
+    // single character, fitting or not): such a text is drawn as it is, measured once. Only a
+    // shortened text, or that one character, is measured again and kept to its room.
+    if (shown.size() == 1 || shown != s) {
+      double width = fm.horizontalAdvance(shown);
+      // Shaping the shortened text can make it wider than its parts were measured (cut right-to-left
+      // letters take other forms): it is shortened again to the room less what it overshot, which
+      // takes off what made it too wide at once; each step takes off a point at least.
+      for (double room = wrapWidth; width > wrapWidth;) {
+        room -= std::ceil(width - wrapWidth);
+        if (room <= 0 || s.size() == 1) {
+          shown.clear();
+          break;
+        }
+        shown = ShortenedAgain(fm, s, shown, room);
+        width = fm.horizontalAdvance(shown);
+      }
+      if (MayInkPast(p, fm, shown, width, wrapWidth)) {
+        const double line = fm.height();
+        p->setClipRect(QRectF(x, y - 3 * line, wrapWidth, 6 * line), Qt::IntersectClip);
+      }
+    }
     p->drawText(QPointF(x, y), shown);
   } else if (wrapWidth > 0) {
     // Word-wrapped lines from the baseline y downward.

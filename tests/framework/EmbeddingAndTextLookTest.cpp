@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "framework/Canvas.h"
 #include "framework/Listbox.h"
@@ -181,38 +183,71 @@ TEST(Graphics, ALineBreakDrawnOnOneLineIsABlank) {
 }
 
 // A shortened text has the room it is given and no more: none at all for a width of 0 or less, and
-// a text with right-to-left letters stays inside its room wherever it is cut.
+// a text with right-to-left letters stays inside its room wherever it is cut, as does a text whose
+// first or last glyph reaches past its advance, or one laid out right to left.
 TEST(Graphics, AShortenedTextInksOnlyItsRoom) {
   const std::string arabic =
       "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD9\x83\xD9\x85 \xD9\x81\xD9\x8A "
       "\xD8\xA8\xD8\xB1\xD9\x86\xD8\xA7\xD9\x85\xD8\xAC";
-  // The dark pixels of the text drawn at x 10 with that room, left of `from` and from `from` on.
-  auto inked = [](const std::string& text, int room, int from) {
-    Picture pic(400, 30);
+  struct Ink {
+    int left = 0, inside = 0, right = 0;  // dark pixels left of the room, in it, right of it
+  };
+  // The text drawn at x 10 with that room, in letters of `size` pixels.
+  auto inked = [](const std::string& text, int room, bool italic = false, int size = 0) {
+    Picture pic(400, 60);
     Graphics& g = pic.Graphics();
     g.ForeColor(Colors::White);
-    g.FillRect(0, 0, 400, 30);
+    g.FillRect(0, 0, 400, 60);
     g.ForeColor(Colors::Black);
-    g.DrawString(text, 10, 20, room, true);
-    std::pair<int, int> count{0, 0};
-    for (int y = 0; y < 30; ++y)
+    g.Italic(italic);
+    g.TextSize(size);
+    g.DrawString(text, 10, 45, room, true);
+    Ink ink;
+    for (int y = 0; y < 60; ++y)
       for (int x = 0; x < 400; ++x)
-        if (Brightness(pic.Pixel(x, y)) < 128) ++(x < from ? count.first : count.second);
-    return count;
+        if (Brightness(pic.Pixel(x, y)) < 128) ++(x < 10 ? ink.left : x < 10 + room ? ink.inside : ink.right);
+    return ink;
   };
   for (int room : {0, -5}) {
     SCOPED_TRACE(room);
-    EXPECT_EQ(inked("Wide text that has no room", room, 0), std::make_pair(0, 0));
+    const Ink ink = inked("Wide text that has no room", room);
+    EXPECT_EQ(ink.left + ink.inside + ink.right, 0);
   }
   std::string prefix = "r";
   for (int cut = 0; cut < 12; ++cut, prefix += "1") {
     for (int room : {40, 55, 70}) {
       SCOPED_TRACE(prefix + " in " + std::to_string(room));
-      const auto [inside, outside] = inked(prefix + " " + arabic + " x", room, 10 + room);
-      EXPECT_GT(inside, 10);
-      EXPECT_EQ(outside, 0);
+      const Ink ink = inked(prefix + " " + arabic + " x", room);
+      EXPECT_GT(ink.inside, 10);
+      EXPECT_EQ(ink.right, 0);
     }
   }
+  // Large leaning letters reach well past their advances: a cut text's first one to the left, a
+  // lone one that fits its room by its advance to the right.
+  Picture probe(10, 10);
+  probe.Graphics().Italic(true);
+  probe.Graphics().TextSize(48);
+  const int loneRoom = static_cast<int>(std::ceil(probe.Graphics().StringWidth("f")));
+  struct Case {
+    const char* what;
+    std::string text;
+    bool italic;
+    int size;
+    std::vector<int> rooms;
+  } cases[] = {
+      {"upright", "Wide text that the room cuts", false, 0, {40, 55, 70}},
+      {"right to left from the first letter", arabic + " " + arabic, false, 0, {40, 55, 70}},
+      {"leaning, the first letter reaching left", std::string(30, 'j'), true, 48, {70, 100, 130}},
+      {"leaning, a lone letter reaching right", "f", true, 48, {loneRoom}},
+  };
+  for (const Case& c : cases)
+    for (int room : c.rooms) {
+      SCOPED_TRACE(std::string(c.what) + " in " + std::to_string(room));
+      const Ink ink = inked(c.text, room, c.italic, c.size);
+      EXPECT_GT(ink.inside, 10);
+      EXPECT_EQ(ink.left, 0);
+      EXPECT_EQ(ink.right, 0);
+    }
 }
 
 TEST(Listbox, ACellWithLineBreaksShowsBlanksAndKeepsItsValue) {

@@ -19,6 +19,7 @@
 
 #include "framework/FolderItem.h"
 #include "framework/db/Database.h"
+#include "support/CountRows.h"
 #include "support/FuseMount.h"
 #include "support/HeldChange.h"
 #include "support/TestSupport.h"
@@ -80,14 +81,7 @@ class RewriteOwnFilesTest : public ::testing::Test {
   }
 
   // The rows of list t as a fresh connection with `key` counts them; -1 when it does not open.
-  int Rows(const std::string& key) const {
-    SQLDatabase db;
-    db.DatabaseFile(fw::GetFolderItem(Data()));
-    if (!key.empty()) db.EncryptionKey(key);
-    if (!db.Connect()) return -1;
-    fw::RecordSetPtr rs = db.SQLSelect("select count(*) from t");
-    return rs ? std::stoi(rs->IdxField(1)->StringValue()) : -1;
-  }
+  int Rows(const std::string& key) const { return orvtest::CountRows(Data(), key); }
 
   // Add Password on a plain data file, or Remove Password on one protected with kPassword, in this
   // process. False, with `*why`, when the change failed.

@@ -75,6 +75,24 @@ int OpenUnnamed(int dir) {
 
 void testing::RefuseUnnamedFiles(int error) { UnnamedFileRefusal() = error; }
 
+std::string NotedPlace(const std::string& place) {
+  if (place.find('\n') == std::string::npos) return place;
+  std::string line = "//";
+  for (char c : place) line += c == '%' ? "%25" : c == '\n' ? "%0A" : std::string(1, c);
+  return line;
+}
+
+std::string PlaceNoted(const std::string& line) {
+  if (line.rfind("//", 0) != 0) return line;
+  std::string place;
+  for (size_t i = 2; i < line.size(); ++i) {
+    const bool escaped = line[i] == '%' && (line.compare(i, 3, "%25") == 0 || line.compare(i, 3, "%0A") == 0);
+    place += escaped ? (line[i + 2] == '5' ? '%' : '\n') : line[i];
+    if (escaped) i += 2;
+  }
+  return place;
+}
+
 RewriteFolder::~RewriteFolder() {
   CloseCopy();
   if (dir_ >= 0) ::close(dir_);
@@ -90,10 +108,10 @@ std::vector<std::string> RewriteFolder::Places() const {
   char real[PATH_MAX];
   const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(dir_)).c_str(), real, sizeof real);
   if (n > 0 && static_cast<size_t>(n) < sizeof real && real[0] == '/')
-    places.push_back(std::string(real, static_cast<size_t>(n)) + "/" + name_);
+    places.push_back(NotedPlace(std::string(real, static_cast<size_t>(n)) + "/" + name_));
   char* named = ::realpath(FolderOf(link).c_str(), nullptr);
   if (named) {
-    const std::string place = std::string(named) + "/" + link.substr(link.rfind('/') + 1);
+    const std::string place = NotedPlace(std::string(named) + "/" + link.substr(link.rfind('/') + 1));
     if (places.empty() || place != places.front()) places.push_back(place);
     std::free(named);
   }

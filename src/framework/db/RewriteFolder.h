@@ -21,6 +21,12 @@ struct sqlite3;
 
 namespace fw::db {
 
+// A place (a resolved absolute path) as a note holds it, one line, and back. A path holding a line
+// break (a home folder may) is noted as "//" and the path with its "%" and line breaks written
+// "%25" and "%0A": a resolved path never begins with "//", so every other place is noted as it is.
+std::string NotedPlace(const std::string& place);
+std::string PlaceNoted(const std::string& line);
+
 struct RewriteFolder {
   RewriteFolder() = default;
   ~RewriteFolder();
@@ -81,9 +87,10 @@ struct RewriteFolder {
  private:
   // Writes the folder's names to the disk: the copy in place survives a power cut.
   void SyncFolder() const;
-  // The places a start looks at for what this rewrite may leave (RewriteNote): the held file in the
-  // folder opened, named with no link on the way, and the path as the program names it (the
-  // engine names the super-journal of the copy's commit after that), its folders' links followed.
+  // The places a start looks at for what this rewrite may leave (RewriteNote), as the note holds
+  // them (NotedPlace): the held file in the folder opened, named with no link on the way, and the
+  // path as the program names it (the engine names the super-journal of the copy's commit after
+  // that), its folders' links followed.
   std::vector<std::string> Places() const;
   void CloseCopy();
   // Gives the copy the held file's group, or says why it cannot have it.

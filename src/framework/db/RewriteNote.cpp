@@ -8,7 +8,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -97,12 +96,6 @@ void RemoveIfStill(const std::string& path, int fd) {
     ::unlink(path.c_str());
 }
 
-// A place as a note's line holds it: a line break in the path is noted as a NUL, which no path holds.
-std::string PlaceOfLine(std::string line) {
-  std::replace(line.begin(), line.end(), '\0', '\n');
-  return line;
-}
-
 // What a note holds: one absolute path or one file's identity a line, nothing else.
 RewriteNote::Noted ReadNote(int fd) {
   std::string text;
@@ -117,10 +110,10 @@ RewriteNote::Noted ReadNote(int fd) {
     FileId id;
     if (ParseFileLine(line, &id))
       noted.files.push_back(id);
-    else if (line.empty() || line[0] != '/')
+    else if (line.empty() || line[0] != '/' || line.find('\0') != std::string::npos)
       return {};
     else
-      noted.places.push_back(PlaceOfLine(line));
+      noted.places.push_back(std::move(line));
     at = end + 1;
   }
   return noted;
@@ -214,9 +207,8 @@ int MakeNoteUnderTemporaryName(const std::string& folder, const std::string& tex
 
 bool RewriteNote::Write(const std::vector<std::string>& places, const std::vector<FileId>& files) {
   std::string text;
-  for (std::string place : places) {
-    if (place.empty() || place[0] != '/' || place.find('\0') != std::string::npos) return false;
-    std::replace(place.begin(), place.end(), '\n', '\0');  // as PlaceOfLine reads it
+  for (const std::string& place : places) {
+    if (place.empty() || place[0] != '/' || place.find('\n') != std::string::npos) return false;
     text += place + "\n";
   }
   for (const FileId& id : files) text += FileLine(id) + "\n";

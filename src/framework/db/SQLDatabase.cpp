@@ -907,7 +907,8 @@ void RemoveNotedCopies(const std::vector<RewritePlace>& at, const std::vector<db
 void RemoveWhatEndedRewritesLeft(const KeptFiles& kept) {
   db::RewriteNote::TakeEnded([&kept](const db::RewriteNote::Noted& noted) {
     std::vector<RewritePlace> at;
-    for (const std::string& place : noted.places) {
+    for (const std::string& line : noted.places) {
+      const std::string place = db::PlaceNoted(line);
       struct stat st {};
       if (::stat(FolderOf(place).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
         at.push_back(PlaceAt(place));

@@ -120,6 +120,9 @@ void ResetLockWaits();
 // again (an empty hook: nothing runs). A test lets the other program go from here: the lock then
 // goes within the wait, however slowly the machine runs.
 void OnLockWait(std::function<void()> hook);
+// From now on a password change's copy meets `error` where it asks for a file without a name, as a
+// file system that makes none answers (EOPNOTSUPP; EISDIR from an older kernel); 0: it asks again.
+void RefuseUnnamedFiles(int error);
 }  // namespace testing
 }  // namespace db
 

@@ -2,6 +2,7 @@
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -25,6 +26,8 @@ struct PlaceFile {
 thread_local const std::string* t_place = nullptr;
 // Where the system layer's next fstat on this thread is copied to (HeldFile), while one is asked.
 thread_local struct stat* t_heldStat = nullptr;
+// The journals whose making and deletion this thread watches, innermost first.
+thread_local OwnJournal* t_journal = nullptr;
 
 using FstatCall = int (*)(int, struct stat*);
 FstatCall g_fstat = nullptr;
@@ -34,6 +37,21 @@ sqlite3_vfs* g_system = nullptr;
 sqlite3_io_methods g_methods;
 
 sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<PlaceFile*>(f)->real; }
+
+// What the kernel tells of the file the system layer holds as `real` (the fstat of its own
+// descriptor, which it makes when asked the file's size).
+bool SystemStat(sqlite3_file* real, struct stat* out) {
+  if (!g_fstat || !real->pMethods) return false;
+  struct stat st {};
+  sqlite3_int64 size = 0;
+  t_heldStat = &st;
+  const int rc = real->pMethods->xFileSize(real, &size);
+  const bool seen = t_heldStat == nullptr;
+  t_heldStat = nullptr;
+  if (rc != SQLITE_OK || !seen) return false;
+  *out = st;
+  return true;
+}
 
 // The file at the path is the one opened: through a symbolic link, the file it leads to now. The
 // file opened is the one the system layer holds a descriptor of, which it alone can compare with
@@ -109,14 +127,67 @@ int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
   return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
 }
 
+}  // namespace
+
+struct OwnJournalAccess {
+  // The watched journal named `name`, if any.
+  static OwnJournal* Named(const char* name) {
+    for (OwnJournal* own = t_journal; own && name; own = own->outer_)
+      if (own->name_ == name) return own;
+    return nullptr;
+  }
+  // The engine has made the journal, and holds it as `real`: its identity, as the kernel tells it.
+  static void Made(OwnJournal& own, sqlite3_file* real) {
+    struct stat held {}, named {};
+    FileId id;
+    if (!SystemStat(real, &held)) return;
+    // The birth time is read at the name, while that still leads to the file held.
+    if (!Identify(AT_FDCWD, own.name_.c_str(), AT_SYMLINK_NOFOLLOW, &named, &id) ||
+        !id.SameInode({held.st_dev, held.st_ino}))
+      id = {held.st_dev, held.st_ino};
+    own.id_ = id;
+    own.made_ = true;
+  }
+  // The engine could not make the journal: whether a file stood in its way.
+  static void Refused(OwnJournal& own) {
+    struct stat st {};
+    own.refused_ = own.refused_ || ::lstat(own.name_.c_str(), &st) == 0;
+  }
+  // The engine deletes the journal at `own`'s name: True when what stands there is the one it made.
+  // Either way, that one is gone from the name after this.
+  static bool Deletes(OwnJournal& own) {
+    struct stat st {};
+    FileId now;
+    const bool made = own.made_ && Identify(AT_FDCWD, own.name_.c_str(), AT_SYMLINK_NOFOLLOW, &st, &now) &&
+                      own.id_.Is(now);
+    own.made_ = false;
+    return made;
+  }
+};
+
+namespace {
+
 int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
   auto* pf = reinterpret_cast<PlaceFile*>(f);
   pf->base.pMethods = nullptr;
   pf->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(pf) + sizeof(PlaceFile));
   pf->path = pf->name = nullptr;
   pf->watched = false;
-  const int rc = g_system->xOpen(g_system, name, pf->real, flags, outFlags);
+  // A watched journal is made new, or not at all: a file standing at its name is not opened, not
+  // even for reading (the system layer falls back to that when it may not write).
+  OwnJournal* own = (flags & SQLITE_OPEN_MAIN_JOURNAL) ? OwnJournalAccess::Named(name) : nullptr;
+  const bool making = own && (flags & SQLITE_OPEN_CREATE);
+  int opened = 0;
+  int rc = g_system->xOpen(g_system, name, pf->real, making ? flags | SQLITE_OPEN_EXCLUSIVE : flags, &opened);
+  if (outFlags) *outFlags = opened;
+  if (making && rc == SQLITE_OK && pf->real->pMethods && !(opened & SQLITE_OPEN_READWRITE)) {
+    pf->real->pMethods->xClose(pf->real);
+    pf->real->pMethods = nullptr;
+    rc = SQLITE_CANTOPEN;
+  }
+  if (making && rc != SQLITE_OK) OwnJournalAccess::Refused(*own);
   if (rc != SQLITE_OK || !pf->real->pMethods) return rc;
+  if (making) OwnJournalAccess::Made(*own, pf->real);
   pf->base.pMethods = &g_methods;
   const char* place = t_place && (flags & SQLITE_OPEN_MAIN_DB) ? t_place->c_str() : name;
   if ((flags & SQLITE_OPEN_MAIN_DB) && place && name) {
@@ -129,7 +200,12 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFla
   return rc;
 }
 
-int Delete(sqlite3_vfs*, const char* name, int syncDir) { return g_system->xDelete(g_system, name, syncDir); }
+int Delete(sqlite3_vfs*, const char* name, int syncDir) {
+  // What stands at a watched journal's name, but the journal the engine made, is not the engine's
+  // to delete: its own is gone already.
+  if (OwnJournal* own = OwnJournalAccess::Named(name); own && !OwnJournalAccess::Deletes(*own)) return SQLITE_OK;
+  return g_system->xDelete(g_system, name, syncDir);
+}
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) { return g_system->xAccess(g_system, name, flags, out); }
 int FullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
   return g_system->xFullPathname(g_system, name, n, out);
@@ -198,20 +274,20 @@ bool InPlace(sqlite3* handle) {
 
 bool HeldFile(sqlite3* handle, const char* schema, struct stat* out) {
   sqlite3_file* f = nullptr;
-  if (!g_fstat || !handle || sqlite3_file_control(handle, schema, SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK ||
-      !f || !f->pMethods)
+  if (!handle || sqlite3_file_control(handle, schema, SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f ||
+      !f->pMethods)
     return false;
-  sqlite3_file* real = f->pMethods == &g_methods ? Real(f) : f;
-  if (!real->pMethods) return false;
-  struct stat st {};
-  sqlite3_int64 size = 0;
-  t_heldStat = &st;
-  const int rc = real->pMethods->xFileSize(real, &size);
-  const bool seen = t_heldStat == nullptr;
-  t_heldStat = nullptr;
-  if (rc != SQLITE_OK || !seen) return false;
-  *out = st;
-  return true;
+  return SystemStat(f->pMethods == &g_methods ? Real(f) : f, out);
+}
+
+OwnJournal::OwnJournal(const std::string& database) : name_(database + "-journal"), outer_(t_journal) {
+  t_journal = this;
+}
+OwnJournal::~OwnJournal() { t_journal = outer_; }
+
+bool OwnJournal::Made(FileId* id) const {
+  if (made_) *id = id_;
+  return made_;
 }
 
 const char* PlaceVfsName() {

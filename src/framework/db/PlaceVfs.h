@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "framework/db/RewriteNote.h"
+
 struct sqlite3;
 
 namespace fw::db {
@@ -28,6 +30,32 @@ bool InPlace(sqlite3* handle);
 // What the kernel tells of the file the engine has open as `schema` of `handle` (the fstat of the
 // engine's own descriptor, which no change to a path can move): False when none is open.
 bool HeldFile(sqlite3* handle, const char* schema, struct stat* out);
+
+// The journal the engine keeps beside the database it names `database` (its name as the engine
+// opens it), while one lives on this thread. Such a name is shared: a file of the user's, or of
+// another program, may come to stand there while the engine works. So the engine makes the journal
+// only where no file stands (it never takes another file for its journal, nor writes into one),
+// and deletes what stands at that name only while it is still the file it made.
+class OwnJournal {
+ public:
+  explicit OwnJournal(const std::string& database);
+  ~OwnJournal();
+  OwnJournal(const OwnJournal&) = delete;
+  OwnJournal& operator=(const OwnJournal&) = delete;
+
+  // The journal the engine made and has not deleted since, in `*id` as the kernel told it once it
+  // was made; False when there is none.
+  bool Made(FileId* id) const;
+  // True when the engine could not make its journal because a file stood at its name.
+  bool Refused() const { return refused_; }
+
+ private:
+  friend struct OwnJournalAccess;
+  std::string name_;
+  bool made_ = false, refused_ = false;
+  FileId id_;
+  OwnJournal* outer_;
+};
 
 // The path a database opened on this thread while one lives is checked at: the path the program
 // names it by. The engine resolves a symbolic link to the file it leads to, and would only ever

@@ -1,6 +1,7 @@
 #include "framework/db/RewriteFolder.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "framework/AtomicFile.h"
+#include "framework/db/Database.h"
 #include "framework/db/PlaceVfs.h"
 
 namespace fw::db {
@@ -32,14 +34,64 @@ bool Leads(const std::string& path, const struct stat& file) {
   return ::stat(path.c_str(), &st) == 0 && SameFile(st, file);
 }
 
-// Removes `name` from `dir` when it is a file and no folder.
-void RemoveAt(int dir, const std::string& name) {
+// Removes `name` from `dir` while it is the file `id` (its inode, and its birth time where known).
+void RemoveIfIs(int dir, const std::string& name, const FileId& id) {
   struct stat st {};
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-    ::unlinkat(dir, name.c_str(), 0);
+  FileId now;
+  if (Identify(dir, name.c_str(), AT_SYMLINK_NOFOLLOW, &st, &now) && id.Is(now)) ::unlinkat(dir, name.c_str(), 0);
+}
+
+// What the user is told of a file at the copy's name or its journal's, `name` in `folder`.
+std::string InTheWay(const std::string& folder, const std::string& name) {
+  return "The temporary file cannot be made: another file stands at " + folder + "/" + name +
+         ". Move that file elsewhere and try again.";
+}
+
+// The group's name as the system knows it, else its number.
+std::string GroupName(gid_t gid) {
+  struct group entry {}, *found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->gr_name)
+    return found->gr_name;
+  return std::to_string(gid);
+}
+
+int& UnnamedFileRefusal() {
+  static int error = 0;
+  return error;
+}
+
+// A file without a name in `dir`, as O_TMPFILE makes it; -1 with errno where the file system
+// makes none.
+int OpenUnnamed(int dir) {
+  if (const int refusal = UnnamedFileRefusal()) {
+    errno = refusal;
+    return -1;
+  }
+  return ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
 }  // namespace
+
+void testing::RefuseUnnamedFiles(int error) { UnnamedFileRefusal() = error; }
+
+std::string NotedPlace(const std::string& place) {
+  if (place.find('\n') == std::string::npos) return place;
+  std::string line = "//";
+  for (char c : place) line += c == '%' ? "%25" : c == '\n' ? "%0A" : std::string(1, c);
+  return line;
+}
+
+std::string PlaceNoted(const std::string& line) {
+  if (line.rfind("//", 0) != 0) return line;
+  std::string place;
+  for (size_t i = 2; i < line.size(); ++i) {
+    const bool escaped = line[i] == '%' && (line.compare(i, 3, "%25") == 0 || line.compare(i, 3, "%0A") == 0);
+    place += escaped ? (line[i + 2] == '5' ? '%' : '\n') : line[i];
+    if (escaped) i += 2;
+  }
+  return place;
+}
 
 RewriteFolder::~RewriteFolder() {
   CloseCopy();
@@ -56,10 +108,10 @@ std::vector<std::string> RewriteFolder::Places() const {
   char real[PATH_MAX];
   const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(dir_)).c_str(), real, sizeof real);
   if (n > 0 && static_cast<size_t>(n) < sizeof real && real[0] == '/')
-    places.push_back(std::string(real, static_cast<size_t>(n)) + "/" + name_);
+    places.push_back(NotedPlace(std::string(real, static_cast<size_t>(n)) + "/" + name_));
   char* named = ::realpath(FolderOf(link).c_str(), nullptr);
   if (named) {
-    const std::string place = std::string(named) + "/" + link.substr(link.rfind('/') + 1);
+    const std::string place = NotedPlace(std::string(named) + "/" + link.substr(link.rfind('/') + 1));
     if (places.empty() || place != places.front()) places.push_back(place);
     std::free(named);
   }
@@ -81,6 +133,7 @@ bool RewriteFolder::Resolve(const std::string& path, std::string* why) {
   // of descriptors, is the folder opened above whatever a link on the way now leads to: the copy,
   // and the journal the engine writes beside it, are made there and nowhere else.
   copyPath = "/proc/self/fd/" + std::to_string(dir_) + "/" + copy_;
+  journal_ = std::make_unique<OwnJournal>(copyPath);
   return true;
 }
 
@@ -107,8 +160,7 @@ bool RewriteFolder::MakeCopy(const std::function<void()>& removeEnded, std::stri
   struct stat st {};
   auto stands = [&](const std::string& name) { return ::fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0; };
   auto inTheWay = [&](const std::string& name) {
-    *why = "The temporary file cannot be made: another file stands at " + folder_ + "/" + name +
-           ". Move that file elsewhere and try again.";
+    *why = InTheWay(folder_, name);
     return false;
   };
   if ((stands(copy_) || stands(journal)) && removeEnded) removeEnded();
@@ -116,7 +168,7 @@ bool RewriteFolder::MakeCopy(const std::function<void()>& removeEnded, std::stri
   if (stands(journal)) return inTheWay(journal);
   // Made without a name, the copy is noted before it has one: a kill at any moment leaves either
   // nothing (the kernel frees a file no name holds) or a copy a start finds noted.
-  copyFd_ = ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  copyFd_ = OpenUnnamed(dir_);
   const bool unnamed = copyFd_ >= 0;
   if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR)) {
     // A file system that makes no file without a name: the copy is made at its name, only where
@@ -131,6 +183,7 @@ bool RewriteFolder::MakeCopy(const std::function<void()>& removeEnded, std::stri
     *why = "Could not create the temporary file " + folder_ + "/" + copy_ + ": " + std::strerror(errno);
     return false;
   }
+  if (copied_.st_gid != held_.st_gid && !GiveHeldGroup(why)) return false;
   // The held file's birth time, when what stands at its name is still that file.
   struct stat named {};
   if (!Identify(dir_, name_.c_str(), AT_SYMLINK_NOFOLLOW, &named, &heldId) || !SameFile(named, held_))
@@ -148,6 +201,20 @@ bool RewriteFolder::MakeCopy(const std::function<void()>& removeEnded, std::stri
     made = true;
   }
   return true;
+}
+
+bool RewriteFolder::GiveHeldGroup(std::string* why) {
+  if (::fchown(copyFd_, static_cast<uid_t>(-1), held_.st_gid) == 0) {
+    copied_.st_gid = held_.st_gid;
+    return true;
+  }
+  // A group given no permission bits loses nothing with the file.
+  if ((held_.st_mode & S_IRWXG) == 0) return true;
+  const std::string refusal = std::strerror(errno), group = GroupName(held_.st_gid);
+  *why = "The data file belongs to the group " + group + ", which the file with the new password cannot be given (" +
+         refusal + "): the members of " + group +
+         " would lose the file. Nothing was changed. Give the data file a group you belong to, and try again.";
+  return false;
 }
 
 bool RewriteFolder::IsCopy(sqlite3* handle, const char* schema) const {
@@ -174,13 +241,27 @@ bool RewriteFolder::FinishCopy(std::string* why) const {
 void RewriteFolder::RemoveCopy() {
   if (made) {
     // The journal first: a kill between the two leaves the copy, which a start finds noted, and
-    // removes with whatever journal stands beside it then.
-    RemoveAt(dir_, copy_ + "-journal");
+    // removes with whatever journal stands beside it then. Once the engine is done with its
+    // journal it deletes it: what stands at that name after, a file of the user's perhaps, stays.
+    FileId journal;
+    if (journal_ && journal_->Made(&journal)) RemoveIfIs(dir_, copy_ + "-journal", journal);
     if (AtName(dir_, copy_, copied_)) ::unlinkat(dir_, copy_.c_str(), 0);
     made = false;
   }
   // Let go only now: the engine keeps no lock on it once it is detached, and nothing else has it.
   CloseCopy();
+}
+
+bool RewriteFolder::JournalInTheWay(std::string* why) const {
+  if (!journal_ || !journal_->Refused()) return false;
+  *why = InTheWay(folder_, copy_ + "-journal");
+  return true;
+}
+
+bool RewriteFolder::CopyTaken(bool* another) const {
+  struct stat st {};
+  *another = ::fstatat(dir_, copy_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  return made && !(*another && SameFile(st, copied_));
 }
 
 // The journal the data file's previous content left beside it: a program stopped in the middle of a
@@ -210,13 +291,16 @@ bool RewriteFolder::RemoveLeftJournal(std::string* why) const {
 }
 
 bool RewriteFolder::PutInPlace(sqlite3* handle, std::string* why) {
-  if (!HoldsPlace(handle)) return false;
+  bool another = false;
+  if (!HoldsPlace(handle) || CopyTaken(&another)) return false;
   // The copy and what stands at the name trade places in one step, so whatever was put there since
   // the look just taken is never lost: it comes out under the copy's name, and goes back.
   if (::renameat2(dir_, copy_.c_str(), dir_, name_.c_str(), RENAME_EXCHANGE) != 0) {
     if (errno == ENOENT) {
-      // The data file is gone: nothing is put where it was.
-      replaced = true;
+      // The data file is gone (nothing is put where it was), or the copy is.
+      struct stat st {};
+      replaced = replaced || ::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+      *why = std::string("Could not replace the database file: ") + std::strerror(ENOENT);
       return false;
     }
     // A file system that cannot trade two names (a network share, FAT): the look just taken is
@@ -245,8 +329,10 @@ bool RewriteFolder::PutInPlace(sqlite3* handle, std::string* why) {
     return true;
   }
   // Another file was put at the name, or the path made to lead elsewhere, since the look: it goes
-  // back where it was, and the copy comes out under its own name again, to be removed.
-  replaced = true;
+  // back where it was, and the copy comes out under its own name again, to be removed. Or the held
+  // file came out, and what went in was not the copy: another file had taken the copy's name, and
+  // the data file, back at its name, was never replaced.
+  if (!AtName(dir_, copy_, held_) || AtName(dir_, name_, copied_)) replaced = true;
   ::renameat2(dir_, copy_.c_str(), dir_, name_.c_str(), RENAME_EXCHANGE);
   return false;
 }

@@ -10,14 +10,22 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/db/PlaceVfs.h"
 #include "framework/db/RewriteNote.h"
 
 struct sqlite3;
 
 namespace fw::db {
+
+// A place (a resolved absolute path) as a note holds it, one line, and back. A path holding a line
+// break (a home folder may) is noted as "//" and the path with its "%" and line breaks written
+// "%25" and "%0A": a resolved path never begins with "//", so every other place is noted as it is.
+std::string NotedPlace(const std::string& place);
+std::string PlaceNoted(const std::string& line);
 
 struct RewriteFolder {
   RewriteFolder() = default;
@@ -40,15 +48,25 @@ struct RewriteFolder {
   // and the held file, as the only files a start may remove at its name), and only then named. It
   // is never made over anything: when a file stands at its name or its journal's, `removeEnded`
   // removes what killed rewrites noted, and what still stands there fails the rewrite, named in
-  // `*why`. False, with `*why`, when it cannot be made; `noteRefused` is then set when the
-  // configuration folder took no note (and nothing was made).
+  // `*why`. The copy gets the held file's group; where this user may not give it that group, and
+  // the group may use the file, nothing more is made (the group's members would lose the file).
+  // False, with `*why`, when it cannot be made; `noteRefused` is then set when the configuration
+  // folder took no note (and nothing was made).
   bool MakeCopy(const std::function<void()>& removeEnded, std::string* why);
   // True when the engine's attached database `schema` of `handle` is the copy this rewrite made.
   bool IsCopy(sqlite3* handle, const char* schema) const;
   // Gives the copy the permission bits of the held file, and writes it to the disk.
   bool FinishCopy(std::string* why) const;
-  // Removes the copy, when what stands at its name is still this rewrite's, with its journal.
+  // Removes the copy, when what stands at its name is still this rewrite's, and the journal the
+  // engine made beside it, when it still stands there: nothing else at those names.
   void RemoveCopy();
+  // True when, since the copy got its name, another file has come to stand there, or none does
+  // (another program renamed a file over it, or removed it); `*another` then tells which.
+  bool CopyTaken(bool* another) const;
+  // True, with `*why`, when the engine could not make the copy's journal for a file in its way.
+  bool JournalInTheWay(std::string* why) const;
+  // The copy's name, as the user knows the folder.
+  std::string CopyShown() const { return folder_ + "/" + copy_; }
   // Removes the journal the held file's previous content left beside it, unless it is still needed.
   bool RemoveLeftJournal(std::string* why) const;
 
@@ -69,11 +87,14 @@ struct RewriteFolder {
  private:
   // Writes the folder's names to the disk: the copy in place survives a power cut.
   void SyncFolder() const;
-  // The places a start looks at for what this rewrite may leave (RewriteNote): the held file in the
-  // folder opened, named with no link on the way, and the path as the program names it (the
-  // engine names the super-journal of the copy's commit after that), its folders' links followed.
+  // The places a start looks at for what this rewrite may leave (RewriteNote), as the note holds
+  // them (NotedPlace): the held file in the folder opened, named with no link on the way, and the
+  // path as the program names it (the engine names the super-journal of the copy's commit after
+  // that), its folders' links followed.
   std::vector<std::string> Places() const;
   void CloseCopy();
+  // Gives the copy the held file's group, or says why it cannot have it.
+  bool GiveHeldGroup(std::string* why);
 
   int dir_ = -1;
   std::string folder_;       // the folder as it was named when it was opened (for messages)
@@ -81,6 +102,7 @@ struct RewriteFolder {
   struct stat held_ {};      // the file the connection holds
   struct stat copied_ {};    // the copy this rewrite made
   int copyFd_ = -1;          // the copy, held open from its making until it is in place
+  std::unique_ptr<OwnJournal> journal_;  // the copy's journal, as the engine makes and deletes it
   RewriteNote note_;
 };
 

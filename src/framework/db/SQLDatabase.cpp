@@ -163,6 +163,17 @@ void LetGoOfFile(sqlite3* h) {
     sqlite3_exec(h, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
 }
 
+// What the user is told when another program put a file of its own at the name of the copy (the
+// path `copy`), or removed the copy (`another` false), while the password was being `done`.
+std::string CopyTakenMessage(const std::string& copy, bool another, const std::string& done) {
+  return (another ? "Another program put a file of its own at " + copy +
+                        ", the name of the temporary copy, while the password was being " + done +
+                        ". That file was left as it is."
+                  : "Another program removed the temporary copy " + copy + " while the password was being " + done +
+                        ".") +
+         " The data file is unchanged, and the password was not " + done + ".";
+}
+
 std::string QueryText(sqlite3* h, const char* sql) {
   sqlite3_stmt* stmt = nullptr;
   std::string out;
@@ -487,6 +498,10 @@ bool SQLDatabase::Rewrite(const std::string& password) {
 
   bool holding = false;
   auto fail = [&](int code, const std::string& text) {
+    // Another program that put its own file at the copy's name, or removed the copy, made the step
+    // that failed fail: that is what the user is told.
+    bool another = false;
+    const bool taken = folder.CopyTaken(&another);
     // The copy goes while the file is still held: once it is let go, the name belongs to the next
     // rewrite, another copy's perhaps, and what stands there is that one's. A copy this rewrite
     // never made is another's.
@@ -500,6 +515,10 @@ bool SQLDatabase::Rewrite(const std::string& password) {
     if (folder.replaced || c.FileReplaced()) {
       c.replacedMet = true;
       c.Fail(SQLITE_CANTOPEN, db::kFileReplaced);
+    } else if (taken) {
+      c.Fail(SQLITE_CANTOPEN, CopyTakenMessage(folder.CopyShown(), another, password.empty() ? "removed" : "added"));
+    } else if (std::string inTheWay; folder.JournalInTheWay(&inTheWay)) {
+      c.Fail(SQLITE_CANTOPEN, inTheWay);
     } else {
       c.Fail(code, text);
     }
@@ -891,7 +910,8 @@ void RemoveNotedCopies(const std::vector<RewritePlace>& at, const std::vector<db
 void RemoveWhatEndedRewritesLeft(const KeptFiles& kept) {
   db::RewriteNote::TakeEnded([&kept](const db::RewriteNote::Noted& noted) {
     std::vector<RewritePlace> at;
-    for (const std::string& place : noted.places) {
+    for (const std::string& line : noted.places) {
+      const std::string place = db::PlaceNoted(line);
       struct stat st {};
       if (::stat(FolderOf(place).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
         at.push_back(PlaceAt(place));

@@ -29,6 +29,7 @@
 #include "framework/db/Database.h"
 #include "framework/db/RewriteNote.h"
 #include "support/CallWatch.h"
+#include "support/CountRows.h"
 #include "support/HeldChange.h"
 #include "support/RivalProcess.h"
 #include "support/ScratchMount.h"
@@ -84,14 +85,7 @@ class RewriteCopyTest : public ::testing::Test {
   }
 
   // The rows of list t as a fresh connection with `key` counts them; -1 when it does not open.
-  int Rows(const std::string& key) const {
-    SQLDatabase db;
-    db.DatabaseFile(fw::GetFolderItem(Data()));
-    if (!key.empty()) db.EncryptionKey(key);
-    if (!db.Connect()) return -1;
-    fw::RecordSetPtr rs = db.SQLSelect("select count(*) from t");
-    return rs ? std::stoi(rs->IdxField(1)->StringValue()) : -1;
-  }
+  int Rows(const std::string& key) const { return orvtest::CountRows(Data(), key); }
 
   // What a start of the program removes: what killed rewrites noted, then the other leftovers.
   void Start() const {

@@ -1,0 +1,412 @@
+// A password change (Add or Remove Password) where the file system or another program does not go
+// along: it removes at its copy's names only what it or the engine made, the data file keeps its
+// group (or nothing changes, and the user is told whose group it is), another program's file put at
+// the copy's name is said to be that, a home whose path holds a line break works, and where the
+// file system makes no file without a name the copy is made at its name, never over a file there.
+// The refusals are real: a FUSE file system, a user outside the file's group, a second process.
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/FolderItem.h"
+#include "framework/db/Database.h"
+#include "support/CountRows.h"
+#include "support/FuseMount.h"
+#include "support/HeldChange.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using fw::SQLDatabase;
+using Strings = std::vector<std::string>;
+
+constexpr char kPassword[] = "pw";
+constexpr mode_t kDataMode = 0640;  // set on the data file: the change's own fchmod asks for it
+
+class RewriteOwnFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { UseHome(home.Path()); }
+  void TearDown() override {
+    fw::testing::SetHomeForSpecialFolders("");
+    fw::db::testing::RefuseUnnamedFiles(0);
+  }
+
+  void UseHome(const std::string& folder) {
+    home_ = folder;
+    std::filesystem::create_directories(Docs());
+    fw::testing::SetHomeForSpecialFolders(home_);
+  }
+  std::string Docs() const { return home_ + "/Documents"; }
+  std::string Data() const { return Docs() + "/OvData.db"; }
+  std::string Copy() const { return Data() + ".rewrite"; }
+  std::string Journal() const { return Copy() + "-journal"; }
+  std::string Prefs() const { return home_ + "/Preferences"; }
+
+  static Strings FilesIn(const std::string& folder) {
+    Strings names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Documents holds only the data file, list t of 30 rows, protected when `key` is given; made in
+  // `folder`, where Documents' files are kept (a mount shows them in Documents). Files are removed
+  // one by one: Documents may be a mount point.
+  void MakeFile(const std::string& key, std::string folder = "") {
+    if (folder.empty()) folder = Docs();
+    for (const std::string& name : FilesIn(folder)) std::filesystem::remove_all(folder + "/" + name);
+    const std::string file = folder + "/OvData.db";
+    SQLDatabase db;
+    db.DatabaseFile(fw::GetFolderItem(file));
+    ASSERT_TRUE(db.CreateDatabaseFile()) << db.ErrorMessage();
+    db.SQLExecute("create table t (a)");
+    db.SQLExecute("insert into t (a) with recursive n(i) as (select 1 union all select i + 1 from n where i < 30) "
+                  "select 'row ' || i from n");
+    db.Commit();
+    if (!key.empty()) {
+      ASSERT_TRUE(db.Encrypt(key)) << db.ErrorMessage();
+    }
+    ASSERT_FALSE(db.Error()) << db.ErrorMessage();
+    ASSERT_EQ(::chmod(file.c_str(), kDataMode), 0);
+  }
+
+  // The rows of list t as a fresh connection with `key` counts them; -1 when it does not open.
+  int Rows(const std::string& key) const { return orvtest::CountRows(Data(), key); }
+
+  // Add Password on a plain data file, or Remove Password on one protected with kPassword, in this
+  // process. False, with `*why`, when the change failed.
+  bool ChangePassword(bool adding, std::string* why) const {
+    SQLDatabase db;
+    db.DatabaseFile(fw::GetFolderItem(Data()));
+    if (!adding) db.EncryptionKey(kPassword);
+    if (!db.Connect()) {
+      *why = "the data file did not open: " + db.ErrorMessage();
+      return false;
+    }
+    const bool done = adding ? db.Encrypt(kPassword) : db.Decrypt();
+    *why = db.ErrorMessage();
+    return done;
+  }
+
+  // The same change in a process of its own, held at the calls `at` picks.
+  orvtest::HeldChange HeldPasswordChange(bool adding, const std::vector<int>& calls,
+                                         const orvtest::HeldChange::Pick& at) const {
+    return orvtest::HeldChange(Data(), adding ? "" : kPassword, adding ? kPassword : "", calls, at);
+  }
+
+  // Each change works on a file of the state it needs, and ends with it in the other state.
+  void ExpectChangeWorks(bool adding) {
+    SCOPED_TRACE(adding ? "Add Password" : "Remove Password");
+    ASSERT_NO_FATAL_FAILURE(MakeFile(adding ? "" : kPassword));
+    std::string why;
+    EXPECT_TRUE(ChangePassword(adding, &why)) << why;
+    EXPECT_EQ(Rows(adding ? kPassword : ""), 30);
+    EXPECT_EQ(Rows(adding ? "" : kPassword), -1);
+    EXPECT_EQ(orvtest::FileMode(Data()), static_cast<int>(kDataMode));
+    EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
+    EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the change's note stayed";
+  }
+
+  // What a start of the program removes.
+  void Start() const {
+    SQLDatabase start;
+    start.DatabaseFile(fw::GetFolderItem(Data()));
+    start.RemoveRewriteCopies();
+    start.RemoveScratchFiles();
+  }
+
+  orvtest::TempDir home;
+  std::string home_;
+};
+
+const bool kAddAndRemove[] = {true, false};  // Add Password, then Remove Password
+
+std::string Verb(bool adding) { return adding ? "added" : "removed"; }
+
+// The change sets the copy's permission bits to the data file's.
+bool SetsTheCopysMode(const orvtest::HeldCall& call) { return call.nr == __NR_fchmod && call.args[1] == kDataMode; }
+
+}  // namespace
+
+// On a FUSE file system that refuses every change of permission bits, the change fails once its copy
+// is written. A file the user put at the copy's journal's name meanwhile (the engine's journal was
+// gone by then) stays, whole; the copy goes, and the data file is as it was.
+TEST_F(RewriteOwnFilesTest, AFailedChangeLeavesAFileAtItsJournalsNameThatTheEngineDidNotMake) {
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  const std::string source = home.File("DocumentsOnDisk");
+  std::filesystem::create_directories(source);
+  orvtest::FuseMount mount(source, Docs(), {"--chmod-deny"});
+  if (!mount.Mounted()) GTEST_SKIP() << mount.Why();
+  for (const bool adding : kAddAndRemove) {
+    SCOPED_TRACE(adding ? "Add Password" : "Remove Password");
+    ASSERT_NO_FATAL_FAILURE(MakeFile(adding ? "" : kPassword, source));
+    const std::string data = orvtest::ReadFile(Data());
+    orvtest::HeldChange change = HeldPasswordChange(
+        adding, {__NR_fchmod}, [](const orvtest::HeldCall& call, int) -> char { return SetsTheCopysMode(call) ? 'h' : 0; });
+    ASSERT_EQ(change.Next(), 'h') << "the change never set its copy's permissions";
+    EXPECT_EQ(FilesIn(Docs()), (Strings{"OvData.db", "OvData.db.rewrite"}));
+    orvtest::WriteFile(Journal(), "the user's file");
+    change.Go();
+    EXPECT_EQ(change.Outcome(), "eCould not set the permissions of the copy: Operation not permitted");
+    EXPECT_EQ(orvtest::ReadFile(Journal()), "the user's file");
+    EXPECT_EQ(FilesIn(Docs()), (Strings{"OvData.db", "OvData.db.rewrite-journal"}));
+    EXPECT_TRUE(orvtest::ReadFile(Data()) == data) << "the data file changed";
+    EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the change's note stayed";
+  }
+}
+
+// A file of the user's comes to stand at the copy's journal's name just as the engine makes its
+// journal there (the kernel holds the engine's opening while the test writes the file): the engine
+// neither writes into that file nor deletes it, the change fails naming it, and nothing changes.
+TEST_F(RewriteOwnFilesTest, AFileAtTheJournalsNameAsTheEngineMakesItsJournalIsNeverTakenForIt) {
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  for (const bool adding : kAddAndRemove) {
+    SCOPED_TRACE(adding ? "Add Password" : "Remove Password");
+    ASSERT_NO_FATAL_FAILURE(MakeFile(adding ? "" : kPassword));
+    const std::string data = orvtest::ReadFile(Data());
+    orvtest::HeldChange change = HeldPasswordChange(adding, {__NR_openat}, [](const orvtest::HeldCall& call, int) -> char {
+      return (call.args[2] & O_CREAT) && call.Name(1) == "OvData.db.rewrite-journal" ? 'h' : 0;
+    });
+    ASSERT_EQ(change.Next(), 'h') << "the engine made no journal for the copy";
+    orvtest::WriteFile(Journal(), "the user's file");
+    change.Go();
+    EXPECT_EQ(change.Outcome(), "eThe temporary file cannot be made: another file stands at " + Journal() +
+                                    ". Move that file elsewhere and try again.");
+    EXPECT_EQ(orvtest::ReadFile(Journal()), "the user's file");
+    EXPECT_EQ(FilesIn(Docs()), (Strings{"OvData.db", "OvData.db.rewrite-journal"}));
+    EXPECT_TRUE(orvtest::ReadFile(Data()) == data) << "the data file changed";
+    EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the change's note stayed";
+  }
+}
+
+// On a FUSE file system (no file without a name, no exchange of two names) the copy is made at its
+// name: Add and Remove Password work.
+TEST_F(RewriteOwnFilesTest, OnAFuseFileSystemThePasswordIsAddedAndRemoved) {
+  const std::string source = home.File("DocumentsOnDisk");
+  std::filesystem::create_directories(source);
+  orvtest::FuseMount mount(source, Docs(), {});
+  if (!mount.Mounted()) GTEST_SKIP() << mount.Why();
+  for (const bool adding : kAddAndRemove) ExpectChangeWorks(adding);
+}
+
+// Where the file system refuses a file without a name (as an older kernel refuses it, EISDIR, or a
+// file system that cannot make one, EOPNOTSUPP), the copy is made at its name: Add and Remove
+// Password work. A file of the user's standing at that name is never opened over: it stays whole,
+// nothing changes, and the user is told which file is in the way.
+TEST_F(RewriteOwnFilesTest, WhereUnnamedFilesAreRefusedTheCopyIsMadeAtItsNameOnlyWhereNothingStands) {
+  for (const int refusal : {EOPNOTSUPP, EISDIR}) {
+    SCOPED_TRACE(refusal == EISDIR ? "EISDIR" : "EOPNOTSUPP");
+    fw::db::testing::RefuseUnnamedFiles(refusal);
+    for (const bool adding : kAddAndRemove) ExpectChangeWorks(adding);
+    for (const bool adding : kAddAndRemove) {
+      SCOPED_TRACE(std::string("a file at the copy's name, ") + (adding ? "Add Password" : "Remove Password"));
+      ASSERT_NO_FATAL_FAILURE(MakeFile(adding ? "" : kPassword));
+      orvtest::WriteFile(Copy(), "the user's file");
+      const std::string data = orvtest::ReadFile(Data());
+      std::string why;
+      EXPECT_FALSE(ChangePassword(adding, &why));
+      EXPECT_EQ(why, "The temporary file cannot be made: another file stands at " + Copy() +
+                         ". Move that file elsewhere and try again.");
+      EXPECT_EQ(orvtest::ReadFile(Copy()), "the user's file");
+      EXPECT_TRUE(orvtest::ReadFile(Data()) == data) << "the data file changed";
+      EXPECT_EQ(FilesIn(Docs()), (Strings{"OvData.db", "OvData.db.rewrite"}));
+    }
+  }
+}
+
+namespace {
+
+// Where another program acts on the copy while the change runs.
+enum class Moment {
+  Check,   // the engine opens the copy to check it
+  Finish,  // the copy is given the data file's permissions
+  Place,   // the copy is put at the data file's name
+};
+
+// The change's call at `moment`.
+bool At(Moment moment, const orvtest::HeldCall& call) {
+  switch (moment) {
+    case Moment::Check:
+      return call.nr == __NR_openat && (call.args[2] & O_ACCMODE) == O_RDONLY && call.Name(1) == "OvData.db.rewrite";
+    case Moment::Finish:
+      return SetsTheCopysMode(call);
+    case Moment::Place:
+      return (call.nr == __NR_renameat2 || call.nr == __NR_renameat) && call.Name(1) == "OvData.db.rewrite" &&
+             call.Name(3) == "OvData.db";
+  }
+  return false;
+}
+
+}  // namespace
+
+// Another program renames a file of its own over the copy's name, or removes the copy, while the
+// change checks, finishes or places its copy (the change in a process of its own, held there by the
+// kernel). The change fails saying just that: the data file is unchanged and still the data file,
+// the password was not added or removed, and the other program's file stays.
+TEST_F(RewriteOwnFilesTest, AnotherProgramsFileAtTheCopysNameIsSaidToBeThatAndTheDataFileStaysInUse) {
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  const std::string theirs = home.File("their.db");
+  for (const Moment moment : {Moment::Check, Moment::Finish, Moment::Place}) {
+    for (const bool removed : {false, true}) {
+      for (const bool adding : kAddAndRemove) {
+        SCOPED_TRACE(std::string(moment == Moment::Check ? "as it is checked" : moment == Moment::Finish ? "as it is finished" : "as it is placed") +
+                     (removed ? ", the copy removed" : ", a file renamed over the copy") +
+                     (adding ? ", Add Password" : ", Remove Password"));
+        ASSERT_NO_FATAL_FAILURE(MakeFile(adding ? "" : kPassword));
+        const std::string data = orvtest::ReadFile(Data());
+        orvtest::WriteFile(theirs, "another program's file");
+        orvtest::HeldChange change = HeldPasswordChange(
+            adding, {__NR_openat, __NR_fchmod, __NR_renameat, __NR_renameat2},
+            [moment, held = false](const orvtest::HeldCall& call, int) mutable -> char {
+              if (held || !At(moment, call)) return 0;
+              held = true;
+              return 'h';
+            });
+        ASSERT_EQ(change.Next(), 'h') << "the change never came to that step";
+        ASSERT_EQ(removed ? ::unlink(Copy().c_str()) : ::rename(theirs.c_str(), Copy().c_str()), 0);
+        change.Go();
+        EXPECT_EQ(change.Outcome(),
+                  "e" + (removed ? "Another program removed the temporary copy " + Copy() +
+                                       " while the password was being " + Verb(adding) + "."
+                                 : "Another program put a file of its own at " + Copy() +
+                                       ", the name of the temporary copy, while the password was being " +
+                                       Verb(adding) + ". That file was left as it is.") +
+                      " The data file is unchanged, and the password was not " + Verb(adding) + ".");
+        EXPECT_TRUE(orvtest::ReadFile(Data()) == data) << "the data file changed";
+        EXPECT_EQ(Rows(adding ? "" : kPassword), 30);
+        if (!removed) {
+          EXPECT_EQ(orvtest::ReadFile(Copy()), "another program's file");
+        }
+        EXPECT_EQ(FilesIn(Docs()), removed ? Strings{"OvData.db"} : (Strings{"OvData.db", "OvData.db.rewrite"}));
+        EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the change's note stayed";
+      }
+    }
+  }
+}
+
+// The connection the change ran on goes on with the data file, which was never replaced: no
+// reopening, no password asked again.
+TEST_F(RewriteOwnFilesTest, AfterAnotherProgramTookTheCopysNameTheConnectionGoesOnWithTheDataFile) {
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  ASSERT_NO_FATAL_FAILURE(MakeFile(""));
+  const std::string theirs = home.File("their.db");
+  orvtest::WriteFile(theirs, "another program's file");
+  orvtest::InAProcessOfItsOwn([&] {
+    SQLDatabase db;
+    db.DatabaseFile(fw::GetFolderItem(Data()));
+    ASSERT_TRUE(db.Connect());
+    int renamed = 0;
+    orvtest::CallWatch watch({__NR_renameat, __NR_renameat2}, [&](const orvtest::HeldCall& call) {
+      if (renamed == 0 && At(Moment::Place, call)) renamed = ::rename(theirs.c_str(), Copy().c_str()) == 0 ? 1 : -1;
+    });
+    ASSERT_TRUE(watch.Permitted());
+    EXPECT_FALSE(db.Encrypt(kPassword));
+    ASSERT_EQ(renamed, 1);
+    EXPECT_FALSE(db.Replaced());
+    EXPECT_FALSE(db.Protected());
+    fw::RecordSetPtr rs = db.SQLSelect("select count(*) from t");
+    ASSERT_TRUE(rs) << db.ErrorMessage();
+    EXPECT_EQ(rs->IdxField(1)->StringValue(), "30");
+  });
+}
+
+// A data file whose group is not its owner's keeps that group, and its permission bits, through Add
+// and Remove Password: as root, and as a user of that group. A user outside the group cannot give
+// a file that group: when the group may use the file, nothing changes, and the user is told whose
+// group it is; when it may not, the change goes on (the group loses nothing).
+TEST_F(RewriteOwnFilesTest, TheDataFileKeepsItsGroupOrNothingChangesAndTheGroupIsNamed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make files of other users and groups";
+  const gid_t group = 100;
+  const struct group* named = getgrgid(group);
+  if (!named) GTEST_SKIP() << "this system has no group " << group;
+  const std::string groupName = named->gr_name;
+  const uid_t nobody = 65534;
+  struct Case {
+    const char* who;
+    bool root, member;  // root runs the change; else nobody, a member of the group or not
+    mode_t mode;
+    bool kept;  // the group is kept and the change made; else refused (or made without the group)
+  };
+  const Case cases[] = {
+      {"root", true, false, 0660, true},
+      {"a user of the group", false, true, 0660, true},
+      {"a user outside the group, the group able to read", false, false, 0640, false},
+      {"a user outside the group, the group given nothing", false, false, 0600, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool adding : kAddAndRemove) {
+      SCOPED_TRACE(std::string(c.who) + (adding ? ", Add Password" : ", Remove Password"));
+      ASSERT_NO_FATAL_FAILURE(MakeFile(adding ? "" : kPassword));
+      const uid_t owner = c.root ? 0 : nobody;
+      if (!c.root) {
+        ASSERT_EQ(::lchown(home_.c_str(), nobody, nobody), 0);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_))
+          ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0);
+      }
+      ASSERT_EQ(::chown(Data().c_str(), owner, group), 0);
+      ASSERT_EQ(::chmod(Data().c_str(), c.mode), 0);
+      const std::string data = orvtest::ReadFile(Data());
+      orvtest::InAProcessOfItsOwn([&] {
+        if (!c.root) {
+          ASSERT_EQ(::setgroups(c.member ? 1 : 0, &group), 0);
+          ASSERT_EQ(::setgid(nobody), 0);
+          ASSERT_EQ(::setuid(nobody), 0);
+        }
+        std::string why;
+        const bool done = ChangePassword(adding, &why);
+        struct stat st {};
+        ASSERT_EQ(::stat(Data().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_uid, owner);
+        if (c.kept) {
+          EXPECT_TRUE(done) << why;
+          EXPECT_EQ(st.st_gid, group);
+          EXPECT_EQ(Rows(adding ? kPassword : ""), 30);
+        } else if (c.mode & 070) {
+          EXPECT_FALSE(done) << "the change went on and the group " << groupName << " lost the file";
+          EXPECT_EQ(why, "The data file belongs to the group " + groupName +
+                             ", which the file with the new password cannot be given (Operation not permitted): the "
+                             "members of " + groupName + " would lose the file. Nothing was changed. Give the data "
+                             "file a group you belong to, and try again.");
+          EXPECT_EQ(st.st_gid, group);
+          EXPECT_TRUE(orvtest::ReadFile(Data()) == data) << "the data file changed";
+        } else {
+          EXPECT_TRUE(done) << why;
+          EXPECT_EQ(Rows(adding ? kPassword : ""), 30);
+        }
+        EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
+      });
+    }
+  }
+}
+
+// A home folder whose path holds a line break: Add and Remove Password work, and a change killed once
+// its copy is made leaves a copy that the next start finds noted, and removes.
+TEST_F(RewriteOwnFilesTest, AHomeWhosePathHoldsALineBreakTakesThePasswordAndItsCopiesAreFound) {
+  UseHome(home.File("line\nbreak"));
+  for (const bool adding : kAddAndRemove) ExpectChangeWorks(adding);
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  ASSERT_NO_FATAL_FAILURE(MakeFile(""));
+  {
+    orvtest::HeldChange change = HeldPasswordChange(true, {__NR_openat}, [](const orvtest::HeldCall& call, int) -> char {
+      return call.Text(1).rfind("/proc/self/fd/", 0) == 0 && call.Name(1) == "OvData.db.rewrite" ? 'h' : 0;
+    });
+    ASSERT_EQ(change.Next(), 'h') << "the change did not open its copy: " << change.Outcome();
+    change.Kill();
+  }
+  ASSERT_EQ(FilesIn(Docs()), (Strings{"OvData.db", "OvData.db.rewrite"}));
+  Start();
+  EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
+  EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the killed change's note stayed";
+  EXPECT_EQ(Rows(""), 30);
+}

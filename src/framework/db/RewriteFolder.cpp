@@ -222,13 +222,24 @@ bool RewriteFolder::IsCopy(sqlite3* handle, const char* schema) const {
   return HeldFile(handle, schema, &st) && SameFile(st, copied_);
 }
 
+namespace {
+
+bool HasMode(int fd, mode_t mode) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && (st.st_mode & 07777) == mode;
+}
+
+}  // namespace
+
 bool RewriteFolder::FinishCopy(std::string* why) const {
   // The copy still stands at its name, and its data reaches the disk.
   bool ok = copyFd_ >= 0 && AtName(dir_, copy_, copied_);
   if (!ok) {
     *why = "Could not write the copy to disk";
-  } else if (::fchmod(copyFd_, held_.st_mode & 07777) != 0) {
-    // The copy was made owner-only; the file it replaces keeps the permission bits it had.
+  } else if (!HasMode(copyFd_, held_.st_mode & 07777) && ::fchmod(copyFd_, held_.st_mode & 07777) != 0) {
+    // The copy was made owner-only; the file it replaces keeps the permission bits it had. Where
+    // they are the same nothing is asked of the file system, which may refuse every change of
+    // permissions (as many FUSE file systems do).
     *why = std::string("Could not set the permissions of the copy: ") + std::strerror(errno);
     ok = false;
   } else if (::fsync(copyFd_) != 0) {

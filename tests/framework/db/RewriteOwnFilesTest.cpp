@@ -51,6 +51,9 @@ class RewriteOwnFilesTest : public ::testing::Test {
   std::string Journal() const { return Copy() + "-journal"; }
   std::string Prefs() const { return home_ + "/Preferences"; }
 
+  mode_t dataMode = kDataMode;  // the data file's permission bits, as MakeFile sets them
+  std::string dataFolder;       // where MakeFile makes Documents' files, when not in Documents
+
   static Strings FilesIn(const std::string& folder) {
     Strings names;
     std::error_code ec;
@@ -63,7 +66,7 @@ class RewriteOwnFilesTest : public ::testing::Test {
   // `folder`, where Documents' files are kept (a mount shows them in Documents). Files are removed
   // one by one: Documents may be a mount point.
   void MakeFile(const std::string& key, std::string folder = "") {
-    if (folder.empty()) folder = Docs();
+    if (folder.empty()) folder = dataFolder.empty() ? Docs() : dataFolder;
     for (const std::string& name : FilesIn(folder)) std::filesystem::remove_all(folder + "/" + name);
     const std::string file = folder + "/OvData.db";
     SQLDatabase db;
@@ -77,7 +80,7 @@ class RewriteOwnFilesTest : public ::testing::Test {
       ASSERT_TRUE(db.Encrypt(key)) << db.ErrorMessage();
     }
     ASSERT_FALSE(db.Error()) << db.ErrorMessage();
-    ASSERT_EQ(::chmod(file.c_str(), kDataMode), 0);
+    ASSERT_EQ(::chmod(file.c_str(), dataMode), 0);
   }
 
   // The rows of list t as a fresh connection with `key` counts them; -1 when it does not open.
@@ -112,7 +115,7 @@ class RewriteOwnFilesTest : public ::testing::Test {
     EXPECT_TRUE(ChangePassword(adding, &why)) << why;
     EXPECT_EQ(Rows(adding ? kPassword : ""), 30);
     EXPECT_EQ(Rows(adding ? "" : kPassword), -1);
-    EXPECT_EQ(orvtest::FileMode(Data()), static_cast<int>(kDataMode));
+    EXPECT_EQ(orvtest::FileMode(Data()), static_cast<int>(dataMode));
     EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
     EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the change's note stayed";
   }
@@ -196,6 +199,18 @@ TEST_F(RewriteOwnFilesTest, OnAFuseFileSystemThePasswordIsAddedAndRemoved) {
   std::filesystem::create_directories(source);
   orvtest::FuseMount mount(source, Docs(), {});
   if (!mount.Mounted()) GTEST_SKIP() << mount.Why();
+  for (const bool adding : kAddAndRemove) ExpectChangeWorks(adding);
+}
+
+// Many FUSE file systems refuse every change of permission bits. A data file that is owner-only
+// already has the bits its copy is made with, so the change has nothing to set and still works.
+TEST_F(RewriteOwnFilesTest, WhereTheFileSystemRefusesPermissionChangesAnOwnerOnlyFileTakesThePassword) {
+  const std::string source = home.File("DocumentsOnDisk");
+  std::filesystem::create_directories(source);
+  orvtest::FuseMount mount(source, Docs(), {"--chmod-deny"});
+  if (!mount.Mounted()) GTEST_SKIP() << mount.Why();
+  dataMode = 0600;
+  dataFolder = source;
   for (const bool adding : kAddAndRemove) ExpectChangeWorks(adding);
 }
 

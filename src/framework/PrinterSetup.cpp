@@ -164,6 +164,14 @@ bool PrinterGraphics::Printed(int page) const {
   return job_ && (job_->printed.isEmpty() || job_->printed.contains(page));
 }
 
+int PrinterGraphics::FirstChosenPage() const {
+  return job_ && !job_->printed.isEmpty() ? job_->printed.firstPage() : 0;
+}
+
+int PrinterGraphics::LastChosenPage() const {
+  return job_ && !job_->printed.isEmpty() ? job_->printed.lastPage() : 0;
+}
+
 bool PrinterGraphics::Landscape() const {
   return job_ && job_->device->pageLayout().orientation() == QPageLayout::Landscape;
 }

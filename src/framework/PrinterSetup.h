@@ -67,6 +67,9 @@ class PrinterGraphics : public Graphics {
   bool NextPage();
   // The pages laid out so far, the current one included, whether in the range or not.
   int PageCount() const { return pages_; }
+  // The first and last page the print dialog chose; 0 when it chose every page.
+  int FirstChosenPage() const;
+  int LastChosenPage() const;
   // Whether the page is turned to landscape (as Page Setup or the print dialog left it).
   bool Landscape() const;
 

@@ -252,6 +252,14 @@ void Window1::PrintTable() {
     }
     fw::Yield();
   }
+  // Pages chosen past the last one leave nothing to send, which must not pass for a print.
+  const int pages = g->PageCount(), first = g->FirstChosenPage(), last = g->LastChosenPage();
+  g.reset();
+  if (first > pages)
+    DBModule::ShowError("Nothing was printed: the print has " + (pages == 1 ? std::string("1 page") : fw::Str(pages) + " pages") +
+                            ", and " + (first == last ? "page " + fw::Str(first) + " was" : "pages " + fw::Str(first) + " to " + fw::Str(last) + " were") + " chosen.",
+                        "Print again and choose pages from 1 to " + fw::Str(pages) +
+                            ", or all pages, in the print dialog.");
   chooser->Close();
   chkbuttons();
 }

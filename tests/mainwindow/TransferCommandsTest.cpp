@@ -1454,6 +1454,22 @@ TEST_F(TransferTest, APrintOfPagesTwoToThreeHoldsOnlyThoseRows) {
     std::iota(expected.begin(), expected.end(), page * perPage + 1);
     EXPECT_EQ(PrintedRowNumbers(pdf, page), expected);
   }
+
+  // Pages chosen past the last one: nothing is printed, and the print says how many pages it has.
+  const std::vector<std::pair<std::vector<int>, std::string>> pastTheEnd = {
+      {{7, 9}, "pages 7 to 9 were"}, {{8, 8}, "page 8 was"}};
+  for (const auto& [range, chosen] : pastTheEnd) {
+    const std::string past = dir.File("past" + std::to_string(range[0]) + ".pdf");
+    AnswerPrintFields({}, "Print All");
+    fw::testing::OnNextPrintDialog(past, range[0], range[1]);
+    std::string said;
+    AnswerMessage("OK", &said);
+    EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+    fw::testing::ClearModalHooks();
+    EXPECT_EQ(said, "Nothing was printed: the print has 6 pages, and " + chosen +
+                        " chosen.|Print again and choose pages from 1 to 6, or all pages, in the print dialog.");
+    EXPECT_FALSE(fw::FolderItem(past).Exists());
+  }
 }
 
 // A refusal advises only what would help on that page: fewer columns while at least one fits, a

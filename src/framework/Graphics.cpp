@@ -66,6 +66,18 @@ QString ShortenedAgain(const QFontMetricsF& fm, const QString& text, const QStri
   return fm.elidedText(text, Qt::ElideRight, room);
 }
 
+// `layout`'s text laid out on one line as QPainter::drawText lays it out (the painter's font and
+// direction, from the left end, nothing wrapped or aligned), so that what is measured is what is
+// drawn, shaped once. Returns its width.
+double LayOutOneLine(QTextLayout& layout) {
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  // Unbounded columns leave the line unaligned, as drawText starts it at its point.
+  line.setNumColumns(static_cast<int>(layout.text().size()));
+  layout.endLayout();
+  return line.horizontalAdvance();
+}
+
 bool IsBreakOrTab(char16_t c) {
   return c == u'\r' || c == u'\n' || c == u'\t' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028' ||
          c == u'\u2029';
@@ -261,7 +273,15 @@ void Graphics::DrawString(const std::string& text, int x, int y, int wrapWidth, 
     // single character, fitting or not): such a text is drawn as it is, measured once. Only a
     // shortened text, or that one character, is measured again and kept to its room.
     if (shown.size() == 1 || shown != s) {
-      double width = fm.horizontalAdvance(shown);
+      // Laid out once, it is measured and drawn from the same shaped glyphs.
+      QTextLayout layout(shown, p->font());
+      QTextOption option;
+      option.setTextDirection(p->layoutDirection());
+      option.setWrapMode(QTextOption::NoWrap);
+      layout.setTextOption(option);
+      // Kept shaped once laid out: drawing it shapes nothing again.
+      layout.setCacheEnabled(true);
+      double width = LayOutOneLine(layout);
       // Shaping the shortened text can make it wider than its parts were measured (cut right-to-left
       // letters take other forms): it is shortened again to the room less what it overshot, which
       // takes off what made it too wide at once; each step takes off a point at least.
@@ -272,14 +292,21 @@ void Graphics::DrawString(const std::string& text, int x, int y, int wrapWidth, 
           break;
         }
         shown = ShortenedAgain(fm, s, shown, room);
-        width = fm.horizontalAdvance(shown);
+        layout.setText(shown);
+        width = LayOutOneLine(layout);
       }
-      if (MayInkPast(p, fm, shown, width, wrapWidth)) {
-        const double line = fm.height();
-        p->setClipRect(QRectF(x, y - 3 * line, wrapWidth, 6 * line), Qt::IntersectClip);
+      if (!shown.isEmpty()) {
+        if (MayInkPast(p, fm, shown, width, wrapWidth)) {
+          const double line = fm.height();
+          p->setClipRect(QRectF(x, y - 3 * line, wrapWidth, 6 * line), Qt::IntersectClip);
+        }
+        // On the baseline drawText puts it on, whatever the faces the line took its height from.
+        const QTextLine line = layout.lineAt(0);
+        line.draw(p, QPointF(x, y - line.ascent()));
       }
+    } else {
+      p->drawText(QPointF(x, y), shown);
     }
-    p->drawText(QPointF(x, y), shown);
   } else if (wrapWidth > 0) {
     // Word-wrapped lines from the baseline y downward.
     QTextLayout layout(s, p->font());

@@ -50,20 +50,83 @@ bool MayInkPast(const QPainter* p, const QFontMetricsF& fm, const QString& shown
   return width - std::min(0.0, fm.rightBearing(last)) > room;
 }
 
+// How many characters of `text` its shortening `shown` begins with.
+qsizetype KeptOf(const QString& text, const QString& shown) {
+  qsizetype kept = 0;
+  while (kept < shown.size() && kept < text.size() && shown[kept] == text[kept]) ++kept;
+  return kept;
+}
+
 // `text` shortened to `room`, narrower than the room that gave `shown`. What was cut off then is
 // cut off again, so only what was kept and a few characters after it are laid out again (the kept
 // letters take their forms from those after them, and the part must still be too wide for the
 // room); the whole text only when that part fits as it is.
 QString ShortenedAgain(const QFontMetricsF& fm, const QString& text, const QString& shown, double room) {
   constexpr qsizetype kFollowing = 6;
-  qsizetype kept = 0;
-  while (kept < shown.size() && kept < text.size() && shown[kept] == text[kept]) ++kept;
+  const qsizetype kept = KeptOf(text, shown);
   if (kept + kFollowing < text.size()) {
     const QString part = text.left(kept + kFollowing);
     QString again = fm.elidedText(part, Qt::ElideRight, room);
     if (again != part) return again;
   }
   return fm.elidedText(text, Qt::ElideRight, room);
+}
+
+// `layout`'s text laid out on one line as QPainter::drawText lays it out (the painter's font and
+// direction, from the left end, nothing wrapped or aligned), so that what is measured is what is
+// drawn, shaped once. Returns its width.
+double LayOutOneLine(QTextLayout& layout) {
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  // Unbounded columns leave the line unaligned, as drawText starts it at its point.
+  line.setNumColumns(static_cast<int>(layout.text().size()));
+  layout.endLayout();
+  return line.horizontalAdvance();
+}
+
+// Whether the toolkit's shortening keeps a character of the part it cuts off (the marks that steer
+// direction or joining).
+bool KeptWhenCut(char16_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Whether the letter at `pos` joins the one before it: the toolkit then ends a text cut there with
+// a joiner before its ellipsis, so the last letter kept keeps its joined form.
+bool JoinsAt(const QString& text, qsizetype pos) {
+  while (pos < text.size() && text[pos].category() == QChar::Mark_NonSpacing) ++pos;
+  if (pos == text.size()) return false;
+  const QChar::JoiningType joining = text[pos].joiningType();
+  return joining != QChar::Joining_None && joining != QChar::Joining_Transparent;
+}
+
+// `shown`, the toolkit's shortening of `text` laid out in `layout` `width` wide, cut a letter
+// shorter at a time, as the toolkit cuts, until it fits `room` or nothing is left of it. Laid out
+// again, each try is measured as it is drawn; where a ligature spanned the cut (the toolkit counts
+// its whole width to its first letter) one letter is usually enough. Returns false, changing
+// nothing, for a text the toolkit's shortening may have kept marks of.
+bool CutShorter(QTextLayout& layout, const QString& text, QString& shown, double room, double& width) {
+  const QChar ellipsis(0x2026), joiner(0x200D);
+  const qsizetype kept = KeptOf(text, shown);
+  const QStringView tail = QStringView(shown).mid(kept);
+  const bool plainEnd =
+      tail == QStringView(&ellipsis, 1) || (tail.size() == 2 && tail[0] == joiner && tail[1] == ellipsis);
+  if (!plainEnd) return false;
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (KeptWhenCut(text[i].unicode())) return false;
+  for (qsizetype cut = kept; width > room;) {
+    if (cut == 0) {
+      shown.clear();
+      width = 0;
+      return true;
+    }
+    cut = layout.previousCursorPosition(static_cast<int>(cut));
+    shown = text.left(cut);
+    if (JoinsAt(text, cut)) shown += joiner;
+    shown += ellipsis;
+    layout.setText(shown);
+    width = LayOutOneLine(layout);
+  }
+  return true;
 }
 
 bool IsBreakOrTab(char16_t c) {
@@ -261,10 +324,21 @@ void Graphics::DrawString(const std::string& text, int x, int y, int wrapWidth, 
     // single character, fitting or not): such a text is drawn as it is, measured once. Only a
     // shortened text, or that one character, is measured again and kept to its room.
     if (shown.size() == 1 || shown != s) {
-      double width = fm.horizontalAdvance(shown);
-      // Shaping the shortened text can make it wider than its parts were measured (cut right-to-left
-      // letters take other forms): it is shortened again to the room less what it overshot, which
-      // takes off what made it too wide at once; each step takes off a point at least.
+      // Laid out once, it is measured and drawn from the same shaped glyphs.
+      QTextLayout layout(shown, p->font());
+      QTextOption option;
+      option.setTextDirection(p->layoutDirection());
+      option.setWrapMode(QTextOption::NoWrap);
+      layout.setTextOption(option);
+      // Kept shaped once laid out: drawing it shapes nothing again.
+      layout.setCacheEnabled(true);
+      double width = LayOutOneLine(layout);
+      // Shaping the shortened text can make it wider than its parts were measured (a ligature across
+      // the cut, cut right-to-left letters that take other forms): it is cut shorter. Where the
+      // toolkit kept marks of what it cut off, it is shortened again by the toolkit to the room less
+      // what it overshot, which takes off what made it too wide at once; each step takes off a
+      // point at least.
+      if (width > wrapWidth && s.size() > 1) CutShorter(layout, s, shown, wrapWidth, width);
       for (double room = wrapWidth; width > wrapWidth;) {
         room -= std::ceil(width - wrapWidth);
         if (room <= 0 || s.size() == 1) {
@@ -272,14 +346,21 @@ void Graphics::DrawString(const std::string& text, int x, int y, int wrapWidth, 
           break;
         }
         shown = ShortenedAgain(fm, s, shown, room);
-        width = fm.horizontalAdvance(shown);
+        layout.setText(shown);
+        width = LayOutOneLine(layout);
       }
-      if (MayInkPast(p, fm, shown, width, wrapWidth)) {
-        const double line = fm.height();
-        p->setClipRect(QRectF(x, y - 3 * line, wrapWidth, 6 * line), Qt::IntersectClip);
+      if (!shown.isEmpty()) {
+        if (MayInkPast(p, fm, shown, width, wrapWidth)) {
+          const double line = fm.height();
+          p->setClipRect(QRectF(x, y - 3 * line, wrapWidth, 6 * line), Qt::IntersectClip);
+        }
+        // On the baseline drawText puts it on, whatever the faces the line took its height from.
+        const QTextLine line = layout.lineAt(0);
+        line.draw(p, QPointF(x, y - line.ascent()));
       }
+    } else {
+      p->drawText(QPointF(x, y), shown);
     }
-    p->drawText(QPointF(x, y), shown);
   } else if (wrapWidth > 0) {
     // Word-wrapped lines from the baseline y downward.
     QTextLayout layout(s, p->font());

@@ -184,7 +184,8 @@ TEST(Graphics, ALineBreakDrawnOnOneLineIsABlank) {
 
 // A shortened text has the room it is given and no more: none at all for a width of 0 or less, and
 // a text with right-to-left letters stays inside its room wherever it is cut, as does a text whose
-// first or last glyph reaches past its advance, or one laid out right to left.
+// first or last glyph reaches past its advance, or one laid out right to left, or one holding marks
+// that steer direction or joining.
 TEST(Graphics, AShortenedTextInksOnlyItsRoom) {
   const std::string arabic =
       "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD9\x83\xD9\x85 \xD9\x81\xD9\x8A "
@@ -237,6 +238,9 @@ TEST(Graphics, AShortenedTextInksOnlyItsRoom) {
   } cases[] = {
       {"upright", "Wide text that the room cuts", false, 0, {40, 55, 70}},
       {"right to left from the first letter", arabic + " " + arabic, false, 0, {40, 55, 70}},
+      // Marks the shortening keeps from what it cuts off: an embedding left open, a joiner.
+      {"an embedding left open", "r1 \u202B" + arabic + " x", false, 0, {40, 55, 70}},
+      {"a joiner in the cut letters", "r1 " + arabic + "\u200D" + arabic, false, 0, {40, 55, 70}},
       {"leaning, the first letter reaching left", std::string(30, 'j'), true, 48, {70, 100, 130}},
       {"leaning, a lone letter reaching right", "f", true, 48, {loneRoom}},
   };

@@ -246,6 +246,8 @@ void Window1::PrintTable() {
     y += g->TextHeight();
     // A full page goes on to a new one only when another row follows: never a page of heading alone.
     if (y > g->Height() && row < lbItems->ListCount() - 1) {
+      // Past the last page chosen in the print dialog nothing more is printed.
+      if (g->LastChosenPage() > 0 && g->PageCount() >= g->LastChosenPage()) break;
       g->NextPage();
       y = 20;
       PrintHeader(*g, fields, y);
@@ -255,11 +257,13 @@ void Window1::PrintTable() {
   // Pages chosen past the last one leave nothing to send, which must not pass for a print.
   const int pages = g->PageCount(), first = g->FirstChosenPage(), last = g->LastChosenPage();
   g.reset();
-  if (first > pages)
-    DBModule::ShowError("Nothing was printed: the print has " + (pages == 1 ? std::string("1 page") : fw::Str(pages) + " pages") +
-                            ", and " + (first == last ? "page " + fw::Str(first) + " was" : "pages " + fw::Str(first) + " to " + fw::Str(last) + " were") + " chosen.",
-                        "Print again and choose pages from 1 to " + fw::Str(pages) +
-                            ", or all pages, in the print dialog.");
+  if (first > pages) {
+    const std::string has = pages == 1 ? "1 page" : fw::Str(pages) + " pages";
+    const std::string chosen =
+        first == last ? "page " + fw::Str(first) + " was" : "pages " + fw::Str(first) + " to " + fw::Str(last) + " were";
+    DBModule::ShowError("Nothing was printed: the print has " + has + ", and " + chosen + " chosen.",
+                        "Print again and choose pages from 1 to " + fw::Str(pages) + ", or all pages, in the print dialog.");
+  }
   chooser->Close();
   chkbuttons();
 }

@@ -56,6 +56,12 @@ std::string GroupName(gid_t gid) {
   return std::to_string(gid);
 }
 
+// Whether the file open as `fd` has the permission bits `mode` already.
+bool HasMode(int fd, mode_t mode) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && (st.st_mode & 07777) == mode;
+}
+
 int& UnnamedFileRefusal() {
   static int error = 0;
   return error;
@@ -221,15 +227,6 @@ bool RewriteFolder::IsCopy(sqlite3* handle, const char* schema) const {
   struct stat st {};
   return HeldFile(handle, schema, &st) && SameFile(st, copied_);
 }
-
-namespace {
-
-bool HasMode(int fd, mode_t mode) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && (st.st_mode & 07777) == mode;
-}
-
-}  // namespace
 
 bool RewriteFolder::FinishCopy(std::string* why) const {
   // The copy still stands at its name, and its data reaches the disk.

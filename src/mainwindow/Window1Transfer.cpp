@@ -262,7 +262,8 @@ void Window1::PrintTable() {
     const std::string chosen =
         first == last ? "page " + fw::Str(first) + " was" : "pages " + fw::Str(first) + " to " + fw::Str(last) + " were";
     DBModule::ShowError("Nothing was printed: the print has " + has + ", and " + chosen + " chosen.",
-                        "Print again and choose pages from 1 to " + fw::Str(pages) + ", or all pages, in the print dialog.");
+                        "Print again and choose " + (pages == 1 ? "page 1" : "pages from 1 to " + fw::Str(pages)) +
+                            ", or all pages, in the print dialog.");
   }
   chooser->Close();
   chkbuttons();

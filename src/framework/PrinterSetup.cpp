@@ -176,6 +176,14 @@ bool PrinterGraphics::Landscape() const {
   return job_ && job_->device->pageLayout().orientation() == QPageLayout::Landscape;
 }
 
+int PrinterGraphics::PageWidth() const {
+  return job_ ? ToPixel(job_->device->pageLayout().fullRect(QPageLayout::Point).width()) : 0;
+}
+
+int PrinterGraphics::PageHeight() const {
+  return job_ ? ToPixel(job_->device->pageLayout().fullRect(QPageLayout::Point).height()) : 0;
+}
+
 // Brings the device to the current laid-out page, opening the job on the first page printed:
 // false when this page is not printed or the printer refused.
 bool PrinterGraphics::OnDevicePage() {

@@ -72,6 +72,9 @@ class PrinterGraphics : public Graphics {
   int LastChosenPage() const;
   // Whether the page is turned to landscape (as Page Setup or the print dialog left it).
   bool Landscape() const;
+  // The whole paper as it is turned, in 72-per-inch units.
+  int PageWidth() const;
+  int PageHeight() const;
 
   // Framework use: a job on a device that is already set up.
   static std::shared_ptr<PrinterGraphics> Start(std::unique_ptr<QPagedPaintDevice> device);

@@ -159,8 +159,9 @@ class Window1 : public fw::Window {
   static int PrintMinimumWidth(const fw::Graphics& g);
   // How many columns the page `g` holds at the readable minimum.
   static int PrintableColumns(const fw::Graphics& g);
-  // Says that `chosen` columns do not fit where `fitting` do, on a page turned to landscape or not.
-  static void ShowColumnsDoNotFit(int fitting, int chosen, bool landscape);
+  // Says that `chosen` columns do not fit where `fitting` do; `turned` names the way of turning the
+  // page that gives it more width ("landscape" or "portrait"), "" when turning gives none.
+  static void ShowColumnsDoNotFit(int fitting, int chosen, const std::string& turned);
   bool ImportRecords(const fw::FolderItemPtr& file, const std::string& delimiter, const std::string& table,
                      int64_t& imported, int64_t& unclosedQuoteLine);
   std::string GetColumnValue(int row, const std::string& heading);

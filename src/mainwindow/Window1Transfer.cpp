@@ -233,9 +233,10 @@ void Window1::PrintTable() {
   const std::vector<int> edges = PrintedEdges(*g, fields);
   if (edges.empty()) {
     const int fitting = PrintableColumns(*g);
-    const bool landscape = g->Landscape();
+    // Turned, a page taller than wide is wider; a page as wide as tall or wider gains nothing.
+    const std::string turned = g->PageHeight() > g->PageWidth() ? (g->Landscape() ? "portrait" : "landscape") : "";
     g.reset();
-    ShowColumnsDoNotFit(fitting, static_cast<int>(fields.size()), landscape);
+    ShowColumnsDoNotFit(fitting, static_cast<int>(fields.size()), turned);
     return;
   }
   int y = 20;
@@ -320,17 +321,17 @@ std::vector<int> Window1::PrintedEdges(const fw::Graphics& g, const std::vector<
 }
 
 // The advice is only what would help on this page: fewer columns while one fits at all, narrower
-// margins when they leave room for none, and a landscape page only to a page that is not one.
-void Window1::ShowColumnsDoNotFit(int fitting, int chosen, bool landscape) {
+// margins when they leave room for none, and the page turned only where turning makes it wider.
+void Window1::ShowColumnsDoNotFit(int fitting, int chosen, const std::string& turned) {
   const std::string of = " of the " + fw::Str(chosen) + " chosen columns ";
   std::string advice;
   if (fitting > 0)
-    advice = landscape ? "Choose fewer columns."
-                       : "Choose fewer columns, or a landscape page in Page Setup, which has room for more.";
+    advice = turned.empty() ? "Choose fewer columns."
+                            : "Choose fewer columns, or a " + turned + " page in Page Setup, which has room for more.";
   else
-    advice = landscape ? "The margins leave no room for a column: choose narrower margins in Page Setup."
-                       : "The margins leave no room for a column: choose narrower margins, or a landscape page, "
-                         "in Page Setup.";
+    advice = turned.empty() ? "The margins leave no room for a column: choose narrower margins in Page Setup."
+                            : "The margins leave no room for a column: choose narrower margins, or a " + turned +
+                                  " page, in Page Setup.";
   DBModule::ShowError(fitting == 0   ? "None" + of + "fits on this page."
                       : fitting == 1 ? "Only 1" + of + "fits on this page."
                                      : "Only " + fw::Str(fitting) + of + "fit on this page.",

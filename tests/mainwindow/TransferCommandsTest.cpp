@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <numeric>
 #include <regex>
 #include <sstream>
@@ -1472,23 +1473,32 @@ TEST_F(TransferTest, APrintOfPagesTwoToThreeHoldsOnlyThoseRows) {
   }
 }
 
-// A refusal advises only what would help on that page: fewer columns while at least one fits, a
-// landscape page while the page is portrait, and narrower margins when they leave no room for one.
+// A refusal advises only what would help on that page: fewer columns while at least one fits,
+// narrower margins when they leave no room for one, and the page turned only where turning gives it
+// more width, which the turned page shows by holding more columns. A page taller than wide is
+// advised landscape, one turned to landscape and then taller than wide (Ledger, 17 by 11 inches)
+// portrait, and a page as wide as tall or wider (Ledger or a wide page of its own in portrait, a
+// square page) is advised no turn at all.
 TEST_F(TransferTest, ARefusalAdvisesWhatWouldHelpOnThatPage) {
-  mwtest::TableSpec t{"Thirty", {}, {{}}};
-  for (int c = 1; c <= 30; ++c) {
+  mwtest::TableSpec t{"Forty", {}, {{}}};
+  for (int c = 1; c <= 40; ++c) {
     t.columns.push_back({"H" + std::to_string(c), ""});
     t.rows[0].push_back("v" + std::to_string(c));
   }
   MakeDatabase({t});
   Open();
-  Choose("Thirty");
-  // A4, its margins in points: 36 on every side, or left and right of 100 mm, 135 mm or 140 mm.
-  const std::string portrait = "orvpage/1;size=A4;w=595.28;h=841.89;orient=P;margins=";
-  const std::string landscape = "orvpage/1;size=A4;w=595.28;h=841.89;orient=L;margins=";
-  const std::string fewerOrLandscape =
-      "Nothing was printed\\. Choose fewer columns, or a landscape page in Page Setup, which has room for more\\.";
+  Choose("Forty");
+  // Sizes in points with their sides as Page Setup gives them in portrait.
+  const std::string a4 = "orvpage/1;size=A4;w=595.28;h=841.89;orient=";
+  const std::string ledger = "orvpage/1;size=Ledger;w=1224;h=792;orient=";
+  const std::string wide = "orvpage/1;size=Custom;w=792;h=612;orient=";
+  const std::string square = "orvpage/1;size=Custom;w=700;h=700;orient=";
+  const std::string some = "Only (\\d+) of the 40 chosen columns fit on this page\\.\\|";
   const std::string fewer = "Nothing was printed\\. Choose fewer columns\\.";
+  auto fewerOrTurned = [](const std::string& turned) {
+    return "Nothing was printed\\. Choose fewer columns, or a " + turned +
+           " page in Page Setup, which has room for more\\.";
+  };
   const std::string margins = "Nothing was printed\\. The margins leave no room for a column: choose narrower margins";
   struct Case {
     std::string page;
@@ -1496,16 +1506,30 @@ TEST_F(TransferTest, ARefusalAdvisesWhatWouldHelpOnThatPage) {
     std::string said;  // a pattern of "message|explanation"
   };
   const std::vector<Case> cases = {
-      {portrait + "36,36,36,36", 30, "Only \\d+ of the 30 chosen columns fit on this page\\.\\|" + fewerOrLandscape},
-      {landscape + "36,36,36,36", 30, "Only \\d+ of the 30 chosen columns fit on this page\\.\\|" + fewer},
-      {landscape + "382.68,36,382.68,36", 2, "Only 1 of the 2 chosen columns fits on this page\\.\\|" + fewer},
-      {landscape + "396.85,36,396.85,36", 1,
+      {a4 + "P;margins=36,36,36,36", 40, some + fewerOrTurned("landscape")},
+      {a4 + "L;margins=36,36,36,36", 40, some + fewer},
+      {a4 + "L;margins=382.68,36,382.68,36", 2, "Only 1 of the 2 chosen columns fits on this page\\.\\|" + fewer},
+      {a4 + "L;margins=396.85,36,396.85,36", 1,
        "None of the 1 chosen columns fits on this page\\.\\|" + margins + " in Page Setup\\."},
-      {portrait + "283.46,36,283.46,36", 1,
+      {a4 + "P;margins=283.46,36,283.46,36", 1,
        "None of the 1 chosen columns fits on this page\\.\\|" + margins + ", or a landscape page, in Page Setup\\."},
-      {portrait + "283.46,36,283.46,36", 3,
+      {a4 + "P;margins=283.46,36,283.46,36", 3,
        "None of the 3 chosen columns fits on this page\\.\\|" + margins + ", or a landscape page, in Page Setup\\."},
+      {ledger + "P;margins=36,36,36,36", 40, some + fewer},
+      {ledger + "L;margins=36,36,36,36", 40, some + fewerOrTurned("portrait")},
+      {ledger + "P;margins=600,36,600,36", 1,
+       "None of the 1 chosen columns fits on this page\\.\\|" + margins + " in Page Setup\\."},
+      {ledger + "L;margins=380,36,380,36", 1,
+       "None of the 1 chosen columns fits on this page\\.\\|" + margins + ", or a portrait page, in Page Setup\\."},
+      {wide + "P;margins=36,36,36,36", 40, some + fewer},
+      {wide + "L;margins=36,36,36,36", 40, some + fewerOrTurned("portrait")},
+      {wide + "P;margins=380,36,380,36", 1,
+       "None of the 1 chosen columns fits on this page\\.\\|" + margins + " in Page Setup\\."},
+      {square + "P;margins=36,36,36,36", 40, some + fewer},
+      {square + "L;margins=36,36,36,36", 40, some + fewer},
   };
+  // How many of the forty each page holds, and whether its refusal advised turning it.
+  std::map<std::string, std::pair<int, bool>> held;
   int run = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page + " with " + std::to_string(c.columns) + " columns");
@@ -1517,16 +1541,29 @@ TEST_F(TransferTest, ARefusalAdvisesWhatWouldHelpOnThatPage) {
     EXPECT_TRUE(ChooseMenu(w->FilePageSetup()));
     ASSERT_EQ(fw::testing::PendingPrintHooks(), 0);
     std::vector<int> ticked;
-    for (int column = 0; column < c.columns && c.columns < 30; ++column) ticked.push_back(column);
-    AnswerPrintFields(ticked, c.columns == 30 ? "Print All" : "Print Selected");
+    for (int column = 0; column < c.columns && c.columns < 40; ++column) ticked.push_back(column);
+    AnswerPrintFields(ticked, c.columns == 40 ? "Print All" : "Print Selected");
     const std::string pdf = dir.File("refused" + std::to_string(run++) + ".pdf");
     fw::testing::OnNextPrintDialog(pdf);
     std::string said;
     AnswerMessage("OK", &said);
     EXPECT_TRUE(ChooseMenu(w->FilePrint()));
     fw::testing::ClearModalHooks();
-    EXPECT_TRUE(std::regex_match(said, std::regex(c.said))) << said;
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(said, m, std::regex(c.said))) << said;
     EXPECT_FALSE(fw::FolderItem(pdf).Exists()) << "nothing printed";
+    if (c.columns == 40 && m.size() > 1)
+      held[c.page] = {std::stoi(m[1].str()), said.find(" page in Page Setup") != std::string::npos};
+  }
+  // Turning is advised exactly where the turned page holds more.
+  for (const auto& [page, count] : held) {
+    SCOPED_TRACE(page);
+    const size_t orient = page.find("orient=") + 7;
+    std::string turned = page;
+    turned[orient] = page[orient] == 'P' ? 'L' : 'P';
+    ASSERT_EQ(held.count(turned), 1u);
+    EXPECT_EQ(count.second, held[turned].first > count.first)
+        << count.first << " fit, turned " << held[turned].first;
   }
 }
 

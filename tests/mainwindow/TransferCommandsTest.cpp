@@ -1473,6 +1473,48 @@ TEST_F(TransferTest, APrintOfPagesTwoToThreeHoldsOnlyThoseRows) {
   }
 }
 
+// A page range that begins at the print's last page prints that page, its rows under its heading
+// line, and nothing says that nothing was printed: of a print of six pages, page 6 alone or pages 6
+// to 9; of a print of one page, page 1 alone or pages 1 to 2.
+TEST_F(TransferTest, ARangeFromThePrintsLastPagePrintsThatPageAndSaysNothing) {
+  fw::PrinterSetup setup;  // the window's set-up has the platform's default settings too
+  fw::Picture probe(10, 10);
+  const int perPage = (setup.Height() - 25) / probe.Graphics().TextHeight();
+  ASSERT_GT(perPage, 10);
+  mwtest::TableSpec six{"Six", {{"Item", ""}}, {}};
+  for (int i = 1; i <= 5 * perPage + 3; ++i) six.rows.push_back({"row" + std::to_string(i)});
+  mwtest::TableSpec one{"One", {{"Item", ""}}, {{"row1"}, {"row2"}}};
+  MakeDatabase({six, one});
+  Open();
+  struct Case {
+    std::string list;
+    int from, to;
+    std::vector<int> rows;  // the rows printed
+  };
+  const std::vector<int> lastOfSix = {5 * perPage + 1, 5 * perPage + 2, 5 * perPage + 3};
+  const std::vector<Case> cases = {
+      {"Six", 6, 6, lastOfSix}, {"Six", 6, 9, lastOfSix}, {"One", 1, 1, {1, 2}}, {"One", 1, 2, {1, 2}}};
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list + ", pages " + std::to_string(c.from) + " to " + std::to_string(c.to));
+    Choose(c.list);
+    const std::string pdf = dir.File("last" + std::to_string(run++) + ".pdf");
+    AnswerPrintFields({}, "Print All");
+    fw::testing::OnNextPrintDialog(pdf, c.from, c.to);
+    std::string said;
+    AnswerMessage("OK", &said);
+    fw::testing::ClearShownMessages();
+    EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+    EXPECT_EQ(said, "") << "a message after printing";
+    EXPECT_TRUE(fw::testing::ShownMessages().empty());
+    EXPECT_EQ(fw::testing::PendingModalHooks(), 1) << "only the message's answer is left";
+    fw::testing::ClearModalHooks();
+    ASSERT_EQ(PdfPageCount(pdf), 1) << "pdfinfo (poppler-utils) reads the printed file";
+    EXPECT_NE(PdfPageText(pdf, 1).find("Item"), std::string::npos);
+    EXPECT_EQ(PrintedRowNumbers(pdf, 1), c.rows);
+  }
+}
+
 // A refusal advises only what would help on that page: fewer columns while at least one fits,
 // narrower margins when they leave no room for one, and the page turned only where turning gives it
 // more width, which the turned page shows by holding more columns. A page taller than wide is

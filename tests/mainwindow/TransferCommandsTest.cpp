@@ -112,6 +112,31 @@ std::vector<PdfWord> PdfWords(const std::string& pdf) {
   return words;
 }
 
+// The PDF's first page rendered by poppler's pdftoppm in grey at `perPoint` pixels to the point:
+// row by row, 0 black to 255 white; empty when it cannot be rendered.
+struct PdfPixels {
+  int width = 0, height = 0;
+  std::string grey;
+  int At(int x, int y) const { return static_cast<unsigned char>(grey[static_cast<size_t>(y) * width + x]); }
+};
+PdfPixels RenderedPage(const std::string& pdf, int perPoint) {
+  PdfPixels page;
+  const std::string out = pdf + ".render";
+  const std::string dpi = std::to_string(72 * perPoint);
+  if (std::system(("pdftoppm -gray -r " + dpi + " -f 1 -l 1 -singlefile '" + pdf + "' '" + out + "'").c_str()) != 0)
+    return page;
+  const std::string bytes = orvtest::ReadFile(out + ".pgm");
+  std::istringstream header(bytes);
+  std::string magic;
+  int maxGrey = 0;
+  header >> magic >> page.width >> page.height >> maxGrey;
+  if (magic != "P5" || maxGrey != 255 || page.width <= 0 || page.height <= 0) return {};
+  const size_t start = static_cast<size_t>(header.tellg()) + 1;
+  if (bytes.size() - start != static_cast<size_t>(page.width) * page.height) return {};
+  page.grey = bytes.substr(start);
+  return page;
+}
+
 const std::string kEllipsis = "\xE2\x80\xA6";
 
 // A list of six Text columns, Alpha to Foxtrot, with one row: each value is its column's initial
@@ -1697,4 +1722,58 @@ TEST_F(TransferTest, AShortenedHeadingKeepsTheGapAsItsValuesDo) {
   EXPECT_NE(heading.text.find(kEllipsis), std::string::npos) << heading.text << " is shortened";
   EXPECT_EQ(heading.text, lines[1][0].text);
   EXPECT_LE(heading.right, lines[0][1].left - Window1::kPrintGap + 0.5) << heading.text << " keeps no gap";
+}
+
+// A shortened heading is cut in its column's room less the gap, as its value is, in whichever
+// column it stands and wherever the room cuts it: on the rendered page its ink ends where the same
+// text's ink ends in the value line, and no nearer the next column than the gap.
+TEST_F(TransferTest, AShortenedHeadingEndsAsItsValueDoesAGapBeforeTheNextColumn) {
+  const std::string narrow(40, 'i'), wide = "W" + std::string(30, 'w');
+  MakeDatabase({{"Gap", {{narrow, ""}, {wide, ""}, {"Next", ""}}, {{narrow, wide, "n"}}}});
+  Open();
+  Choose("Gap");
+  fw::PrinterSetup setup;  // the window's set-up has the platform's default settings too
+  fw::Picture probe(10, 10);
+  const int perPoint = 4;
+  const double margin = -setup.PageLeft(), top = -setup.PageTop();
+  const int lineHeight = probe.Graphics().TextHeight();
+  // The heading line's baseline lies 20 below the printable area's top, its rule 5 below that, and
+  // the first row's baseline a line below the rule.
+  const double heading = top + 20, value = heading + 5 + lineHeight;
+  // Widths that cut the two texts at different places within a letter.
+  const std::vector<std::vector<int>> cases = {{60, 60}, {61, 63}, {62, 65}, {63, 67}, {77, 71}};
+  int run = 0;
+  for (const auto& widths : cases) {
+    SCOPED_TRACE("widths " + std::to_string(widths[0]) + ", " + std::to_string(widths[1]));
+    w->lbItems->Column(0).WidthActual(widths[0]);
+    w->lbItems->Column(1).WidthActual(widths[1]);
+    w->lbItems->Column(2).WidthActual(100);
+    const std::string pdf = dir.File("gap" + std::to_string(run++) + ".pdf");
+    AnswerPrintFields({}, "Print All");
+    fw::testing::OnNextPrintDialog(pdf);
+    EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+    const PdfPixels page = RenderedPage(pdf, perPoint);
+    ASSERT_GT(page.width, 0) << "pdftoppm (poppler-utils) renders the printed page";
+    // The rightmost inked point on the line of `baseline` between `left` and `right` (-1: none),
+    // above the rule under the headings and below it.
+    auto inkedTo = [&](double baseline, double left, double right) {
+      int inked = -1;
+      for (int y = static_cast<int>((baseline - lineHeight + 2) * perPoint); y <= (baseline + 3) * perPoint; ++y)
+        for (int x = static_cast<int>(left * perPoint); x < right * perPoint; ++x)
+          if (page.At(x, y) < 200) inked = std::max(inked, x);
+      return inked < 0 ? -1.0 : (inked + 1.0) / perPoint;
+    };
+    double left = margin + 20;
+    for (int column = 0; column < 2; ++column) {
+      SCOPED_TRACE("column " + std::to_string(column));
+      const double next = left + widths[column];
+      const double headingEnd = inkedTo(heading, left, next), valueEnd = inkedTo(value, left, next);
+      ASSERT_GT(headingEnd, left) << "the heading is printed";
+      ASSERT_GT(valueEnd, left) << "the value is printed";
+      EXPECT_LT(valueEnd, next - Window1::kPrintGap) << "the value keeps the gap";
+      EXPECT_NEAR(headingEnd, valueEnd, 0.5) << "cut elsewhere than the same text in the value line";
+      EXPECT_LE(headingEnd, next - Window1::kPrintGap + 0.5) << "the heading's ink runs into the gap";
+      left = next;
+    }
+  }
 }

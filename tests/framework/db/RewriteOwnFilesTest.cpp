@@ -197,6 +197,40 @@ TEST_F(RewriteOwnFilesTest, AFileAtTheJournalsNameAsTheEngineMakesItsJournalIsNe
   }
 }
 
+// Another program renames a file of its own over the copy's journal once the engine has made it
+// (the kernel holds the engine's first write to its journal while the test does so). The engine
+// goes on with the journal it holds open, and once done with it deletes nothing at its name: the
+// other program's file stays, whole, and the data file as it was.
+TEST_F(RewriteOwnFilesTest, AFileRenamedOverTheEnginesJournalIsNeverDeletedByTheEngine) {
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  const std::string theirs = home.File("their-journal");
+  for (const bool adding : kAddAndRemove) {
+    SCOPED_TRACE(adding ? "Add Password" : "Remove Password");
+    ASSERT_NO_FATAL_FAILURE(MakeFile(adding ? "" : kPassword));
+    const std::string data = orvtest::ReadFile(Data());
+    orvtest::WriteFile(theirs, "another program's file");
+    orvtest::HeldChange change = HeldPasswordChange(
+        adding, {__NR_pwrite64}, [held = false](const orvtest::HeldCall& call, int) mutable -> char {
+          if (held) return 0;
+          // The call runs in this process: its descriptor names the file it writes to.
+          std::error_code ec;
+          const auto file = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(call.args[0]), ec);
+          held = !ec && file.filename() == "OvData.db.rewrite-journal";
+          return held ? 'h' : 0;
+        });
+    ASSERT_EQ(change.Next(), 'h') << "the engine wrote no journal for the copy";
+    ASSERT_EQ(::rename(theirs.c_str(), Journal().c_str()), 0);
+    change.Go();
+    // The copy, checked with that file beside it, does not open: the change is not made.
+    const std::string outcome = change.Outcome();
+    EXPECT_EQ(outcome.substr(0, 1), "e") << outcome;
+    EXPECT_EQ(orvtest::ReadFile(Journal()), "another program's file") << outcome;
+    EXPECT_TRUE(orvtest::ReadFile(Data()) == data) << "the data file changed";
+    EXPECT_EQ(FilesIn(Docs()), (Strings{"OvData.db", "OvData.db.rewrite-journal"}));
+    EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the change's note stayed";
+  }
+}
+
 // On a FUSE file system (no file without a name, no exchange of two names) the copy is made at its
 // name: Add and Remove Password work.
 TEST_F(RewriteOwnFilesTest, OnAFuseFileSystemThePasswordIsAddedAndRemoved) {

@@ -24,8 +24,10 @@ struct PlaceFile {
 };
 
 thread_local const std::string* t_place = nullptr;
-// Where the system layer's next fstat on this thread is copied to (HeldFile), while one is asked.
+// Where the system layer's next fstat on this thread is copied to (HeldFile), while one is asked,
+// and the descriptor it was asked of.
 thread_local struct stat* t_heldStat = nullptr;
+thread_local int t_heldFd = -1;
 // The journals whose making and deletion this thread watches, innermost first.
 thread_local OwnJournal* t_journal = nullptr;
 
@@ -39,8 +41,8 @@ sqlite3_io_methods g_methods;
 sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<PlaceFile*>(f)->real; }
 
 // What the kernel tells of the file the system layer holds as `real` (the fstat of its own
-// descriptor, which it makes when asked the file's size).
-bool SystemStat(sqlite3_file* real, struct stat* out) {
+// descriptor, which it makes when asked the file's size), and, in `*fd`, that descriptor.
+bool SystemStat(sqlite3_file* real, struct stat* out, int* fd = nullptr) {
   if (!g_fstat || !real->pMethods) return false;
   struct stat st {};
   sqlite3_int64 size = 0;
@@ -50,6 +52,7 @@ bool SystemStat(sqlite3_file* real, struct stat* out) {
   t_heldStat = nullptr;
   if (rc != SQLITE_OK || !seen) return false;
   *out = st;
+  if (fd) *fd = t_heldFd;
   return true;
 }
 
@@ -69,7 +72,10 @@ bool StillInPlace(const PlaceFile& f) {
 // The system layer's fstat, which it calls on its own descriptor of a file to learn its size.
 int SystemFstat(int fd, struct stat* st) {
   const int rc = g_fstat(fd, st);
-  if (t_heldStat && rc == 0) *t_heldStat = *st;
+  if (t_heldStat && rc == 0) {
+    *t_heldStat = *st;
+    t_heldFd = fd;
+  }
   t_heldStat = nullptr;
   return rc;
 }
@@ -272,12 +278,12 @@ bool InPlace(sqlite3* handle) {
   return !pf->watched || StillInPlace(*pf);
 }
 
-bool HeldFile(sqlite3* handle, const char* schema, struct stat* out) {
+bool HeldFile(sqlite3* handle, const char* schema, struct stat* out, int* fd) {
   sqlite3_file* f = nullptr;
   if (!handle || sqlite3_file_control(handle, schema, SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f ||
       !f->pMethods)
     return false;
-  return SystemStat(f->pMethods == &g_methods ? Real(f) : f, out);
+  return SystemStat(f->pMethods == &g_methods ? Real(f) : f, out, fd);
 }
 
 OwnJournal::OwnJournal(const std::string& database) : name_(database + "-journal"), outer_(t_journal) {

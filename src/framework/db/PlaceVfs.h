@@ -28,8 +28,10 @@ const char* PlaceVfsName();
 bool InPlace(sqlite3* handle);
 
 // What the kernel tells of the file the engine has open as `schema` of `handle` (the fstat of the
-// engine's own descriptor, which no change to a path can move): False when none is open.
-bool HeldFile(sqlite3* handle, const char* schema, struct stat* out);
+// engine's own descriptor, which no change to a path can move): False when none is open. In `*fd`,
+// when asked, that descriptor: the engine's, open while it keeps the file, never to be closed by
+// anyone else (closing any descriptor of a file drops every lock the process holds on it).
+bool HeldFile(sqlite3* handle, const char* schema, struct stat* out, int* fd = nullptr);
 
 // The journal the engine keeps beside the database it names `database` (its name as the engine
 // opens it), while one lives on this thread. Such a name is shared: a file of the user's, or of

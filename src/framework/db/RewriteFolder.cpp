@@ -5,11 +5,14 @@
 #include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "framework/AtomicFile.h"
 #include "framework/db/Database.h"
@@ -61,6 +64,44 @@ bool HasMode(int fd, mode_t mode) {
   struct stat st {};
   return ::fstat(fd, &st) == 0 && (st.st_mode & 07777) == mode;
 }
+
+// What `call(buffer, size)` gives whole (a list of extended attributes, or one's value), asked again
+// while it grows between the call that tells its size and the one that reads it. False, with errno,
+// when it cannot be read.
+template <typename Call>
+bool ReadWhole(std::string* out, const Call& call) {
+  for (;;) {
+    const ssize_t size = call(nullptr, 0);
+    if (size < 0) return false;
+    out->resize(static_cast<size_t>(size));
+    const ssize_t got = call(out->data(), out->size());
+    if (got >= 0) {
+      out->resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+}
+
+// The names of the extended attributes of the file open as `fd`; none where the file system keeps
+// none. False, with errno, when they cannot be read.
+bool AttributeNames(int fd, std::vector<std::string>* names) {
+  std::string list;
+  if (!ReadWhole(&list, [fd](char* buffer, size_t size) { return ::flistxattr(fd, buffer, size); }))
+    return errno == ENOTSUP || errno == ENOSYS;
+  for (size_t at = 0; at < list.size(); at = list.find('\0', at) + 1)
+    if (list[at]) names->push_back(list.c_str() + at);
+  return true;
+}
+
+bool AttributeValue(int fd, const std::string& name, std::string* value) {
+  return ReadWhole(value, [&](char* buffer, size_t size) { return ::fgetxattr(fd, name.c_str(), buffer, size); });
+}
+
+// An attribute in the system's namespace is a file's access list (POSIX's, or a network file
+// system's): it says who may read and write the file beside the permission bits. The others (the
+// user's own, a security module's label, those only an administrator sees) say nothing of that.
+bool IsAccessList(std::string_view name) { return name.substr(0, 7) == "system."; }
 
 int& UnnamedFileRefusal() {
   static int error = 0;
@@ -228,11 +269,54 @@ bool RewriteFolder::IsCopy(sqlite3* handle, const char* schema) const {
   return HeldFile(handle, schema, &st) && SameFile(st, copied_);
 }
 
-bool RewriteFolder::FinishCopy(std::string* why) const {
+bool RewriteFolder::GiveHeldAttributes(int held, std::string* why) const {
+  std::vector<std::string> names, own;
+  if (!AttributeNames(held, &names) || !AttributeNames(copyFd_, &own)) {
+    *why = std::string("Could not read the extended attributes of the data file: ") + std::strerror(errno);
+    return false;
+  }
+  std::string value, had;
+  for (const std::string& name : names) {
+    // One removed since the list was read is not the file's any more.
+    if (!AttributeValue(held, name, &value)) {
+      if (errno == ENODATA) continue;
+    } else if ((AttributeValue(copyFd_, name, &had) && had == value) ||
+               ::fsetxattr(copyFd_, name.c_str(), value.data(), value.size(), 0) == 0) {
+      continue;
+    }
+    // What the file system does not let the copy take is left behind, but an access list: without
+    // it, whom it lets use the file would lose the file, or others than those it names gain it.
+    if (!IsAccessList(name)) continue;
+    *why = "The data file's access list (" + name + ") cannot be given to the file with the new password (" +
+           std::strerror(errno) + "): the users and groups it names would lose the file. Nothing was changed.";
+    return false;
+  }
+  // A list the copy got from its folder's default one, which the data file does not have (any more).
+  for (const std::string& name : own) {
+    if (!IsAccessList(name) || std::find(names.begin(), names.end(), name) != names.end()) continue;
+    if (::fremovexattr(copyFd_, name.c_str()) != 0 && errno != ENODATA) {
+      *why = "The file with the new password has an access list (" + name +
+             ") that the data file does not have, and it cannot be removed (" + std::strerror(errno) +
+             "). Nothing was changed.";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RewriteFolder::FinishCopy(sqlite3* handle, std::string* why) const {
   // The copy still stands at its name, and its data reaches the disk.
   bool ok = copyFd_ >= 0 && AtName(dir_, copy_, copied_);
+  struct stat st {};
+  int held = -1;
   if (!ok) {
     *why = "Could not write the copy to disk";
+  } else if (!HeldFile(handle, "main", &st, &held) || !SameFile(st, held_)) {
+    *why = "Could not read the extended attributes of the data file";
+    ok = false;
+  } else if (!GiveHeldAttributes(held, why)) {
+    // Taken before the permission bits: an access list sets those of the group to its mask.
+    ok = false;
   } else if (!HasMode(copyFd_, held_.st_mode & 07777) && ::fchmod(copyFd_, held_.st_mode & 07777) != 0) {
     // The copy was made owner-only; the file it replaces keeps the permission bits it had. Where
     // they are the same nothing is asked of the file system, which may refuse every change of

@@ -55,8 +55,9 @@ struct RewriteFolder {
   bool MakeCopy(const std::function<void()>& removeEnded, std::string* why);
   // True when the engine's attached database `schema` of `handle` is the copy this rewrite made.
   bool IsCopy(sqlite3* handle, const char* schema) const;
-  // Gives the copy the permission bits of the held file, and writes it to the disk.
-  bool FinishCopy(std::string* why) const;
+  // Gives the copy the extended attributes and the permission bits of the file `handle` holds, and
+  // writes it to the disk. False, with `*why`, when it cannot have them all, or not its access list.
+  bool FinishCopy(sqlite3* handle, std::string* why) const;
   // Removes the copy, when what stands at its name is still this rewrite's, and the journal the
   // engine made beside it, when it still stands there: nothing else at those names.
   void RemoveCopy();
@@ -95,6 +96,8 @@ struct RewriteFolder {
   void CloseCopy();
   // Gives the copy the held file's group, or says why it cannot have it.
   bool GiveHeldGroup(std::string* why);
+  // Gives the copy the extended attributes of the held file, open as `held`, or says why not.
+  bool GiveHeldAttributes(int held, std::string* why) const;
 
   int dir_ = -1;
   std::string folder_;       // the folder as it was named when it was opened (for messages)

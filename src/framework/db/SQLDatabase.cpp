@@ -530,7 +530,7 @@ bool SQLDatabase::Rewrite(const std::string& password) {
           db::RewriteNote::Folder() + " cannot be written.";
   if (rc == SQLITE_OK) rc = CheckCopy(folder, password, &why);
   if (rc != SQLITE_OK) return fail(rc, why);
-  if (!folder.FinishCopy(&why) || !folder.RemoveLeftJournal(&why)) return fail(SQLITE_IOERR, why);
+  if (!folder.FinishCopy(c.handle, &why) || !folder.RemoveLeftJournal(&why)) return fail(SQLITE_IOERR, why);
   // The original is untouched and still open with its own key when this fails.
   if (!folder.PutInPlace(c.handle, &why)) return fail(SQLITE_CANTOPEN, why);
   // Closing lets go of the replaced file.

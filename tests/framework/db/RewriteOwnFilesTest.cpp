@@ -1,19 +1,24 @@
 // A password change (Add or Remove Password) where the file system or another program does not go
 // along: it removes at its copy's names only what it or the engine made, the data file keeps its
-// group (or nothing changes, and the user is told whose group it is), another program's file put at
-// the copy's name is said to be that, a home whose path holds a line break works, and where the
-// file system makes no file without a name the copy is made at its name, never over a file there.
-// The refusals are real: a FUSE file system, a user outside the file's group, a second process.
+// group and its access list (or nothing changes, and the user is told which), another program's
+// file put at the copy's name is said to be that, a home whose path holds a line break works, and
+// where the file system makes no file without a name the copy is made at its name, never over a
+// file there. The refusals are real: a FUSE file system, a user outside the file's group, a second
+// process.
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,6 +193,40 @@ TEST_F(RewriteOwnFilesTest, AFileAtTheJournalsNameAsTheEngineMakesItsJournalIsNe
     EXPECT_EQ(orvtest::ReadFile(Journal()), "the user's file");
     EXPECT_EQ(FilesIn(Docs()), (Strings{"OvData.db", "OvData.db.rewrite-journal"}));
     EXPECT_TRUE(orvtest::ReadFile(Data()) == data) << "the data file changed";
+    EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the change's note stayed";
+  }
+}
+
+// Another program renames a file of its own over the copy's journal once the engine has made it
+// (the kernel holds the engine's first write to its journal while the test does so). The engine
+// goes on with the journal it holds open, and once done with it deletes nothing at its name: the
+// other program's file stays, whole, and the data file as it was.
+TEST_F(RewriteOwnFilesTest, AFileRenamedOverTheEnginesJournalIsNeverDeletedByTheEngine) {
+  if (!orvtest::CallWatch::Available()) GTEST_SKIP() << "this system does not let a process hold its own calls";
+  const std::string theirs = home.File("their-journal");
+  for (const bool adding : kAddAndRemove) {
+    SCOPED_TRACE(adding ? "Add Password" : "Remove Password");
+    ASSERT_NO_FATAL_FAILURE(MakeFile(adding ? "" : kPassword));
+    const std::string data = orvtest::ReadFile(Data());
+    orvtest::WriteFile(theirs, "another program's file");
+    orvtest::HeldChange change = HeldPasswordChange(
+        adding, {__NR_pwrite64}, [held = false](const orvtest::HeldCall& call, int) mutable -> char {
+          if (held) return 0;
+          // The call runs in this process: its descriptor names the file it writes to.
+          std::error_code ec;
+          const auto file = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(call.args[0]), ec);
+          held = !ec && file.filename() == "OvData.db.rewrite-journal";
+          return held ? 'h' : 0;
+        });
+    ASSERT_EQ(change.Next(), 'h') << "the engine wrote no journal for the copy";
+    ASSERT_EQ(::rename(theirs.c_str(), Journal().c_str()), 0);
+    change.Go();
+    // The copy, checked with that file beside it, does not open: the change is not made.
+    const std::string outcome = change.Outcome();
+    EXPECT_EQ(outcome.substr(0, 1), "e") << outcome;
+    EXPECT_EQ(orvtest::ReadFile(Journal()), "another program's file") << outcome;
+    EXPECT_TRUE(orvtest::ReadFile(Data()) == data) << "the data file changed";
+    EXPECT_EQ(FilesIn(Docs()), (Strings{"OvData.db", "OvData.db.rewrite-journal"}));
     EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the change's note stayed";
   }
 }
@@ -401,6 +440,121 @@ TEST_F(RewriteOwnFilesTest, TheDataFileKeepsItsGroupOrNothingChangesAndTheGroupI
         }
         EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
       });
+    }
+  }
+}
+
+namespace {
+
+constexpr char kAccessList[] = "system.posix_acl_access";
+constexpr char kDefaultList[] = "system.posix_acl_default";
+constexpr char kUserAttribute[] = "user.orvanta-test";
+
+// An access list as the kernel keeps it: the owner may read and write, so may the user nobody
+// (65534) and the mask; the owning group and the others may read. It shows as the mode 0664.
+std::string NobodyMayWrite() {
+  std::string list;
+  auto put = [&list](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) list += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  put(2, 4);  // the format's version
+  const uint32_t none = 0xffffffff;
+  const uint32_t entries[][3] = {{0x01, 6, none}, {0x02, 6, 65534}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 4, none}};
+  for (const auto& entry : entries) {
+    put(entry[0], 2);
+    put(entry[1], 2);
+    put(entry[2], 4);
+  }
+  return list;
+}
+
+// The extended attribute `name` of the file at `path`; none when it has none.
+std::optional<std::string> Attribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  if (size < 0) return std::nullopt;
+  value.resize(static_cast<size_t>(size));
+  return value;
+}
+
+// Sets it, or says why the file system refuses.
+std::string SetAttribute(const std::string& path, const char* name, const std::string& value) {
+  if (::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0) return "";
+  return std::string("the file system of ") + path + " refuses the attribute " + name + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+// A data file with an access list that lets another user write (and an attribute of the user's own)
+// keeps both, and its mode, through Add and Remove Password. A default access list the folder was
+// given after the data file was made there is not given to the file that replaces it.
+TEST_F(RewriteOwnFilesTest, APasswordChangeKeepsTheDataFilesAccessListAndItsOtherAttributes) {
+  for (const bool inherited : {false, true}) {
+    for (const bool adding : kAddAndRemove) {
+      SCOPED_TRACE(std::string(inherited ? "the folder's default list, which the data file does not have"
+                                         : "a list that lets nobody write") +
+                   (adding ? ", Add Password" : ", Remove Password"));
+      ASSERT_NO_FATAL_FAILURE(MakeFile(adding ? "" : kPassword));
+      if (inherited) {
+        const std::string refused = SetAttribute(Docs(), kDefaultList, NobodyMayWrite());
+        if (!refused.empty()) GTEST_SKIP() << refused;
+      } else {
+        const std::string refused = SetAttribute(Data(), kAccessList, NobodyMayWrite());
+        if (!refused.empty()) GTEST_SKIP() << refused;
+        ASSERT_EQ(SetAttribute(Data(), kUserAttribute, "the user's note"), "");
+      }
+      const std::optional<std::string> list = Attribute(Data(), kAccessList);
+      const std::optional<std::string> note = Attribute(Data(), kUserAttribute);
+      const int mode = orvtest::FileMode(Data());
+      ASSERT_EQ(mode, inherited ? static_cast<int>(kDataMode) : 0664);
+      std::string why;
+      EXPECT_TRUE(ChangePassword(adding, &why)) << why;
+      EXPECT_EQ(Rows(adding ? kPassword : ""), 30);
+      EXPECT_EQ(Attribute(Data(), kAccessList), list);
+      EXPECT_EQ(Attribute(Data(), kUserAttribute), note);
+      EXPECT_EQ(orvtest::FileMode(Data()), mode);
+      EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
+      ::removexattr(Docs().c_str(), kDefaultList);
+    }
+  }
+}
+
+// A FUSE file system that shows the attributes of its files but lets none be set: a data file with
+// an access list does not take the password, nothing changes, and the user is told which list the
+// new file could not be given. An attribute that says nothing of who may use the file (the user's
+// own) is left behind, and the change is made.
+TEST_F(RewriteOwnFilesTest, WhereTheFileSystemRefusesTheAccessListNothingChangesAndTheListIsNamed) {
+  const std::string source = home.File("DocumentsOnDisk");
+  std::filesystem::create_directories(source);
+  orvtest::FuseMount mount(source, Docs(), {"--xattr-ro"});
+  if (!mount.Mounted()) GTEST_SKIP() << mount.Why();
+  dataFolder = source;
+  for (const bool withList : {true, false}) {
+    for (const bool adding : kAddAndRemove) {
+      SCOPED_TRACE(std::string(withList ? "an access list" : "the user's own attribute") +
+                   (adding ? ", Add Password" : ", Remove Password"));
+      ASSERT_NO_FATAL_FAILURE(MakeFile(adding ? "" : kPassword));
+      const std::string onDisk = source + "/OvData.db";
+      const std::string refused = withList ? SetAttribute(onDisk, kAccessList, NobodyMayWrite())
+                                           : SetAttribute(onDisk, kUserAttribute, "the user's note");
+      if (!refused.empty()) GTEST_SKIP() << refused;
+      const std::string data = orvtest::ReadFile(Data());
+      std::string why;
+      const bool done = ChangePassword(adding, &why);
+      if (withList) {
+        EXPECT_FALSE(done) << "the change went on and nobody lost the file";
+        EXPECT_EQ(why, "The data file's access list (system.posix_acl_access) cannot be given to the file with the "
+                       "new password (Permission denied): the users and groups it names would lose the file. "
+                       "Nothing was changed.");
+        EXPECT_TRUE(orvtest::ReadFile(Data()) == data) << "the data file changed";
+        EXPECT_EQ(Attribute(onDisk, kAccessList), NobodyMayWrite());
+        EXPECT_EQ(Rows(adding ? "" : kPassword), 30);
+      } else {
+        EXPECT_TRUE(done) << why;
+        EXPECT_EQ(Rows(adding ? kPassword : ""), 30);
+      }
+      EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
+      EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the change's note stayed";
     }
   }
 }

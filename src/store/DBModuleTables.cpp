@@ -43,11 +43,11 @@ bool NewList(const std::string& name) {
   }
   // A list given such a name would be hidden from the window from then on while its data stayed.
   if (StoreName(name)) {
-    fw::MsgBox("A list name cannot start with \"_\"");
+    fw::MsgBox("A list name cannot start with \"_\": such names belong to Orvanta.");
     return false;
   }
   if (EngineTableName(name)) {
-    fw::MsgBox("A list name cannot start with \"sqlite_\"");
+    fw::MsgBox("A list name cannot start with \"sqlite_\": such names belong to the database.");
     return false;
   }
   db->SQLExecute("create table " + Q(name) + " (_rowid integer primary key)");
@@ -106,7 +106,7 @@ bool CreateField(const std::string& table, const std::string& column, const std:
   }
   // The grid would hide such a column after the next load.
   if (StoreName(column)) {
-    ShowError("A column name cannot start with \"_\".", "Please choose another name.");
+    ShowError("A column name cannot start with \"_\".", "Such names belong to Orvanta. Please choose another name.");
     return false;
   }
   db->SQLExecute("alter table " + Q(table) + " add " + Q(column));

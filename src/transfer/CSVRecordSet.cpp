@@ -193,10 +193,13 @@ void CSVRecordSet::MoveNext() {
     }
     fw::Yield();
   }
-  // End of input: a quoted field never closed is dropped and noted; an empty trailing field is not
-  // a field.
-  if (state == QuotedField)
+  // End of input: a quoted field never closed took the rest of the file, so its record is cut short
+  // and dropped whole, with the line noted; an empty trailing field is not a field.
+  if (state == QuotedField) {
     unclosedQuoteLine_ = fieldLine_;
-  else if (!fieldBuffer.empty())
+    currentRow.clear();
+    fieldBuffer.clear();
+  } else if (!fieldBuffer.empty()) {
     Emit();
+  }
 }

@@ -60,9 +60,10 @@ class CSVRecordSet {
   // Separates the fields, all of its bytes together; an empty one separates nothing.
   std::string delimiter;
 
-  // The one thing the reader drops is a quoted field never closed: the rest of the file is its
-  // text, so the reading ends there. The file's line, from 1, where that quote opened; 0 when every
-  // byte was read (since the file was opened, or since MoveFirst).
+  // The one thing the reader drops is a quoted field never closed, with the whole record it opened
+  // in: the rest of the file is its text, so the reading ends before that record. The file's line,
+  // from 1, where that quote opened; 0 when every byte was read (since the file was opened, or
+  // since MoveFirst).
   int64_t UnclosedQuoteLine() const { return unclosedQuoteLine_; }
 
  protected:

@@ -147,15 +147,15 @@ TEST_F(MainWindowTest, NewTableRefusedOrCancelledChangesNothing) {
   }
 
   // A name that exists, one starting with "_" (the store's own, which the window would hide from
-  // then on) or with "sqlite_" in any capitals (the engine's own): the store's alert, nothing added,
-  // the dialog does not come back.
+  // then on) or with "sqlite_" in any capitals (the engine's own): the store's alert, which says
+  // whose names those are, nothing added, the dialog does not come back.
   const std::pair<const char*, const char*> refused[] = {
       {"People", "A list with that name already exists|"},
       {"PEOPLE", "A list with that name already exists|"},  // capitals of A to Z make no other name
-      {"_secret", "A list name cannot start with \"_\"|"},
-      {"sqlite_notes", "A list name cannot start with \"sqlite_\"|"},
-      {"SQLite_Notes", "A list name cannot start with \"sqlite_\"|"},
-      {"sqlite_master", "A list name cannot start with \"sqlite_\"|"},
+      {"_secret", "A list name cannot start with \"_\": such names belong to Orvanta.|"},
+      {"sqlite_notes", "A list name cannot start with \"sqlite_\": such names belong to the database.|"},
+      {"SQLite_Notes", "A list name cannot start with \"sqlite_\": such names belong to the database.|"},
+      {"sqlite_master", "A list name cannot start with \"sqlite_\": such names belong to the database.|"},
   };
   for (const auto& [name, message] : refused) {
     SCOPED_TRACE(name);
@@ -288,10 +288,11 @@ TEST_F(MainWindowTest, AddColumnCancelledOrRefusedLeavesTheGrid) {
   EXPECT_FALSE(DBModule::FieldExists("People", "Zip"));
 
   // A name that exists, or one starting with "_" (the store's own, which the grid would hide after
-  // the next load): the store's message, and neither the column nor its format is made.
+  // the next load): the store's message, which says whose names those are, and neither the column
+  // nor its format is made.
   const std::pair<const char*, const char*> refused[] = {
       {"Name", "A column with that name already exists.|Please choose another name."},
-      {"_secret", "A column name cannot start with \"_\".|Please choose another name."},
+      {"_secret", "A column name cannot start with \"_\".|Such names belong to Orvanta. Please choose another name."},
   };
   for (const auto& [name, message] : refused) {
     SCOPED_TRACE(name);

@@ -505,15 +505,15 @@ TEST_F(TransferTest, AnImportKeepsStrayQuotesAndSaysOnlyWhatAQuoteLeftOpenDroppe
        {"Name, first|City|Zip", "Ann|Oslo|0150"}, ""},
       {"a byte-order mark before a plain field", bom + "a,b,c\n", {"a|b|c"}, ""},
       {"doubled quotes", "Ann,\"Os\"\"lo\"\n", {"Ann|Os\"lo|"}, ""},
-      {"a quote never closed", "Ann,Oslo\r\nBob,\"Rome\nCyd,Paris\nDee,Nice\n", {"Ann|Oslo|", "Bob||"},
-       "Imported 2 records. Some of the file could not be read.|"
+      {"a quote never closed", "Ann,Oslo\r\nBob,\"Rome\nCyd,Paris\nDee,Nice\n", {"Ann|Oslo|"},
+       "Imported 1 record. Some of the file could not be read.|"
        "A quote opened on line 2 is never closed, so the file was read no further."},
       {"stray quotes kept, then a quote never closed", "A\"nn,Oslo\nBob,R\"ome\nCyd,\"Paris\nDee,Nice\n",
-       {"A\"nn|Oslo|", "Bob|R\"ome|", "Cyd||"},
-       "Imported 3 records. Some of the file could not be read.|"
+       {"A\"nn|Oslo|", "Bob|R\"ome|"},
+       "Imported 2 records. Some of the file could not be read.|"
        "A quote opened on line 3 is never closed, so the file was read no further."},
-      {"one record", "\"Ann\",\"Oslo\nBob,Rome\n", {"Ann||"},
-       "Imported 1 record. Some of the file could not be read.|"
+      {"a quote never closed in the first record", "\"Ann\",\"Oslo\nBob,Rome\n", {},
+       "Imported 0 records. Some of the file could not be read.|"
        "A quote opened on line 1 is never closed, so the file was read no further."},
       {"the whole file lost", bom + "\"Ann,Oslo\nBob,Rome\n", {},
        "Imported 0 records. Some of the file could not be read.|"
@@ -550,6 +550,28 @@ TEST_F(TransferTest, AnImportKeepsStrayQuotesAndSaysOnlyWhatAQuoteLeftOpenDroppe
     EXPECT_EQ(Rows("select A || '|' || ifnull(B, '') || '|' || ifnull(C, '') from T order by _rowid"), c.rows);
     EXPECT_EQ(w->stCount->Text(), std::to_string(c.rows.size()) + " Records");
   }
+}
+
+// A quote left open takes the rest of the file as its text, so the record it opened in is cut
+// short: none of that record is stored, only the whole records before it, and the count says so.
+TEST_F(TransferTest, AQuoteNeverClosedStoresNothingOfTheRecordItOpenedIn) {
+  MakeDatabase({{"T", {{"A", ""}, {"B", ""}, {"C", ""}}, {}}});
+  Open();
+  Choose("T");
+  const std::string file = dir.File("t.csv");
+  orvtest::WriteFile(file, "u1,1,x\nu2,2,y\nu3,\"3,z\nu4,4,w\n");
+  fw::testing::OnNextFileDialog(file);
+  AnswerImport(",");
+  std::string seen;
+  AnswerMessage("OK", &seen);
+  EXPECT_TRUE(ChooseMenu(w->FileImport()));
+  fw::testing::ClearModalHooks();
+  EXPECT_EQ(seen,
+            "Imported 2 records. Some of the file could not be read.|"
+            "A quote opened on line 3 is never closed, so the file was read no further.");
+  CloseWindow();
+  EXPECT_EQ(Select(DataFile(), "select quote(A) || ',' || quote(B) || ',' || quote(C) from T order by _rowid"),
+            (std::vector<std::string>{"'u1','1','x'", "'u2','2','y'"}));
 }
 
 // The delimiter typed in the sheet is one character, which can take several bytes in the file ("§"

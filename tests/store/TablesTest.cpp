@@ -46,7 +46,7 @@ TEST_F(StoreTest, TakenAndReservedListNamesAreRefusedWithThePlainAlert) {
   MakeList("Books", {});
   const std::vector<std::string> tables = Tables();
   const std::string taken = "A list with that name already exists";
-  const std::string reserved = "A list name cannot start with \"_\"";
+  const std::string reserved = "A list name cannot start with \"_\": such names belong to Orvanta.";
   const std::pair<const char*, std::string> cases[] = {
       {"Books", taken},      {"BOOKS", taken}, {"_prefs", taken}, {"_col_props", taken},
       {"_secret", reserved}, {"_", reserved},  {"__x", reserved}, {"_Books", reserved},
@@ -79,7 +79,7 @@ TEST_F(StoreTest, ReservedColumnNamesAreRefusedAndNothingIsMade) {
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_FALSE(msgs[0].plain);
     EXPECT_EQ(msgs[0].message, "A column name cannot start with \"_\".");
-    EXPECT_EQ(msgs[0].explanation, "Please choose another name.");
+    EXPECT_EQ(msgs[0].explanation, "Such names belong to Orvanta. Please choose another name.");
   }
   EXPECT_EQ(Columns("Books"), (std::vector<std::string>{"_rowid", "Title"}));
   EXPECT_EQ(Rows("select count(*) from _col_props where col_id like '\\_%' escape '\\'"),

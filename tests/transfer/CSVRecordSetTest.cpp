@@ -57,7 +57,7 @@ TEST(CSVRecordSet, ParsesTheFileFormat) {
       {"CR LF inside quotes", Q + "a\r\nb" + Q + "\r\n", {{"a\r\nb"}}},
       {"empty quoted field", Q + Q + ",a\n", {{"", "a"}}},
       {"empty quoted field at end of file", "a," + Q + Q, {{"a"}}},
-      {"unterminated quote dropped", "a," + Q + "bc", {{"a"}}},
+      {"unterminated quote drops its record", "a," + Q + "bc", {}},
       {"tab delimiter keeps commas", "a,b\tc\n", {{"a,b", "c"}}, "\t"},
       {"a delimiter of several bytes separates only whole", "a;;b;c;;;d;\n", {{"a", "b;c", ";d;"}}, ";;"},
       {"a character of several bytes as the delimiter", "a\xC2\xA7" "b\xC2\xA9\xC2\n\xC2\xA7\"\xC2\xA7\"\xC2\xA7\xC2",
@@ -83,7 +83,7 @@ TEST(CSVRecordSet, ParsesTheFileFormat) {
 // the "utf-8-sig" codec does); every case here is one where the two readers must agree. Where ours
 // reads differently on purpose, the cases above say so: an empty line is one empty field, a
 // delimiter or an empty quoted field as the last bytes adds no field, and a quote never closed drops
-// its field instead of taking the rest of the file as its text.
+// its record instead of taking the rest of the file as its text.
 TEST(CSVRecordSet, ReadsStrayQuotesAndByteOrderMarksAsPythonsCsvModuleDoes) {
   const std::vector<Case> cases = {
       {"a stray quote stays in its field", "x1,ab\"c,y1\n", {{"x1", "ab\"c", "y1"}}},
@@ -219,8 +219,9 @@ TEST(CSVRecordSet, NoFileOrAMissingFileIsAnEmptyReader) {
   EXPECT_FALSE(pipe.TimedOut()) << "the reader blocked on the pipe";
 }
 
-// A quote that is never closed is the one piece of a file the reader drops: it ends the reading,
-// and the reader keeps the line where that quote opened so that the import can say where.
+// A quote that is never closed is the one piece of a file the reader drops, with the record it opened
+// in: it ends the reading, and the reader keeps the line where that quote opened so that the import
+// can say where.
 TEST(CSVRecordSet, KeepsTheLineOfAQuoteNeverClosed) {
   struct DropCase {
     const char* name;
@@ -231,11 +232,10 @@ TEST(CSVRecordSet, KeepsTheLineOfAQuoteNeverClosed) {
   std::string strayQuotes;
   Records strayRecords;
   for (int i = 0; i < 250; ++i) strayQuotes += "a" + Q + "b\n", strayRecords.push_back({"a\"b"});
-  strayRecords.push_back({"x"});
   const std::vector<DropCase> cases = {
       {"nothing dropped", "a," + Q + "b" + Q + Q + "c" + Q + "\n,\n" + Q + Q, {{"a", "b\"c"}, {"", ""}}, 0},
       {"a stray quote as the last byte is kept, not dropped", "x,ab" + Q, {{"x", "ab\""}}, 0},
-      {"an unterminated quote takes the rest", "a,b\r\nc," + Q + "open\r\nmore\nlines", {{"a", "b"}, {"c"}}, 2},
+      {"an unterminated quote takes the rest", "a,b\r\nc," + Q + "open\r\nmore\nlines", {{"a", "b"}}, 2},
       {"lines inside a quoted field count", Q + "a\nb\r\nc" + Q + ",1\nq,w" + Q + "e\n" + Q + "x",
        {{"a\nb\r\nc", "1"}, {"q", "w\"e"}}, 5},
       {"lone CRs count", "a\rb\r" + Q + "c", {{"a"}, {"b"}}, 3},

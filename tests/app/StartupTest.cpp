@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -196,6 +198,7 @@ struct LinkLayout {
   bool seed = true;      // the program has a seed file (else a new database is made)
   const char* pipe = "";  // a named pipe made there before the links; "" for none
   const char* device = "";  // a device node (the null device's numbers) made there; "" for none
+  const char* socket = "";  // a local socket bound there; "" for none
 };
 void PrintTo(const LinkLayout& k, std::ostream* os) { *os << k.name; }
 
@@ -233,6 +236,18 @@ std::vector<std::string> TablesOf(const std::string& path) {
   return out;
 }
 
+// Leaves a local socket's node at `path`, as a program that serves on it makes one.
+bool BindSocket(const std::string& path) {
+  sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::copy(path.begin(), path.end(), address.sun_path);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) ::close(fd);
+  return bound;
+}
+
 // Child-process body: the program starts over the layout, with a seed that holds one table; the
 // start either seeds the file the links end at and works through them, or says what is wrong
 // and leaves every file as it was. Ends the process: 0 when all held, else 1 with what failed on
@@ -258,6 +273,7 @@ void StartOverLinks(const LinkLayout& k) {
       EXPECT_EQ(mknod((home + "/" + k.device).c_str(), S_IFCHR | 0600, makedev(1, 3)), 0)
           << "making a device node needs the privileges the tests run with";
     }
+    if (*k.socket) EXPECT_TRUE(BindSocket(home + "/" + k.socket)) << k.socket;
     for (const auto& [link, to] : k.links) fs::create_symlink(AtHome(to, home), home + "/" + link);
     const auto before = Tree(home);
 
@@ -338,6 +354,11 @@ const LinkLayout kLinkLayouts[] = {
      "Documents/OvData.db"},
     {"DataFileIsADevice", {}, {}, "", "Could not open the database file {home}/Documents/OvData.db", true, "",
      "Documents/OvData.db"},
+    // What any user can make that is no file, where making a device node needs root.
+    {"LinkToASocket", {{"Documents/OvData.db", "../drive/socket.db"}}, {"drive"}, "",
+     "Could not open the database file {home}/drive/socket.db", true, "", "", "drive/socket.db"},
+    {"DataFileIsASocket", {}, {}, "", "Could not open the database file {home}/Documents/OvData.db", true, "", "",
+     "Documents/OvData.db"},
     {"DataFileIsAFolder", {}, {"Documents/OvData.db"}, "", "Could not open the database file {home}/Documents/OvData.db"},
 };
 
@@ -351,6 +372,8 @@ class DataFileLinkTest : public ::testing::TestWithParam<LinkLayout> {};
 TEST_P(DataFileLinkTest, TheStartWritesThroughTheLinkOrSaysWhatIsMissing) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   LinkLayout k = GetParam();
+  if (*k.device && geteuid() != 0)
+    GTEST_SKIP() << "only root makes device nodes (the layouts with a socket show a data file that is no file)";
   EXPECT_EXIT(StartOverLinks(k), ::testing::ExitedWithCode(0), "");
 }
 
@@ -575,6 +598,7 @@ void StartOverSeedLeftovers() {
 TEST(Startup, TheStartRemovesSeedCopiesThatEndedStartsLeft) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(StartOverSeedLeftovers(), ::testing::ExitedWithCode(0), "");
+  if (geteuid() != 0) GTEST_SKIP() << "the part with a file of another user needs root, and runs when the tests run as root";
 }
 
 namespace {

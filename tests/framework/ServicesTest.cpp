@@ -372,6 +372,7 @@ TEST(TextStreams, ANodeMadeAtThePathWhileTheStreamIsOpenStays) {
       EXPECT_FALSE(pipe->TimedOut()) << "the stream blocked on the pipe";
     }
   }
+  if (geteuid() != 0) GTEST_SKIP() << "the part with a device node needs root, and runs when the tests run as root";
 }
 
 // Through a symbolic link the file it points to is replaced and the link stays; the replaced file
@@ -413,6 +414,8 @@ TEST(TextStreams, OutputKeepsLinksAndPermissions) {
     EXPECT_FALSE(TextOutputStream::Append(GetFolderItem(dir.File("real/log.txt"))));
     EXPECT_EQ(FilesIn(dir.File("real")), 2);
   });
+  // Only root reads a file whose bits say it may not be read: its owner makes it readable first.
+  ASSERT_EQ(chmod(dir.File("real/log.txt").c_str(), 0600), 0);
   EXPECT_EQ(orvtest::ReadFile(dir.File("real/log.txt")), "kept\n");
 }
 
@@ -504,20 +507,26 @@ TEST(Shell, ReturnsExitCodeAndOutput) {
   EXPECT_EQ(sh.Result(), "");
 }
 
+// The program's own tools (plutil, which the preferences store runs) are found in its bin folder
+// before any of the same name on the PATH; the build tree is only read, as anyone may run it.
 TEST(Shell, FindsProgramsInTheBinFolderFirst) {
   FolderItemPtr bin = App::Current()->BinFolder();
   ASSERT_TRUE(bin && bin->Directory());
-  const std::string tool = "orv-probe-" + std::to_string(getpid());
-  auto script = bin->Child(tool);
-  orvtest::WriteFile(script->AbsolutePath(), "#!/bin/sh\necho \"found $1\"\n");
-  chmod(script->AbsolutePath().c_str(), 0755);
+  const std::string own = bin->Child("plutil")->AbsolutePath();
+  ASSERT_TRUE(GetFolderItem(own)->Exists()) << own;
+  orvtest::TempDir dir;
+  orvtest::WriteFile(dir.File("plutil"), "#!/bin/sh\necho impostor\n");
+  chmod(dir.File("plutil").c_str(), 0755);
+  const char* path = getenv("PATH");
+  const std::string previousPath = path ? path : "";
+  setenv("PATH", (dir.Path() + ":" + previousPath).c_str(), 1);
   Shell sh;
-  sh.Execute(tool + " it");
-  script->Delete();
+  sh.Execute("command -v plutil");
   EXPECT_EQ(sh.ErrorCode(), 0) << sh.Result();
-  EXPECT_EQ(sh.Result(), "found it\n");
+  EXPECT_EQ(sh.Result(), own + "\n");
   sh.Execute("echo \"$PATH\"");
-  EXPECT_EQ(sh.Result().rfind(bin->AbsolutePath() + ":", 0), 0u) << sh.Result();
+  setenv("PATH", previousPath.c_str(), 1);
+  EXPECT_EQ(sh.Result(), bin->AbsolutePath() + ":" + dir.Path() + ":" + previousPath + "\n");
 }
 
 // ---- Clipboard, system log ----

@@ -5,6 +5,11 @@
 # Usage: install_test.sh <build folder>
 set -euo pipefail
 build="$1"
+# cmake --install writes its list of installed files into the build folder.
+if [ ! -w "$build" ]; then
+  echo "SKIP: cmake --install writes its manifest into $build, which this user may not write"
+  exit 77
+fi
 work="$(mktemp -d)"
 pid=""
 cleanup() {

@@ -368,6 +368,7 @@ TEST_F(MainWindowTest, TheStartRemovesOnlyThisUsersEndedSavesWhereSavesWrite) {
   }
   CloseWindow();
   EXPECT_TRUE(std::filesystem::is_symlink(PrefsFile()));
+  if (othersUser.empty()) GTEST_SKIP() << "the part with a file of another user needs root, and runs when the tests run as root";
 }
 
 // A leftover whose process runs as another user stays: the kernel refuses to signal that process,

@@ -680,6 +680,7 @@ TEST_F(StoreTest, TheStartRemovesOnlyThisUsersSuperJournalsThatNoJournalNames) {
                                                   std::filesystem::file_type::not_found) << name;
   EXPECT_EQ(orvtest::ReadFile(elsewhere + "target"), "kept");
   EXPECT_EQ(orvtest::ReadFile(docs + kept[1]), elsewhere + "x.db-journal" + '\0');
+  if (geteuid() != 0) GTEST_SKIP() << "the part with a file of another user needs root, and runs when the tests run as root";
 }
 
 namespace {
@@ -900,6 +901,7 @@ TEST_F(StoreTest, NotesOfRewritesThatLeadNowhereHarmfulChangeNothingAtTheStart) 
   }
   EXPECT_FALSE(std::filesystem::exists(home.File("gone"))) << "a folder was made for a note";
   EXPECT_EQ(Rows("select Body from Notes"), std::vector<std::string>{"kept"});
+  if (!root) GTEST_SKIP() << "the part with a folder of another user needs root, and runs when the tests run as root";
 }
 
 // A copy named as a rewrite's that is another user's file (the folder may be shared, and that

@@ -386,12 +386,20 @@ TEST_F(PasswordRewriteTest, AnotherCopysRewriteBegunMeanwhileNeverPutsItsCopyInP
   const std::string file = path(), copyName = file.substr(file.rfind('/') + 1) + ".rewrite";
   const pid_t self = ::getpid();
   RivalProcess kernelHold([&](RivalProcess& report) {
+    // Whether the kernel lets this user hold openings is asked before copy B exists, so a system
+    // that does not ends here with nothing left behind.
+    const int probe = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
+    if (probe < 0) return report.Report('p');
+    ::close(probe);
     // Copy B, connected before A's rewrite begins; it removes the password when told, waiting for
-    // another program's lock no longer than a moment.
+    // another program's lock no longer than a moment. Each side closes the pipe ends it does not
+    // use, so B reads the end of its pipe, and ends, once this program has gone.
     int go[2], told[2];
     if (::pipe(go) != 0 || ::pipe(told) != 0) _exit(2);
     const pid_t copyB = ::fork();
     if (copyB == 0) {
+      ::close(go[1]);
+      ::close(told[0]);
       fw::db::testing::BusyTimeout(300);
       SQLDatabase db;
       db.DatabaseFile(fw::GetFolderItem(file));
@@ -401,12 +409,20 @@ TEST_F(PasswordRewriteTest, AnotherCopysRewriteBegunMeanwhileNeverPutsItsCopyInP
       c = db.Decrypt() ? '1' : '0';
       _exit(::write(told[1], &c, 1) == 1 ? 0 : 2);
     }
+    ::close(go[0]);
+    ::close(told[1]);
+    // On a way out before B was told to go on, B is ended and reaped here.
+    auto endB = [&](char why) {
+      ::kill(copyB, SIGKILL);
+      ::waitpid(copyB, nullptr, 0);
+      report.Report(why);
+    };
     char ready = 0;
-    if (::read(told[0], &ready, 1) != 1 || ready != 'c') return report.Report('x');
+    if (::read(told[0], &ready, 1) != 1 || ready != 'c') return endB('x');
     const int fan = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
     if (fan < 0 ||
         ::fanotify_mark(fan, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, dir.Path().c_str()) != 0)
-      return report.Report('p');
+      return endB('p');
     report.Report('w');
     int held = -1, openingsByB = 0;
     bool released = false;

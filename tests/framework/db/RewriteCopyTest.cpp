@@ -254,6 +254,7 @@ TEST_F(RewriteCopyTest, AFileAtTheCopysNamesStaysAndThePasswordChangeNamesIt) {
     EXPECT_EQ(FilesIn(Docs()), (Strings{"OvData.db", c.name}));
     EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the change's note stayed";
   }
+  if (geteuid() != 0) GTEST_SKIP() << "the part with a file of another user needs root, and runs when the tests run as root";
 }
 
 // A copy another copy of the program left when it was killed after this one started (no start has

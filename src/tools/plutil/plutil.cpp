@@ -7,16 +7,16 @@
 // checked (PreParse.h): a file nested too deep, a text that is not well-formed UTF-8, an XML file
 // that is not what XML means (another encoding declared, a declaration or reference that is not
 // well-formed, a character XML cannot hold, more than one top-level value, a dict that is not
-// pairs of a key and a value) is refused unchanged. XML is read past a byte-order mark, a UTF-16 file
-// as the same text in UTF-8, and with its line ends as XML reads them (a CR LF or a lone CR is a
-// line feed). XML is written with four-digit years and carriage
-// returns as character references, and only when its every date and text is one that XML can carry;
-// a date outside the years XML carries is refused from XML to binary as well. Through a symbolic
-// link, the file it points to is rewritten and the link stays. Every failure is one line on
-// standard error. Its exit status says whose failure it is: EX_DATAERR (65) when what the file
-// holds is refused (no property list, cut short, or one this tool cannot convert as it is), 1 when
-// the tool could not do its work (the file could not be read, or the new form not written: a full
-// disk, a limit on file sizes, no permission), which says nothing of what the file holds.
+// pairs of a key and a value) is refused unchanged. XML is read past a byte-order mark, a UTF-16
+// file as the same text in UTF-8, and with its line ends as XML reads them (a CR LF or a lone CR
+// is a line feed). XML is written with four-digit years and carriage returns as character
+// references, and only when its every date and text is one that XML can carry; a date outside the
+// years XML carries is refused from XML to binary as well. Through a symbolic link, the file it
+// points to is rewritten and the link stays. Every failure is one line on standard error. Its exit
+// status says whose failure it is: EX_DATAERR (65) when what the file holds is refused (no
+// property list, cut short, or one this tool cannot convert as it is), 1 when the tool could not
+// do its work (the file could not be read, or the new form not written: a full disk, a limit on
+// file sizes, no permission), which says nothing of what the file holds.
 #include <fcntl.h>
 #include <plist/plist.h>
 #include <signal.h>

@@ -69,7 +69,8 @@ void Window1::Event_Open() {
 
 // A settings file that could not be read is named once, before anything else is asked of the
 // user, with what follows for the window's place and the toolbar: kept in a new file once the
-// unreadable one is moved aside under a name of its own, or not kept while it stays in the way.
+// unreadable one is moved aside under a name of its own, or not kept while it stays in the way
+// (with the reason, when the machine or a link keeps it from being read).
 void Window1::SayPreferencesUnread(const fw::FolderItemPtr& file) {
   const std::string settings = "the window's position and size and the toolbar setting";
   std::string explanation;
@@ -80,7 +81,10 @@ void Window1::SayPreferencesUnread(const fw::FolderItemPtr& file) {
     explanation = "It is a folder, not a file, and is left as it is. Orvanta starts with its standard window and "
                   "keeps " + settings + " only once the folder has been moved away.";
   } else {
-    explanation = "It is left as it is. Orvanta starts with its standard window and keeps " + settings +
+    // What keeps it from being read, when the machine or a link is the reason rather than the file.
+    const std::string& why = prefs->UnreadReason();
+    explanation = "It is left as it is" + (why.empty() ? std::string() : ": " + why) +
+                  ". Orvanta starts with its standard window and keeps " + settings +
                   " only once the file can be read or has been moved away.";
   }
   DBModule::ShowError("The settings file " + file->AbsolutePath() + " could not be read.", explanation);

@@ -1,6 +1,8 @@
 // The document: reading, saving, the binary round trip, the dump and the search.
 #include "plist/plist.h"
 
+#include <sysexits.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +47,20 @@ bool OnlyTheEndFollows(fw::TextInputStream* in) {
   return true;
 }
 
+// Why a link at `path` leads to no file that a save could make there (its links go round in a
+// circle, or the folder it points into is not there, as on a drive that is not connected); the
+// empty text for a path that is no link, or a link to a place a save can write.
+std::string DeadEndLink(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return "";
+  const std::string target = fw::WriteTarget(path);
+  if (target.empty()) return "it is a symbolic link whose links lead round in a circle";
+  const std::string folder = fw::FolderOf(target);
+  if (std::filesystem::is_directory(folder, ec)) return "";
+  return "it is a symbolic link into " + std::filesystem::path(folder).lexically_normal().string() +
+         ", a folder that is not there";
+}
+
 // Where a binary file's converted copy is read from and saved through: "<name> temp" beside it.
 fw::FolderItemPtr ReadableCopy(const fw::FolderItemPtr& file) {
   fw::FolderItemPtr folder = file ? file->Parent() : nullptr;
@@ -82,7 +98,15 @@ void plist::Load(const fw::FolderItemPtr& file, const fw::FolderItemPtr& fallbac
   notPlist_ = false;
   unread_.reset();
   unreadContent_ = false;
+  unreadWhy_.clear();
   savePath = file;
+  // A link in the file's place that leads nowhere a save could write stays as it is; a link to a
+  // file that is not there yet gets it there at the first save.
+  if (file && !file->Exists()) unreadWhy_ = DeadEndLink(file->AbsolutePath());
+  if (!unreadWhy_.empty()) {
+    LeaveUnread(file, file);
+    return;
+  }
   fw::FolderItemPtr source = file && file->Exists() ? file : fallback;
   if (!source || !source->Exists()) {
     StartEmpty((source ? source->AbsolutePath() : std::string()) + " does not exist");
@@ -123,10 +147,18 @@ bool plist::LoadBinary(const fw::FolderItemPtr& source) {
   if (!copy->Exists() && source->CopyFileTo(*copy)) {
     fw::Shell sh;
     sh.Execute("plutil -convert xml1 " + copy->ShellPath());
-    // A file plutil refuses (its one failing status) is unreadable for what it holds: the copy is
-    // still no property list. A plutil that could not run says nothing of the file.
-    unreadContent_ = sh.ErrorCode() == 1;
+    // Only plutil's refusal of what the copy holds makes the file unreadable for its content. A
+    // plutil that could not write its converted copy (a full disk, a limit on file sizes) or could
+    // not run says nothing of the file; what it said is the reason given.
+    unreadContent_ = sh.ErrorCode() == EX_DATAERR;
+    if (sh.ErrorCode() != 0 && !unreadContent_) {
+      const std::string said = fw::Trim(sh.Result());
+      unreadWhy_ = "the copy it is read through could not be converted (" +
+                   (said.empty() ? "plutil ended without saying why" : said) + ")";
+    }
     in = sh.ErrorCode() == 0 ? fw::TextInputStream::Open(copy) : nullptr;
+  } else {
+    unreadWhy_ = "the copy it is read through could not be made in the same folder";
   }
   const bool read = in != nullptr && LoadFrom(in.get(), *source);
   if (in && !read) unreadContent_ = true;
@@ -171,6 +203,7 @@ fw::FolderItemPtr plist::SetAside() {
   root = std::make_shared<plistDict>();
   savePath = unread_;
   unread_.reset();
+  unreadWhy_.clear();
   isBinary = false;
   org.reset();
   notPlist_ = false;

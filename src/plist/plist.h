@@ -48,11 +48,16 @@ class plist {
   // The file given is there but was left unread (Load): the document holds the defaults and saves
   // nothing over the file. The program says so at its start.
   bool LeftUnread() const { return unread_ != nullptr; }
+  // Why a file left unread stays where it is, when neither its kind nor what it holds is the
+  // reason: a link that leads nowhere a save could write, or a failure of the machine (no room for
+  // the copy a binary file is read through, a plutil that could not run). Empty otherwise.
+  const std::string& UnreadReason() const { return unreadWhy_; }
   // Moves a file left unread for what it holds (no property list, cut short, nested too deep, a
-  // binary file plutil refuses) aside to "<name>.unreadable" ("-2", "-3" ... when that name is
-  // taken; nothing is ever replaced), and saves a fresh document at its place from then on. The
-  // file it is now; nullptr when it stays where it is: a file that could not be read at all (a
-  // folder, a named pipe, no permission, a copy refused), a symbolic link, a rename refused.
+  // binary file whose content plutil refuses) aside to "<name>.unreadable" ("-2", "-3" ... when
+  // that name is taken; nothing is ever replaced), and saves a fresh document at its place from
+  // then on. The file it is now; nullptr when it stays where it is: a file that could not be read
+  // at all (a folder, a named pipe, no permission, a copy refused or not converted for want of
+  // room, a plutil that could not run), a symbolic link, a rename refused.
   fw::FolderItemPtr SetAside();
 
   // Removes what saves of `file` (and of its readable copy) left when a kill stopped them midway;
@@ -76,4 +81,5 @@ class plist {
   bool notPlist_ = false;  // the file read held no root dictionary: a save writes a fresh document
   fw::FolderItemPtr unread_;     // the file given, when it was left unread
   bool unreadContent_ = false;   // ... for what it holds, not for want of a way to read it
+  std::string unreadWhy_;        // ... for a reason UnreadReason tells
 };

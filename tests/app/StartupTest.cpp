@@ -6,10 +6,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,12 +35,14 @@
 #include "framework/QuitMenuItem.h"
 #include "framework/Shell.h"
 #include "framework/Testing.h"
+#include "framework/Text.h"
 #include "framework/db/Database.h"
 #include "mainwindow/MenuBar1.h"
 #include "mainwindow/Toolbar1.h"
 #include "mainwindow/Window1.h"
 #include "mainwindow/wAbout.h"
 #include "store/DBModule.h"
+#include "support/ScratchMount.h"
 #include "support/TestSupport.h"
 
 TEST(FileTypes, TheThreeTypesAreMadeOnceWithTheirFields) {
@@ -649,6 +653,16 @@ const UnreadableSettings kUnreadableSettings[] = {
        fs::create_symlink("kept elsewhere.plist", prefs);
      },
      ""},
+    // A link into a folder that is not there (a drive that is not connected) leads to no file a
+    // save could make: it stays as it is, and nothing is made anywhere.
+    {"ALinkIntoAFolderThatIsNotThere",
+     [](const std::string& prefs) { fs::create_symlink("../unmounted/settings.plist", prefs); }, ""},
+    {"LinksThatLeadRoundInACircle",
+     [](const std::string& prefs) {
+       fs::create_symlink(fs::path(prefs).filename().string(), fw::FolderOf(prefs) + "/loop.plist");
+       fs::create_symlink("loop.plist", prefs);
+     },
+     ""},
 };
 
 class UnreadableSettingsTest : public ::testing::TestWithParam<UnreadableSettings> {};
@@ -754,6 +768,150 @@ TEST(Startup, AValidOrEmptySettingsFileGivesNoMessage) {
     EXPECT_EXIT(EndWithVerdict([&](const std::string& home) { StartOverReadableSettings(content, home); }),
                 ::testing::ExitedWithCode(0), "");
   }
+}
+
+namespace {
+
+// Child-process body: the settings file is a link to a file that is not there yet, in a folder
+// that is: the start says nothing, the window's place goes to a file made where the link leads,
+// the link stays a link, and the next start reads the place from there.
+void StartOverALinkToAFileNotThereYet(const std::string& home) {
+  const std::string prefs = PrefsIn(home), target = home + "/Elsewhere/settings.plist";
+  fs::create_directories(home + "/Elsewhere");
+  fs::create_symlink("../Elsewhere/settings.plist", prefs);
+  const ProgramRun first = RunWholeProgram(home, [](Window1& w) {
+    w.SetBounds(130, 140, 760, 520);
+    fw::testing::CloseBox(w);
+  });
+  EXPECT_TRUE(first.opened);
+  EXPECT_EQ(first.shown, std::vector<std::string>{});
+  EXPECT_TRUE(fs::is_symlink(prefs));
+  EXPECT_EQ(fs::read_symlink(prefs), "../Elsewhere/settings.plist");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+  int left = 0;
+  const ProgramRun second = RunWholeProgram(home, [&](Window1& w) { left = w.Left(); });
+  EXPECT_EQ(second.shown, std::vector<std::string>{});
+  EXPECT_EQ(left, 130);
+  EXPECT_TRUE(fs::is_symlink(prefs));
+}
+
+// A valid binary settings file, as Python's plistlib writes it: 655 bytes, less than 1 KiB, whose
+// XML form, the copy it is read through, takes more (1154).
+void WriteBinarySettings(const std::string& prefs) {
+  const std::string script =
+      "import plistlib, sys\n"
+      "d = {'Left': 120, 'Top': 140, 'Width': 760, 'Height': 520, 'ShowToolBar': 'Y',\n"
+      "     'Recent': ['/home/user/Documents/list %d.csv' % i for i in range(14)]}\n"
+      "open(sys.argv[1], 'wb').write(plistlib.dumps(d, fmt=plistlib.FMT_BINARY))\n";
+  EXPECT_EQ(std::system(("python3 -c " + fw::ShellEscape(script) + " " + fw::ShellEscape(prefs)).c_str()), 0);
+  EXPECT_LT(fs::file_size(prefs), 1024u);
+}
+
+// What keeps a valid settings file from being read at one start: `begin` sets it up (once the file
+// is written), `end` takes it away again.
+struct MachineFault {
+  std::function<void()> begin, end;
+  const char* reason;  // what the start's explanation says of it
+};
+
+// Child-process body: a first start makes the data file; the settings file is then a valid binary
+// one. A start that meets `fault` says why the file could not be read, leaves it where it is with
+// every byte (nothing is set aside, nothing saved over it when the user moves the window and
+// closes it); the next start without the fault reads it.
+void StartOverAMachineFault(const std::string& home, const MachineFault& fault) {
+  const std::string prefs = PrefsIn(home);
+  EXPECT_TRUE(RunWholeProgram(home).opened);
+  WriteBinarySettings(prefs);
+  const auto before = Contents(home);
+
+  fault.begin();
+  const ProgramRun first = RunWholeProgram(home, [](Window1& w) {
+    w.SetBounds(130, 150, 760, 520);
+    fw::testing::CloseBox(w);
+  });
+  fault.end();
+  EXPECT_TRUE(first.opened);
+  EXPECT_EQ(first.shown, std::vector<std::string>{"The settings file " + prefs + " could not be read."});
+  const std::string explained = first.explained.empty() ? "" : first.explained[0];
+  EXPECT_EQ(explained.rfind("It is left as it is: ", 0), 0u) << explained;
+  EXPECT_NE(explained.find(fault.reason), std::string::npos) << explained;
+  EXPECT_EQ(Contents(home), before) << "the file stays where it is, and nothing is made beside it";
+
+  int left = 0;
+  const ProgramRun second = RunWholeProgram(home, [&](Window1& w) { left = w.Left(); });
+  EXPECT_EQ(second.shown, std::vector<std::string>{});
+  EXPECT_EQ(left, 120) << "the file was kept as it was";
+}
+
+// Writes `filler` until its file system is full, then cuts it by one page (4 KiB): a file of one
+// page can still be written there, and nothing larger.
+void FillAllButOnePage(const std::string& filler) {
+  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const std::string page(4096, 'x');
+  off_t size = 0;
+  for (ssize_t n; (n = ::write(fd, page.data(), page.size())) > 0;) size += n;
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(::ftruncate(fd, (size + 4095) / 4096 * 4096 - 4096), 0);
+  ::close(fd);
+  struct statvfs st {};
+  EXPECT_EQ(::statvfs(filler.c_str(), &st), 0);
+  EXPECT_EQ(st.f_bavail * st.f_bsize, 4096u);
+}
+
+}  // namespace
+
+TEST(Startup, ASettingsLinkToAFileNotThereYetGetsTheSettingsThere) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(EndWithVerdict(StartOverALinkToAFileNotThereYet), ::testing::ExitedWithCode(0), "");
+}
+
+// A limit on the size of files (as `ulimit -f 1` sets it: 1024 bytes) takes the copy but not its
+// conversion: plutil cannot write, which says nothing of what the file holds.
+TEST(Startup, ASettingsFileWhoseCopyCannotBeConvertedUnderASizeLimitStaysWhereItIs) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct rlimit previous {};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  const MachineFault fault{[previous] {
+                             struct rlimit limited = previous;
+                             limited.rlim_cur = 1024;
+                             EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+                           },
+                           [previous] { setrlimit(RLIMIT_FSIZE, &previous); }, "File too large"};
+  EXPECT_EXIT(EndWithVerdict([&](const std::string& home) { StartOverAMachineFault(home, fault); }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+// A full disk (a small file system holding the settings folder, filled but for one page) takes the
+// copy but not its conversion.
+TEST(Startup, ASettingsFileOnAFullDiskStaysWhereItIs) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  {
+    orvtest::ScratchMount probe(orvtest::ScratchMount::Kind::SmallTmpfs);
+    if (!probe.Mounted()) GTEST_SKIP() << probe.Why();
+  }
+  EXPECT_EXIT(EndWithVerdict([](const std::string& home) {
+                orvtest::ScratchMount disk(orvtest::ScratchMount::Kind::SmallTmpfs, home + "/Preferences");
+                ASSERT_TRUE(disk.Mounted()) << disk.Why();
+                const std::string filler = disk.Path() + "/.filler";
+                StartOverAMachineFault(home, {[filler] { FillAllButOnePage(filler); },
+                                              [filler] { std::remove(filler.c_str()); }, "No space left on device"});
+              }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+// A plutil that cannot run (the library it is linked with is damaged) says nothing of the file.
+TEST(Startup, ASettingsFileThatPlutilCannotRunForStaysWhereItIs) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fw::Shell sh;
+  sh.Execute("ldd \"$(command -v plutil)\" | grep -o 'libplist[^ ]*' | head -n 1");
+  const std::string library = fw::Trim(sh.Result());
+  ASSERT_FALSE(library.empty()) << "plutil is linked with libplist: " << sh.Result();
+  orvtest::TempDir damaged;
+  orvtest::WriteFile(damaged.File(library), "not a library");
+  const MachineFault fault{[&] { setenv("LD_LIBRARY_PATH", damaged.Path().c_str(), 1); },
+                           [] { unsetenv("LD_LIBRARY_PATH"); }, "error while loading shared libraries"};
+  EXPECT_EXIT(EndWithVerdict([&](const std::string& home) { StartOverAMachineFault(home, fault); }),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Finalisation, ReleasesEveryAboutBoxWhileTheApplicationStillExists) {

@@ -271,8 +271,8 @@ TEST_F(MainWindowTest, APreferencesPathThatIsANamedPipeIsLeftAlone) {
 
 // A binary preferences file is read through a copy; when the kernel refuses that copy (a per-file
 // size limit, as a nearly full disk refuses it), the start says the file could not be read and
-// stays where it is, the window starts with its design and works, and neither a move nor closing
-// the window puts the defaults in place of what the user had.
+// why, it stays where it is, the window starts with its design and works, and neither a move nor
+// closing the window puts the defaults in place of what the user had.
 TEST_F(MainWindowTest, ABinaryPreferencesFileThatCouldNotBeReadIsNeverSavedOver) {
   std::string entries = "\t<key>Left</key>\n\t<integer>120</integer>\n";
   for (int i = 0; i < 6000; ++i)
@@ -287,7 +287,9 @@ TEST_F(MainWindowTest, ABinaryPreferencesFileThatCouldNotBeReadIsNeverSavedOver)
     std::string seen;
     AnswerMessage("OK", &seen);
     Open();
-    EXPECT_NE(seen.find("|It is left as it is."), std::string::npos) << seen;
+    EXPECT_NE(seen.find("|It is left as it is: the copy it is read through could not be made in the same folder."),
+              std::string::npos)
+        << seen;
   }
   EXPECT_EQ(w->Width(), 714);
   EXPECT_EQ(w->Height(), 480);

@@ -3,6 +3,7 @@
 // failures and symbolic links. The fixtures beside this file are inputs that once lost a value.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sysexits.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -502,7 +503,7 @@ class Plutil : public ::testing::Test {
       SCOPED_TRACE(format);
       orvtest::WriteFile(path, before);
       std::string out;
-      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), 1) << out.substr(0, 400);
+      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), EX_DATAERR) << out.substr(0, 400);
       EXPECT_NE(out.find(path + ": " + why), std::string::npos) << out.substr(0, 400);
       EXPECT_TRUE(orvtest::ReadFile(path) == before);  // too long to print for some
       EXPECT_EQ(FilesIn(dir.Path()), 1);
@@ -550,7 +551,7 @@ TEST_F(Plutil, ABinaryThatWouldChangeAValueIsRefused) {
                                             : plisttest::Header() + body + "</dict>\n</plist>\n";
     orvtest::WriteFile(path, before);
     std::string out;
-    EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path), &out), 1) << body;
+    EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path), &out), EX_DATAERR) << body;
     EXPECT_NE(out.find(path), std::string::npos) << out;
     EXPECT_EQ(orvtest::ReadFile(path), before);
     EXPECT_EQ(FilesIn(dir.Path()), 1);  // no temporary file left
@@ -566,15 +567,20 @@ TEST_F(Plutil, ABinaryThatWouldChangeAValueIsRefused) {
   EXPECT_EQ(Run("-convert binary1 " + fw::ShellEscape(path)), 0);
 }
 
-TEST_F(Plutil, EveryFailureExitsOneWithOneLine) {
+// Every failure is one line naming the file; its status tells a refusal of what the file holds
+// (EX_DATAERR) from a file that could not be read at all (1), which says nothing of its content.
+TEST_F(Plutil, EveryFailureIsOneLineWithAStatusThatSaysWhetherTheContentIsRefused) {
   orvtest::WriteFile(dir.File("garbage"), "this is no property list");
   orvtest::WriteFile(dir.File("empty"), "");
   fs::create_directory(dir.File("folder"));
-  for (const std::string& path : {dir.Path(), dir.File("folder"), dir.File("absent"), dir.File("garbage"),
-                                  dir.File("empty"), std::string("/dev/null")}) {
+  const std::pair<std::string, int> cases[] = {
+      {dir.Path(), 1},         {dir.File("folder"), 1},         {dir.File("absent"), 1},
+      {"/dev/null", 1},        {dir.File("garbage"), EX_DATAERR}, {dir.File("empty"), EX_DATAERR},
+  };
+  for (const auto& [path, status] : cases) {
     for (const char* format : {"xml1", "binary1"}) {
       std::string out;
-      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), 1) << path;
+      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), status) << path;
       EXPECT_NE(out.find(path), std::string::npos) << out;
     }
   }
@@ -636,7 +642,7 @@ TEST_F(Plutil, AValueTheLibraryWouldCutIsRefusedNotAborted) {
     for (const char* format : {"xml1", "binary1"}) {
       orvtest::WriteFile(path, before);
       std::string out;
-      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), 1) << out;
+      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), EX_DATAERR) << out;
       EXPECT_NE(out.find("left unchanged"), std::string::npos) << out;
       EXPECT_EQ(orvtest::ReadFile(path), before);
       EXPECT_EQ(FilesIn(dir.Path()), 1);
@@ -820,6 +826,75 @@ TEST_F(Plutil, AnXmlFileIsReadAsItSaysOrRefused) {
   ExpectConverts(holding("<!-- <true/> --><plist version=\"1.0\"><array><true/><array/></array></plist>\n<!-- -->"));
 }
 
+// A byte-order mark, as editors and other tools write one, starts a property list like any other:
+// past a UTF-8 mark (with either line ends), and in UTF-16 of either byte order (whatever of
+// "UTF-16" and its own byte order it declares, or nothing), the file converts to both forms with
+// the values Python's plistlib reads from it. UTF-16 that is no text, or that declares another
+// encoding, is refused in words that name UTF-16, and left as it was.
+TEST_F(Plutil, AByteOrderMarkIsReadPastAndUtf16IsConverted) {
+  const std::string path = dir.File("p.plist");
+  orvtest::TempDir made;
+  // `written` writes the plist of VALUE (a text past ASCII and past the 16-bit plane among its
+  // values) in `codec` with its mark; `variant` changes it ("crlf", "lone": a surrogate without its
+  // partner, "odd": its last byte cut). `same` tells whether plistlib reads VALUE from a file.
+  plisttest::Plistlib python(
+      "import codecs\n"
+      "VALUE = {'Left': 120, 'Name': 'caf\\u00e9 \\U0001F600', 'List': [1, 2.5, True, 'x'], 'Blob': b'\\x00\\x01'}\n"
+      "MARKS = {'utf-8': codecs.BOM_UTF8, 'utf-16-le': codecs.BOM_UTF16_LE, 'utf-16-be': codecs.BOM_UTF16_BE}\n"
+      "def written(path, codec, declared, variant):\n"
+      "    v = dict(VALUE)\n"
+      "    if variant == 'lone':\n"
+      "        v['Name'] = 'a-lone-b'\n"
+      "    text = plistlib.dumps(v).decode('utf-8').replace('-lone-', '\\ud800')\n"
+      "    if declared == '':\n"
+      "        text = text[text.index('<plist'):]\n"
+      "    else:\n"
+      "        text = text.replace('encoding=\"UTF-8\"', 'encoding=\"%s\"' % declared)\n"
+      "    if variant == 'crlf':\n"
+      "        text = text.replace('\\n', '\\r\\n')\n"
+      "    data = MARKS[codec] + text.encode(codec, 'surrogatepass')\n"
+      "    if variant == 'odd':\n"
+      "        data = data[:-1]\n"
+      "    open(path, 'wb').write(data)\n"
+      "    return 'made'\n"
+      "def same(path):\n"
+      "    return plistlib.load(open(path, 'rb')) == VALUE\n");
+  const struct {
+    const char *codec, *declared, *variant;
+  } converted[] = {
+      {"utf-8", "UTF-8", ""},          {"utf-8", "UTF-8", "crlf"},       {"utf-8", "", ""},
+      {"utf-16-le", "UTF-16", ""},     {"utf-16-be", "UTF-16", ""},      {"utf-16-le", "UTF-16LE", "crlf"},
+      {"utf-16-be", "utf-16be", ""},   {"utf-16-le", "", ""},            {"utf-16-be", "", "crlf"},
+  };
+  for (const auto& c : converted) {
+    for (const char* format : {"binary1", "xml1"}) {
+      SCOPED_TRACE(std::string(c.codec) + " declaring \"" + c.declared + "\" " + c.variant + " to " + format);
+      ASSERT_EQ(python.Ask("written", {path, c.codec, c.declared, c.variant}), "made");
+      ASSERT_EQ(python.Ask("same", {path}), "True") << "plistlib reads the file made";
+      std::string out;
+      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), 0) << out;
+      EXPECT_EQ(python.Ask("same", {path}), "True");
+      EXPECT_EQ(orvtest::ReadFile(path).rfind(std::string(format) == "xml1" ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                                                             : "bplist00", 0), 0u);
+      EXPECT_EQ(FilesIn(dir.Path()), 1);
+    }
+  }
+  const struct {
+    const char *codec, *declared, *variant, *why;
+  } refused[] = {
+      {"utf-16-le", "UTF-8", "", "is UTF-16 but declares another encoding; left unchanged"},
+      {"utf-16-be", "UTF-16LE", "", "is UTF-16 but declares another encoding; left unchanged"},
+      {"utf-16-le", "UTF-16", "odd", "is UTF-16 cut short (an odd number of bytes); left unchanged"},
+      {"utf-16-be", "UTF-16", "lone", "holds a UTF-16 text with a surrogate that has no partner; left unchanged"},
+      {"utf-8", "UTF-16", "", "declares an encoding other than UTF-8; left unchanged"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string(c.codec) + " declaring \"" + c.declared + "\" " + c.variant);
+    ASSERT_EQ(python.Ask("written", {made.File("made"), c.codec, c.declared, c.variant}), "made");
+    ExpectRefused(orvtest::ReadFile(made.File("made")), c.why);
+  }
+}
+
 // Trailers whose sizes, offset table, top object or object count do not fit the file. The library
 // would read some of them (a reference size of 9 makes it abort on a text holding a NUL, or write
 // "a\0b" as "a" and 2^64+5 as 5, and a top object at the file's start it reads out of the header);
@@ -883,7 +958,7 @@ TEST_F(Plutil, ACraftedTrailerIsRefusedAndTheStoreStartsWithItsDefaults) {
       SCOPED_TRACE(std::string(c.what) + " to " + format);
       orvtest::WriteFile(path, c.file);
       std::string out;
-      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), 1) << out;
+      EXPECT_EQ(Run(std::string("-convert ") + format + " " + fw::ShellEscape(path), &out), EX_DATAERR) << out;
       EXPECT_EQ(out, "plutil: " + path + ": " + c.why + "\n");
       EXPECT_EQ(orvtest::ReadFile(path), c.file);
       EXPECT_EQ(FilesIn(dir.Path()), 1);
@@ -1106,7 +1181,7 @@ TEST_F(Plutil, AValueTheXmlFormCannotCarryIsRefused) {
     const std::string file = OneEntryBinary("\x51k", value);
     orvtest::WriteFile(path, file);
     std::string out;
-    EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 1) << out;
+    EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), EX_DATAERR) << out;
     EXPECT_NE(out.find("left unchanged"), std::string::npos) << out;
     EXPECT_EQ(orvtest::ReadFile(path), file);
     EXPECT_EQ(FilesIn(dir.Path()), 1);
@@ -1594,7 +1669,7 @@ TEST_F(Plutil, AFileThatRefersToOneArrayOverAndOverIsRefused) {
     const std::string out = RunShell(BoundedPlutil() + " -convert " + format + " " +
                                          fw::ShellEscape(path) + " 2>&1",
                                      &code);
-    EXPECT_EQ(code, 1) << out.substr(0, 200);
+    EXPECT_EQ(code, EX_DATAERR) << out.substr(0, 200);
     EXPECT_NE(out.find("left unchanged"), std::string::npos) << out.substr(0, 200);
     EXPECT_TRUE(orvtest::ReadFile(path) == bomb);  // the file's bytes are too many to print
     EXPECT_EQ(FilesIn(dir.Path()), 1);
@@ -1662,7 +1737,7 @@ TEST_F(Plutil, ALadderOfSharedArraysIsMeasuredByItsWholeDepth) {
     const std::string out = RunShell(BoundedPlutil() + " -convert " + format + " " +
                                          fw::ShellEscape(path) + " 2>&1",
                                      &code);
-    EXPECT_EQ(code, 1) << out.substr(0, 200);
+    EXPECT_EQ(code, EX_DATAERR) << out.substr(0, 200);
     EXPECT_EQ(out, "plutil: " + path + ": nested deeper than 512 levels\n");
     EXPECT_TRUE(orvtest::ReadFile(path) == ladder);  // too long to print
     EXPECT_EQ(FilesIn(dir.Path()), 1);
@@ -1677,7 +1752,7 @@ TEST_F(Plutil, ABinaryNestedTooDeepIsRefusedAndTheStoreStillStarts) {
   const std::string deep = NestedBinary(100000);
   orvtest::WriteFile(path, deep);
   std::string out;
-  EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), 1);
+  EXPECT_EQ(Run("-convert xml1 " + fw::ShellEscape(path), &out), EX_DATAERR);
   EXPECT_NE(out.find("nested deeper than 512 levels"), std::string::npos) << out;
   EXPECT_EQ(orvtest::ReadFile(path), deep);
   orvtest::WriteFile(dir.File("ok.plist"), NestedBinary(512));

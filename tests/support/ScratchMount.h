@@ -3,6 +3,8 @@
 // an ext4 image made with 128-byte inodes (it keeps no birth time, and gives a deleted file's inode
 // to the next file made), or a ramfs (no birth time, no file handles). Mounting takes root and a
 // kernel that allows it: where it is refused, Mounted() is false and Why() says why, for a skip.
+// A small tmpfs (64 KiB) is a disk that a test can fill; it may be mounted over a folder of the
+// test's own (its contents hidden until the test ends).
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -17,15 +19,17 @@ namespace orvtest {
 
 class ScratchMount {
  public:
-  enum class Kind { Ext4SmallInodes, Ramfs };
+  enum class Kind { Ext4SmallInodes, Ramfs, SmallTmpfs };
 
-  explicit ScratchMount(Kind kind) : point_(dir_.File("mounted")) {
+  // Mounted at `at` when given, else at a fresh folder.
+  explicit ScratchMount(Kind kind, const std::string& at = "") : point_(at.empty() ? dir_.File("mounted") : at) {
     std::filesystem::create_directories(point_);
-    if (kind == Kind::Ramfs) {
-      if (::mount("none", point_.c_str(), "ramfs", 0, "mode=0755") == 0)
+    if (kind == Kind::Ramfs || kind == Kind::SmallTmpfs) {
+      const bool ramfs = kind == Kind::Ramfs;
+      if (::mount("none", point_.c_str(), ramfs ? "ramfs" : "tmpfs", 0, ramfs ? "mode=0755" : "size=64k,mode=0755") == 0)
         mounted_ = true;
       else
-        why_ = std::string("mounting a ramfs was refused: ") + std::strerror(errno);
+        why_ = std::string("mounting a ") + (ramfs ? "ramfs" : "tmpfs") + " was refused: " + std::strerror(errno);
       return;
     }
     const std::string image = dir_.File("ext4.img");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace plutil {
@@ -20,6 +21,9 @@ namespace {
 constexpr size_t npos = std::string_view::npos;
 
 const std::string kOtherEncoding = "declares an encoding other than UTF-8; left unchanged";
+const std::string kNotUtf16Encoding = "is UTF-16 but declares another encoding; left unchanged";
+const std::string kOddUtf16 = "is UTF-16 cut short (an odd number of bytes); left unchanged";
+const std::string kUtf16Surrogate = "holds a UTF-16 text with a surrogate that has no partner; left unchanged";
 const std::string kManyTopValues = "holds more than one value at its top level; left unchanged";
 const std::string kBadDeclaration = "holds an XML declaration that is not well-formed; left unchanged";
 const std::string kBadReference = "holds an entity or character reference that is not well-formed; left unchanged";
@@ -62,9 +66,23 @@ bool IsNameChar(char c) {
          c == '.' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// The body of a processing instruction (between "<?" and "?>") names no encoding but UTF-8. The
-// library reads every file as UTF-8, whatever it declares.
-bool DeclaresUtf8(std::string_view pi) {
+// An encoding's name as an XML declaration gives it names the encoding the file was in ("UTF-16"
+// fits either byte order, a byte order named fits its own).
+bool NamesEncoding(std::string_view name, Encoding encoding) {
+  switch (encoding) {
+    case Encoding::Utf8:
+      return SameLetters(name, "UTF-8") || SameLetters(name, "UTF8");
+    case Encoding::Utf16LE:
+      return SameLetters(name, "UTF-16") || SameLetters(name, "UTF-16LE");
+    case Encoding::Utf16BE:
+      return SameLetters(name, "UTF-16") || SameLetters(name, "UTF-16BE");
+  }
+  return false;
+}
+
+// The body of a processing instruction (between "<?" and "?>") names no encoding but the one the
+// file was in. The library reads every file as UTF-8, whatever it declares.
+bool DeclaresItsEncoding(std::string_view pi, Encoding encoding) {
   size_t at = 0;
   while (at < pi.size() && !IsSpace(pi[at])) ++at;
   if (!SameLetters(pi.substr(0, at), "xml")) return true;
@@ -77,8 +95,7 @@ bool DeclaresUtf8(std::string_view pi) {
     if (v >= pi.size() || (pi[v] != '"' && pi[v] != '\'')) return false;
     const size_t end = pi.find(pi[v], v + 1);
     if (end == npos) return false;
-    const std::string_view name = pi.substr(v + 1, end - v - 1);
-    if (!SameLetters(name, "UTF-8") && !SameLetters(name, "UTF8")) return false;
+    if (!NamesEncoding(pi.substr(v + 1, end - v - 1), encoding)) return false;
   }
   return true;
 }
@@ -86,14 +103,14 @@ bool DeclaresUtf8(std::string_view pi) {
 // The body of "<?xml ...?>" (from "xml" on) is well-formed: the version, then the encoding and
 // whether the document stands alone, each optional and in that order, each after a space and
 // with "=" between its name and its quoted value (spaces around "=" and at the end allowed).
-bool WellFormedDeclaration(std::string_view pi) {
+bool WellFormedDeclaration(std::string_view pi, Encoding encoding) {
   size_t at = 3;  // past "xml"
   auto spaces = [&](size_t p) {
     while (p < pi.size() && IsSpace(pi[p])) ++p;
     return p;
   };
   // The pseudo-attribute `name` at `at`, its value passing `valid`; `at` goes past it when it is there.
-  auto attribute = [&](std::string_view name, bool (*valid)(std::string_view)) {
+  auto attribute = [&](std::string_view name, auto valid) {
     size_t p = spaces(at);
     if (p == at || !StartsAt(pi, p, name)) return false;
     p = spaces(p + name.size());
@@ -109,7 +126,7 @@ bool WellFormedDeclaration(std::string_view pi) {
     return v.size() > 2 && v.substr(0, 2) == "1." && v.find_first_not_of("0123456789", 2) == npos;
   });
   if (!version) return false;
-  attribute("encoding", [](std::string_view v) { return SameLetters(v, "UTF-8") || SameLetters(v, "UTF8"); });
+  attribute("encoding", [encoding](std::string_view v) { return NamesEncoding(v, encoding); });
   attribute("standalone", [](std::string_view v) { return v == "yes" || v == "no"; });
   return spaces(at) == pi.size();
 }
@@ -118,15 +135,14 @@ bool WellFormedDeclaration(std::string_view pi) {
 // text. Its target follows "<?" at once; one named "xml" in any case is the XML declaration, which
 // only the start of the file may hold, and only well-formed. The library passes over every
 // instruction, so a declaration it cannot see would still have the file read as UTF-8.
-std::string InstructionRefusal(std::string_view xml, size_t at, size_t end) {
+std::string InstructionRefusal(std::string_view xml, size_t at, size_t end, Encoding encoding) {
   const std::string_view pi = end >= at + 2 ? xml.substr(at + 2, end - at - 2) : std::string_view();
   size_t target = 0;
   while (target < pi.size() && IsNameChar(pi[target])) ++target;
   if (target == 0) return kBadDeclaration;
   if (!SameLetters(pi.substr(0, target), "xml")) return "";
-  if (!DeclaresUtf8(pi)) return kOtherEncoding;
-  const bool atStart = at == 0 || (at == 3 && xml.substr(0, 3) == "\xEF\xBB\xBF");
-  return atStart && pi.substr(0, 3) == "xml" && WellFormedDeclaration(pi) ? "" : kBadDeclaration;
+  if (!DeclaresItsEncoding(pi, encoding)) return encoding == Encoding::Utf8 ? kOtherEncoding : kNotUtf16Encoding;
+  return at == 0 && pi.substr(0, 3) == "xml" && WellFormedDeclaration(pi, encoding) ? "" : kBadDeclaration;
 }
 
 // A code point an XML document can hold.
@@ -253,8 +269,9 @@ Tag ReadTag(std::string_view xml, size_t at) {
 class Scan {
  public:
   // With `element` and `texts`, the text of each element of that name goes to `texts` on the way.
-  explicit Scan(std::string_view xml, std::string_view element = {}, std::vector<std::string>* texts = nullptr)
-      : xml_(xml), element_(element), texts_(texts) {}
+  explicit Scan(std::string_view xml, std::string_view element = {}, std::vector<std::string>* texts = nullptr,
+                Encoding encoding = Encoding::Utf8)
+      : xml_(xml), element_(element), texts_(texts), encoding_(encoding) {}
 
   // Any other refusal is told before one of keys and values.
   std::string Refusal() {
@@ -277,7 +294,7 @@ class Scan {
     if (StartsAt(xml_, at, "<?")) {
       // Looked for from the "?" on, as the library does: "<?>" is a whole instruction to it.
       const size_t end = FindOutsideQuotes(xml_, at + 1, "?>");
-      if (end != npos) why_ = InstructionRefusal(xml_, at, end);
+      if (end != npos) why_ = InstructionRefusal(xml_, at, end, encoding_);
       return Past(end, 2);
     }
     if (StartsAt(xml_, at, "<!--")) return Past(xml_.find("-->", at + 4), 3);
@@ -336,6 +353,7 @@ class Scan {
   std::string_view xml_;
   std::string_view element_;
   std::vector<std::string>* texts_;
+  Encoding encoding_;
   // 'a' for each array open around the place; for each dict, 'd' while it awaits a key, 'v' a value
   std::string open_;
   size_t topValues_ = 0;
@@ -388,8 +406,54 @@ bool XmlCarries(std::string_view text) {
   return true;
 }
 
+std::string ReadPastByteOrderMark(std::string& bytes, Encoding& encoding) {
+  encoding = Encoding::Utf8;
+  if (StartsAt(bytes, 0, "\xEF\xBB\xBF")) {
+    bytes.erase(0, 3);
+    return "";
+  }
+  if (StartsAt(bytes, 0, "\xFF\xFE")) encoding = Encoding::Utf16LE;
+  else if (StartsAt(bytes, 0, "\xFE\xFF")) encoding = Encoding::Utf16BE;
+  else return "";
+  if (bytes.size() % 2 != 0) return kOddUtf16;
+  const bool big = encoding == Encoding::Utf16BE;
+  auto unit = [&](size_t at) {
+    const auto first = static_cast<unsigned char>(bytes[at]), second = static_cast<unsigned char>(bytes[at + 1]);
+    return big ? uint32_t{first} << 8 | second : uint32_t{second} << 8 | first;
+  };
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (size_t at = 2; at < bytes.size(); at += 2) {
+    uint32_t c = unit(at);
+    if (c >= 0xDC00 && c <= 0xDFFF) return kUtf16Surrogate;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      const uint32_t trail = at + 2 < bytes.size() ? unit(at + 2) : 0;
+      if (trail < 0xDC00 || trail > 0xDFFF) return kUtf16Surrogate;
+      c = 0x10000 + ((c - 0xD800) << 10) + (trail - 0xDC00);
+      at += 2;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  bytes = std::move(out);
+  return "";
+}
+
 bool SetsOutAsPropertyList(std::string_view xml) {
-  size_t at = StartsAt(xml, 0, "\xEF\xBB\xBF") ? 3 : 0;
+  size_t at = 0;
   for (;;) {
     while (at < xml.size() && IsSpace(xml[at])) ++at;
     if (at >= xml.size() || xml[at] != '<') return false;
@@ -408,8 +472,8 @@ bool SetsOutAsPropertyList(std::string_view xml) {
   }
 }
 
-std::string XmlRefusal(std::string_view xml) {
-  return Scan(xml).Refusal();
+std::string XmlRefusal(std::string_view xml, Encoding encoding) {
+  return Scan(xml, {}, nullptr, encoding).Refusal();
 }
 
 std::vector<std::string> ElementTexts(std::string_view xml, std::string_view element) {

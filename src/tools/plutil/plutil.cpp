@@ -7,16 +7,21 @@
 // checked (PreParse.h): a file nested too deep, a text that is not well-formed UTF-8, an XML file
 // that is not what XML means (another encoding declared, a declaration or reference that is not
 // well-formed, a character XML cannot hold, more than one top-level value, a dict that is not
-// pairs of a key and a value) is refused unchanged. XML is read with its line ends as XML reads them
-// (a CR LF or a lone CR is a line feed). XML is written with four-digit years and carriage
-// returns as character references, and only when its every date and text is one that XML can carry;
-// a date outside the years XML carries is refused from XML to binary as well. Through a symbolic
-// link, the file it points to is rewritten and the link stays. Every failure is one line on
-// standard error and exit status 1.
+// pairs of a key and a value) is refused unchanged. XML is read past a byte-order mark, a UTF-16
+// file as the same text in UTF-8, and with its line ends as XML reads them (a CR LF or a lone CR
+// is a line feed). XML is written with four-digit years and carriage returns as character
+// references, and only when its every date and text is one that XML can carry; a date outside the
+// years XML carries is refused from XML to binary as well. Through a symbolic link, the file it
+// points to is rewritten and the link stays. Every failure is one line on standard error. Its exit
+// status says whose failure it is: EX_DATAERR (65) when what the file holds is refused (no
+// property list, cut short, or one this tool cannot convert as it is), 1 when the tool could not
+// do its work (the file could not be read, or the new form not written: a full disk, a limit on
+// file sizes, no permission), which says nothing of what the file holds.
 #include <fcntl.h>
 #include <plist/plist.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +55,12 @@ int Usage() {
 int Fail(const std::string& path, const std::string& reason) {
   std::fprintf(stderr, "plutil: %s: %s\n", path.c_str(), reason.c_str());
   return 1;
+}
+
+// What the file holds is refused: a reader that runs this tool may set the file aside for it.
+int Refuse(const std::string& path, const std::string& reason) {
+  Fail(path, reason);
+  return EX_DATAERR;
 }
 
 // The whole of a regular file; the reason in `why` when it cannot be had.
@@ -743,27 +754,30 @@ struct Tree {
 int Convert(const std::string& format, const std::string& path) {
   std::string input, why;
   if (!ReadAll(path, input, why)) return Fail(path, why);
-  if (std::string why = BinaryRefusal(input); !why.empty()) return Fail(path, why);
+  if (std::string why = BinaryRefusal(input); !why.empty()) return Refuse(path, why);
   // Whatever does not start as a binary property list, the library reads as XML. What does not
   // start as an XML one either is named so before any check of what it holds is told.
   const bool xml = input.compare(0, 8, "bplist00") != 0;
-  if (xml && !plutil::SetsOutAsPropertyList(input)) return Fail(path, kNotPlist);
+  plutil::Encoding encoding = plutil::Encoding::Utf8;
+  if (xml)
+    if (std::string why = plutil::ReadPastByteOrderMark(input, encoding); !why.empty()) return Refuse(path, why);
+  if (xml && !plutil::SetsOutAsPropertyList(input)) return Refuse(path, kNotPlist);
   // An XML text cannot hold a NUL character; the library cuts a text or a key short at one.
-  if (xml && input.find('\0') != std::string::npos) return Fail(path, kHasNul);
+  if (xml && input.find('\0') != std::string::npos) return Refuse(path, kHasNul);
   if (xml) ReadLineEndsAsXmlDoes(input);
   if (xml)
-    if (std::string why = plutil::XmlRefusal(input); !why.empty()) return Fail(path, why);
+    if (std::string why = plutil::XmlRefusal(input, encoding); !why.empty()) return Refuse(path, why);
   Tree root;
   if (!input.empty()) plist_from_memory(input.data(), static_cast<uint32_t>(input.size()), &root.p);
-  if (!root.p) return Fail(path, kNotPlist);
-  if (Depth(root.p) > kMaxDepth) return Fail(path, kTooDeep);
+  if (!root.p) return Refuse(path, kNotPlist);
+  if (Depth(root.p) > kMaxDepth) return Refuse(path, kTooDeep);
   // A date outside the years XML writes is refused as a date either way: written as XML it would
   // be no XML date, and read from XML into a binary file it would give a file that XML readers
   // (this tool among them) cannot convert back. From binary to binary it may stay.
   if ((xml && !XmlDatesInReach(input)) || ((xml || format == "xml1") && !XmlCarriesDates(root.p)))
-    return Fail(path, kDateOutOfReach);
+    return Refuse(path, kDateOutOfReach);
   if (xml && !SameNumbersAndDates(input, root.p))
-    return Fail(path, "holds an integer, real, date or data that cannot be converted exactly; left unchanged");
+    return Refuse(path, "holds an integer, real, date or data that cannot be converted exactly; left unchanged");
 
   char* out = nullptr;
   uint32_t length = 0;
@@ -780,7 +794,7 @@ int Convert(const std::string& format, const std::string& path) {
       CarryCarriageReturns(text);
     }
     // A text with such a character would make the whole file one that no XML reader takes.
-    if (!plutil::XmlCarries(text)) return Fail(path, plutil::kCannotCarry);
+    if (!plutil::XmlCarries(text)) return Refuse(path, plutil::kCannotCarry);
   } else {
     plist_to_bin(root.p, &out, &length);
     if (out) text.assign(out, length);
@@ -792,7 +806,7 @@ int Convert(const std::string& format, const std::string& path) {
   Tree back;
   plist_from_memory(text.data(), static_cast<uint32_t>(text.size()), &back.p);
   if (!back.p || !SameTree(root.p, back.p))
-    return Fail(path, "the " + format + " form would not hold the same values (text that is not UTF-8?); left unchanged");
+    return Refuse(path, "the " + format + " form would not hold the same values (text that is not UTF-8?); left unchanged");
 
   if (!WriteAtomically(Resolved(path), text.data(), text.size(), why)) return Fail(path, why);
   return 0;

@@ -12,11 +12,17 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <clocale>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 
 namespace fw {
+
+std::string SystemErrorText(int error) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c ? strerror_l(error, c) : std::strerror(error);
+}
 
 namespace {
 // A temporary file is named "<target>.saving-<pid>-<n>": whose process made it shows in its name.
@@ -160,7 +166,7 @@ bool AtomicFile::Commit() {
 std::string AtomicFile::Why() const {
   if (error_ == 0) return "";
   if (error_ == kNotRegular) return "Not a regular file";
-  return std::strerror(error_);
+  return SystemErrorText(error_);
 }
 
 void AtomicFile::Discard() {

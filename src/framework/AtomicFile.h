@@ -12,6 +12,10 @@
 
 namespace fw {
 
+// The C library's text for an error number, in English like every message it is part of, whatever
+// the desktop's language.
+std::string SystemErrorText(int error);
+
 // The folder a path names its file in ("." for a bare name, "/" for a file at the root).
 std::string FolderOf(const std::string& path);
 

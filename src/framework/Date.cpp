@@ -200,9 +200,11 @@ bool TimeFields(std::string s, int& h, int& m, int& sec) {
 
 bool ParseDate(const std::string& text, Date& d) {
   std::string s(text);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  // The spaces around a date are ASCII ones, whatever the desktop's language.
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  while (!s.empty() && space(s.back())) s.pop_back();
   size_t b = 0;
-  while (b < s.size() && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (b < s.size() && space(s[b])) ++b;
   s = s.substr(b);
   std::string datePart = s, timePart;
   size_t cut = s.find_first_of(" T");

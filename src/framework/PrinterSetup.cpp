@@ -39,6 +39,8 @@ std::deque<PrintAnswer>& PrintHooks() {
 }
 
 QPageLayout DefaultLayout() {
+  // The paper a new page setup starts with is the one used where the user lives (Letter in the
+  // United States): the one setting that follows the desktop's language on purpose.
   bool letter = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
   return QPageLayout(QPageSize(letter ? QPageSize::Letter : QPageSize::A4), QPageLayout::Portrait,
                      QMarginsF(36, 36, 36, 36), QPageLayout::Point);

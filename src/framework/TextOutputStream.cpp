@@ -30,11 +30,11 @@ TextOutputStreamPtr TextOutputStream::Create(const FolderItem& file, std::string
   std::string reason;
   if (!why) why = &reason;
   if (file.AbsolutePath().empty()) {
-    *why = std::strerror(ENOENT);
+    *why = fw::SystemErrorText(ENOENT);
     return nullptr;
   }
   if (file.Directory()) {
-    *why = std::strerror(EISDIR);
+    *why = fw::SystemErrorText(EISDIR);
     return nullptr;
   }
   TextOutputStreamPtr s(new TextOutputStream());
@@ -115,7 +115,7 @@ std::string TextOutputStream::Why() const {
   if (!file_) return "";
   std::string why = file_->Why();
   // The failure a test arms stands for a full disk.
-  if (why.empty() && armedFailureMet_) why = std::strerror(ENOSPC);
+  if (why.empty() && armedFailureMet_) why = fw::SystemErrorText(ENOSPC);
   return why;
 }
 

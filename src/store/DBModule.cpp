@@ -43,7 +43,7 @@ std::string SeedCopyPrefix(const std::string& dest) { return "." + dest.substr(d
 // otherwise the system's reason, and nothing is left at `path`.
 std::string WriteNewFile(const std::string& path, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return fw::SystemErrorText(errno);
   int err = 0;
   for (size_t done = 0; done < bytes.size() && err == 0;) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -55,7 +55,7 @@ std::string WriteNewFile(const std::string& path, const std::string& bytes) {
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) ::unlink(path.c_str());
-  return err != 0 ? std::strerror(err) : "";
+  return err != 0 ? fw::SystemErrorText(err) : "";
 }
 
 // Copies the seed through a temporary file beside `dest` and renames it into place, so a failed
@@ -72,7 +72,7 @@ std::string CopySeed(const fw::FolderItem& seed, const std::string& dest, bool& 
   std::error_code ec;
   if (why.empty() && !fs::exists(dest, ec)) {
     placed = ::rename(tmp.c_str(), dest.c_str()) == 0;
-    if (!placed) why = std::strerror(errno);
+    if (!placed) why = fw::SystemErrorText(errno);
   }
   ::unlink(tmp.c_str());
   return why;

@@ -168,23 +168,23 @@ pid_t EndedProcess() {
   return child;
 }
 
-CommaDecimalLocale::CommaDecimalLocale() {
+DesktopLocale::DesktopLocale(const std::string& name) {
   const char* now = std::setlocale(LC_ALL, nullptr);
   previousC_ = now ? now : "C";
   previousQt_ = QLocale().name().toStdString();
-  const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
-  if (!set) {
-    ADD_FAILURE() << "the locale de_DE.UTF-8 is not installed (scripts/setup generates it)";
-    return;
-  }
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  if (!std::setlocale(LC_ALL, name.c_str())) return;
+  QLocale::setDefault(QLocale(QString::fromStdString(name)));
   active_ = true;
 }
 
-CommaDecimalLocale::~CommaDecimalLocale() {
+DesktopLocale::~DesktopLocale() {
   if (!active_) return;
   std::setlocale(LC_ALL, previousC_.c_str());
   QLocale::setDefault(QLocale(QString::fromStdString(previousQt_)));
+}
+
+CommaDecimalLocale::CommaDecimalLocale() : DesktopLocale("de_DE.UTF-8") {
+  if (!Active()) ADD_FAILURE() << "the locale de_DE.UTF-8 is not installed (scripts/setup generates it)";
 }
 
 NamedPipe::NamedPipe(std::string path, int seconds) : path_(std::move(path)) {

@@ -112,20 +112,28 @@ int FileMode(const std::string& path);
 // after a process that was killed carries.
 pid_t EndedProcess();
 
-// For one test, the process runs as on a desktop set to German: the C library and Qt's default
-// locale both write numbers with a decimal comma. When the system lacks the locale the test fails
-// (scripts/setup generates it); it never passes silently.
-class CommaDecimalLocale {
+// For one test, the process runs as on a desktop set to the language `name` ("tr_TR.UTF-8"): the
+// C library's locale and Qt's default locale are set as Qt sets them at start, and restored after.
+// Active() is false when the system lacks the locale (scripts/setup generates the ones the tests use).
+class DesktopLocale {
  public:
-  CommaDecimalLocale();
-  ~CommaDecimalLocale();
-  CommaDecimalLocale(const CommaDecimalLocale&) = delete;
-  CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+  explicit DesktopLocale(const std::string& name);
+  ~DesktopLocale();
+  DesktopLocale(const DesktopLocale&) = delete;
+  DesktopLocale& operator=(const DesktopLocale&) = delete;
   bool Active() const { return active_; }
 
  private:
   std::string previousC_, previousQt_;
   bool active_ = false;
+};
+
+// For one test, the process runs as on a desktop set to German: the C library and Qt's default
+// locale both write numbers with a decimal comma. When the system lacks the locale the test fails
+// (scripts/setup generates it); it never passes silently.
+class CommaDecimalLocale : public DesktopLocale {
+ public:
+  CommaDecimalLocale();
 };
 
 // A named pipe made at `path` for one test (a real FIFO). Code that would block opening, reading

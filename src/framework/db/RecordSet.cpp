@@ -1,5 +1,3 @@
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <tuple>
@@ -79,7 +77,9 @@ int RecordSet::Impl::KeyColumn() {
                                       nullptr, &primary, nullptr) != SQLITE_OK) {
       continue;
     }
-    if (primary && type && strcasecmp(type, "INTEGER") == 0) {
+    // The engine's own rule (ASCII letters folded): the C library's would follow the desktop's
+    // language, in which the capital of "i" may not be "I".
+    if (primary && type && sqlite3_stricmp(type, "INTEGER") == 0) {
       rowidName = origin;
       break;
     }

@@ -227,7 +227,7 @@ bool RewriteFolder::MakeCopy(const std::function<void()>& removeEnded, std::stri
   }
   FileId copyId, heldId;
   if (copyFd_ < 0 || !Identify(copyFd_, "", AT_EMPTY_PATH, &copied_, &copyId)) {
-    *why = "Could not create the temporary file " + folder_ + "/" + copy_ + ": " + std::strerror(errno);
+    *why = "Could not create the temporary file " + folder_ + "/" + copy_ + ": " + fw::SystemErrorText(errno);
     return false;
   }
   if (copied_.st_gid != held_.st_gid && !GiveHeldGroup(why)) return false;
@@ -242,7 +242,7 @@ bool RewriteFolder::MakeCopy(const std::function<void()>& removeEnded, std::stri
     const std::string self = "/proc/self/fd/" + std::to_string(copyFd_);
     if (::linkat(AT_FDCWD, self.c_str(), dir_, copy_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno == EEXIST) return inTheWay(copy_);
-      *why = "Could not create the temporary file " + folder_ + "/" + copy_ + ": " + std::strerror(errno);
+      *why = "Could not create the temporary file " + folder_ + "/" + copy_ + ": " + fw::SystemErrorText(errno);
       return false;
     }
     made = true;
@@ -257,7 +257,7 @@ bool RewriteFolder::GiveHeldGroup(std::string* why) {
   }
   // A group given no permission bits loses nothing with the file.
   if ((held_.st_mode & S_IRWXG) == 0) return true;
-  const std::string refusal = std::strerror(errno), group = GroupName(held_.st_gid);
+  const std::string refusal = fw::SystemErrorText(errno), group = GroupName(held_.st_gid);
   *why = "The data file belongs to the group " + group + ", which the file with the new password cannot be given (" +
          refusal + "): the members of " + group +
          " would lose the file. Nothing was changed. Give the data file a group you belong to, and try again.";
@@ -321,7 +321,7 @@ bool RewriteFolder::FinishCopy(sqlite3* handle, std::string* why) const {
     // The copy was made owner-only; the file it replaces keeps the permission bits it had. Where
     // they are the same nothing is asked of the file system, which may refuse every change of
     // permissions (as many FUSE file systems do).
-    *why = std::string("Could not set the permissions of the copy: ") + std::strerror(errno);
+    *why = std::string("Could not set the permissions of the copy: ") + fw::SystemErrorText(errno);
     ok = false;
   } else if (::fsync(copyFd_) != 0) {
     *why = "Could not write the copy to disk";
@@ -376,7 +376,7 @@ bool RewriteFolder::RemoveLeftJournal(std::string* why) const {
     return false;
   }
   if (::unlinkat(dir_, journal.c_str(), 0) != 0) {
-    *why = "Could not remove the old journal " + shown + ": " + std::strerror(errno);
+    *why = "Could not remove the old journal " + shown + ": " + fw::SystemErrorText(errno);
     return false;
   }
   return true;
@@ -392,17 +392,17 @@ bool RewriteFolder::PutInPlace(sqlite3* handle, std::string* why) {
       // The data file is gone (nothing is put where it was), or the copy is.
       struct stat st {};
       replaced = replaced || ::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
-      *why = std::string("Could not replace the database file: ") + std::strerror(ENOENT);
+      *why = std::string("Could not replace the database file: ") + fw::SystemErrorText(ENOENT);
       return false;
     }
     // A file system that cannot trade two names (a network share, FAT): the look just taken is
     // all there is, and the copy is renamed over the name as a plain rename does.
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-      *why = std::string("Could not replace the database file: ") + std::strerror(errno);
+      *why = std::string("Could not replace the database file: ") + fw::SystemErrorText(errno);
       return false;
     }
     if (::renameat(dir_, copy_.c_str(), dir_, name_.c_str()) != 0) {
-      *why = std::string("Could not replace the database file: ") + std::strerror(errno);
+      *why = std::string("Could not replace the database file: ") + fw::SystemErrorText(errno);
       return false;
     }
     made = false;

@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -531,7 +530,8 @@ bool PlainReal(const std::string& text) {
   std::string t = text.substr(b, e - b + 1);
   if (t[0] == '+' || t[0] == '-') t.erase(0, 1);
   std::string lower = t;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');  // ASCII only, as the format's names
   if (lower == "inf" || lower == "infinity" || lower == "nan") return true;
   size_t at = 0, digits = 0;
   auto run = [&] {

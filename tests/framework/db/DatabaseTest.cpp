@@ -1623,3 +1623,43 @@ TEST_F(WideRowTest, ARowOfMoreRealsThanOneStatementBindsIsRefusedAnUpdateButDele
 }
 
 }  // namespace
+
+namespace {
+
+// The engine takes a column declared "integer primary key" in any letter case for the row id, folding
+// ASCII letters only. A desktop's language never changes that: in Turkish and Azerbaijani the
+// capital of "i" is not "I", and Qt gives the process the desktop's locale at start.
+class DesktopLanguageTest : public DatabaseTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DesktopLanguageTest, ARowIsWrittenBackThroughItsDeclaredKeyInAnyLetterCase) {
+  orvtest::DesktopLocale desktop(GetParam());
+  if (!desktop.Active()) GTEST_SKIP() << "the locale " << GetParam() << " is not installed (scripts/setup makes it)";
+  auto db = Open();
+  int n = 0;
+  for (const char* type : {"integer", "INTEGER", "Integer", "iNTEGEr"}) {
+    const std::string table = "t" + std::to_string(++n);
+    db->SQLExecute("create table " + table + " (_rowid " + type + " primary key, Name)");
+    db->SQLExecute("insert into " + table + " (Name) values ('Ann')");
+    RecordSetPtr rs = db->SQLSelect("select Name, _rowid from " + table);
+    ASSERT_TRUE(rs && !rs->Eof()) << type << ": " << db->ErrorMessage();
+    rs->Edit();
+    EXPECT_FALSE(db->Error()) << type << ": " << db->ErrorMessage();
+    rs->Field("Name")->StringValue("Bob");
+    rs->Update();
+    EXPECT_FALSE(db->Error()) << type << ": " << db->ErrorMessage();
+    rs->Close();
+    db->Commit();
+    EXPECT_EQ(Column(*db, "select Name from " + table), Strings{"Bob"}) << type;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DesktopLanguageTest,
+                         ::testing::Values("C.UTF-8", "de_DE.UTF-8", "tr_TR.UTF-8", "az_AZ.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) c = '_';
+                           return name;
+                         });
+
+}  // namespace

@@ -3,6 +3,11 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <strings.h>
+#endif
+
 #include "framework/App.h"
 #include "framework/FolderItem.h"
 #include "framework/Testing.h"
@@ -20,6 +25,32 @@ class ApplicationStateCheck : public ::testing::EmptyTestEventListener {
   }
 };
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime puts ASCII-only letter-case comparisons in place of the C library's, which
+// follow the locale Qt takes from the desktop. A test program defines them itself and hands them to
+// the C library's own, so that what a Turkish desktop does to a Release build (the capital of "i" is
+// not "I") shows in the tests too.
+namespace {
+template <typename F>
+F CLibrary(const char* name) {
+  static void* const libc = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  F f = libc ? reinterpret_cast<F>(dlsym(libc, name)) : nullptr;
+  if (!f) std::abort();
+  return f;
+}
+}  // namespace
+
+extern "C" int strcasecmp(const char* a, const char* b) {
+  static const auto f = CLibrary<int (*)(const char*, const char*)>("strcasecmp");
+  return f(a, b);
+}
+
+extern "C" int strncasecmp(const char* a, const char* b, size_t n) {
+  static const auto f = CLibrary<int (*)(const char*, const char*, size_t)>("strncasecmp");
+  return f(a, b, n);
+}
+#endif
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

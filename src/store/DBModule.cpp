@@ -163,6 +163,20 @@ bool TableMissing(const std::string& table) {
 
 void SeedFolder(fw::FolderItemPtr folder) { SeedFolderSetting() = std::move(folder); }
 
+// The parts of the reset that are kept beside the state they reset (DBModuleReplaced.cpp,
+// DBModuleGrid.cpp).
+void ResetFollowing();
+void ResetGridLoad();
+
+void Reset() {
+  db.reset();
+  DBEncrypted = false;
+  CurrentTable.clear();
+  SeedFolderSetting() = nullptr;
+  ResetFollowing();
+  ResetGridLoad();
+}
+
 fw::FolderItemPtr SeedFolder() {
   if (SeedFolderSetting()) return SeedFolderSetting();
   fw::App* app = fw::App::Current();

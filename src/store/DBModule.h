@@ -86,6 +86,10 @@ bool EnsureSystemTables();
 // resources folder.
 void SeedFolder(fw::FolderItemPtr folder);
 fw::FolderItemPtr SeedFolder();
+// Returns the store to what a start of the program finds: no connection (one open is let go), no
+// list chosen, the seed looked for in the resources folder, and no replaced data file met, followed
+// or refused. Tests that run one after another in a process each begin from it.
+void Reset();
 
 // Messages.
 void ShowError(const std::string& message, const std::string& explanation);

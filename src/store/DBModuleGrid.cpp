@@ -36,6 +36,8 @@ namespace {
 uint64_t g_failuresAtLoad = 0;
 }  // namespace
 
+void ResetGridLoad() { g_failuresAtLoad = 0; }
+
 bool ListRead(const fw::Listbox& grid) { return grid.HasHeading(); }
 
 bool ListCurrent(const fw::Listbox& grid) {

@@ -73,6 +73,16 @@ bool g_saidSinceMet = false;
 bool g_refusing = false;
 }  // namespace
 
+void ResetFollowing() {
+  g_failuresAtFollow = 0;
+  g_counted.reset();
+  g_following = false;
+  g_followedUnderDialog.reset();
+  g_follows = 0;
+  g_saidSinceMet = false;
+  g_refusing = false;
+}
+
 bool Refusing() { return g_refusing && db && !db->IsConnected(); }
 
 void NoteShown() {

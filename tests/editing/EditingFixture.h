@@ -26,6 +26,7 @@ class EditingTest : public ::testing::Test {
   void SetUp() override {
     fw::testing::ClearModalHooks();
     fw::testing::ClearShownMessages();
+    DBModule::Reset();
     DBModule::db = std::make_shared<fw::SQLDatabase>();
     DBModule::db->DatabaseFile(fw::FolderItem::FromPath(DataPath()));
     ASSERT_TRUE(DBModule::db->CreateDatabaseFile()) << DBModule::db->ErrorMessage();
@@ -44,8 +45,7 @@ class EditingTest : public ::testing::Test {
     grid.reset();
     host.reset();
     if (DBModule::db) DBModule::db->Close();
-    DBModule::db.reset();
-    DBModule::CurrentTable.clear();
+    DBModule::Reset();
     fw::db::testing::BusyTimeout(-1);
   }
 

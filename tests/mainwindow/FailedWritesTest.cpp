@@ -243,8 +243,7 @@ TEST_F(FailedWritesTest, AWriteAnotherProgramsLockRefusesLeavesNoLockBehind) {
     EXPECT_EQ(orvtest::ExclusiveLockRefusal(DataFile(), c.key), "");
     EXPECT_EQ(Stored(DataFile(), c.key), before);
     CloseWindow();
-    DBModule::db.reset();
-    DBModule::DBEncrypted = false;
+    ResetStore();
     std::remove(DataFile().c_str());
   }
 }

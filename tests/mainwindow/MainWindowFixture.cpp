@@ -61,11 +61,14 @@ void AnswerNewColumn(const std::string& title) {
 
 void MainWindowTest::SetUp() {
   fw::testing::SetHomeForSpecialFolders(dir.Path());
+  ResetStore();
+  fw::testing::TakeOpened();
+}
+
+void MainWindowTest::ResetStore() {
+  DBModule::Reset();
   // No seed: a missing data file is created empty, so each test states its own data.
   DBModule::SeedFolder(fw::FolderItem::FromPath(dir.Path() + "/no-seed"));
-  DBModule::CurrentTable.clear();
-  DBModule::DBEncrypted = false;
-  fw::testing::TakeOpened();
 }
 
 void MainWindowTest::TearDown() {
@@ -73,10 +76,7 @@ void MainWindowTest::TearDown() {
   EXPECT_EQ(fw::testing::PendingModalHooks(), 0) << "a dialog the test expected was never shown";
   fw::testing::ClearModalHooks();
   fw::testing::ClearPrintHooks();
-  DBModule::db.reset();
-  DBModule::CurrentTable.clear();
-  DBModule::DBEncrypted = false;
-  DBModule::SeedFolder(nullptr);
+  DBModule::Reset();
   fw::testing::SetHomeForSpecialFolders("");
   if (auto* app = fw::App::Current()) app->AutoQuit(false);
 }

@@ -60,6 +60,8 @@ class MainWindowTest : public ::testing::Test {
   std::string PrefsFile() const { return dir.Path() + "/Preferences/com.hollenby.orvanta.plist"; }
   // Writes the database the window will open (before Open), as the store would have made it.
   void MakeDatabase(const std::vector<TableSpec>& tables, const std::string& password = "");
+  // The store as a start of the program finds it, with no seed.
+  void ResetStore();
   // Opens the main window the way start-up does.
   void Open();
   // Closes the window (as its close box would) and lets it go.

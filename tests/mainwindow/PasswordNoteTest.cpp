@@ -109,8 +109,7 @@ void PasswordNoteTest::RunRefused(const Command& c, const std::function<void(con
   ClickSource("Books");
   EXPECT_EQ(Column(0), Strings{"Dune"});
   CloseWindow();
-  DBModule::db.reset();
-  DBModule::DBEncrypted = false;
+  ResetStore();
 }
 
 TEST_F(PasswordNoteTest, ARewriteThatCannotNoteItselfChangesNothingAndNamesTheFolder) {
@@ -171,8 +170,7 @@ TEST_F(PasswordNoteTest, APasswordAddedToAFileWithOtherNamesSaysTheyKeepItsConte
     EXPECT_EQ(mwtest::RowsOnDisk(DataFile(), "New-pw", "Books", "Title"), Strings{"Dune"});
     if (linked) EXPECT_EQ(mwtest::RowsOnDisk(elsewhere, "", "Books", "Title"), Strings{"Dune"});
     CloseWindow();
-    DBModule::db.reset();
-    DBModule::DBEncrypted = false;
+    ResetStore();
     std::filesystem::remove_all(dir.Path() + "/Documents");
     std::filesystem::remove(elsewhere);
   }

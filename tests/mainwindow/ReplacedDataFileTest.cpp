@@ -176,7 +176,7 @@ class ReplacedDataFileTest : public MainWindowTest {
   // Books chosen; `other` is a plain data file with one list, Recipes.
   void LinkToMine(const std::string& mine, const std::string& other) {
     CloseWindow();
-    DBModule::db.reset();
+    ResetStore();
     ASSERT_EQ(::rename(DataFile().c_str(), mine.c_str()), 0);
     MakeDatabase({{"Recipes", {{"Dish", ""}}, {{"Soup"}}}});
     ASSERT_EQ(::rename(DataFile().c_str(), other.c_str()), 0);
@@ -188,7 +188,7 @@ class ReplacedDataFileTest : public MainWindowTest {
   // The window closed, and opened again on a new data file holding `tables`.
   void StartAgainWith(const std::vector<mwtest::TableSpec>& tables) {
     CloseWindow();
-    DBModule::db.reset();
+    ResetStore();
     ASSERT_EQ(::unlink(DataFile().c_str()), 0);
     MakeDatabase(tables);
     Open();

@@ -27,16 +27,13 @@ class StoreTest : public ::testing::Test {
   void SetUp() override {
     fw::testing::ClearModalHooks();
     fw::testing::SetHomeForSpecialFolders(home.Path());
+    DBModule::Reset();
     // No seed unless a test asks for one.
     DBModule::SeedFolder(fw::FolderItem::FromPath(noSeed.Path()));
-    DBModule::db.reset();
-    DBModule::DBEncrypted = false;
-    DBModule::CurrentTable.clear();
   }
   void TearDown() override {
     if (DBModule::db) DBModule::db->Close();
-    DBModule::db.reset();
-    DBModule::SeedFolder(nullptr);
+    DBModule::Reset();
     fw::testing::SetHomeForSpecialFolders("");
     fw::testing::ClearModalHooks();
   }

@@ -17,8 +17,12 @@ class ArtworkPicture {
   const std::string& FileName() const { return fileName_; }
   // How many times the file was read successfully (a cached picture is read once).
   int Loads() const { return loads_; }
-  // Forgets the cached picture (framework use in tests that lay out their own folder).
-  void Reset() { picture_.reset(); }
+  // Forgets the cached picture and how often it was read, as a start of the program finds it
+  // (framework use in tests that lay out their own folder or count the reads).
+  void Reset() {
+    picture_.reset();
+    loads_ = 0;
+  }
 
  private:
   std::string fileName_;

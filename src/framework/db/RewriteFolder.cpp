@@ -272,7 +272,7 @@ bool RewriteFolder::IsCopy(sqlite3* handle, const char* schema) const {
 bool RewriteFolder::GiveHeldAttributes(int held, std::string* why) const {
   std::vector<std::string> names, own;
   if (!AttributeNames(held, &names) || !AttributeNames(copyFd_, &own)) {
-    *why = std::string("Could not read the extended attributes of the data file: ") + std::strerror(errno);
+    *why = std::string("Could not read the extended attributes of the data file: ") + fw::SystemErrorText(errno);
     return false;
   }
   std::string value, had;
@@ -288,7 +288,7 @@ bool RewriteFolder::GiveHeldAttributes(int held, std::string* why) const {
     // it, whom it lets use the file would lose the file, or others than those it names gain it.
     if (!IsAccessList(name)) continue;
     *why = "The data file's access list (" + name + ") cannot be given to the file with the new password (" +
-           std::strerror(errno) + "): the users and groups it names would lose the file. Nothing was changed.";
+           fw::SystemErrorText(errno) + "): the users and groups it names would lose the file. Nothing was changed.";
     return false;
   }
   // A list the copy got from its folder's default one, which the data file does not have (any more).
@@ -296,7 +296,7 @@ bool RewriteFolder::GiveHeldAttributes(int held, std::string* why) const {
     if (!IsAccessList(name) || std::find(names.begin(), names.end(), name) != names.end()) continue;
     if (::fremovexattr(copyFd_, name.c_str()) != 0 && errno != ENODATA) {
       *why = "The file with the new password has an access list (" + name +
-             ") that the data file does not have, and it cannot be removed (" + std::strerror(errno) +
+             ") that the data file does not have, and it cannot be removed (" + fw::SystemErrorText(errno) +
              "). Nothing was changed.";
       return false;
     }

@@ -10,13 +10,17 @@
 #include <QTimer>
 #include <QUrl>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "framework/App.h"
+#include "framework/AtomicFile.h"
 
 namespace fw {
 
@@ -107,6 +111,7 @@ bool CopyBytes(int from, int to) {
     for (ssize_t done = 0; done < n;) {
       ssize_t w = ::write(to, buf + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
+      if (w == 0) errno = EIO;
       if (w <= 0) return false;
       done += w;
     }
@@ -114,19 +119,30 @@ bool CopyBytes(int from, int to) {
 }
 }  // namespace
 
-bool FolderItem::CopyFileTo(const FolderItem& destination) const {
-  if (!Exists() || Directory()) return false;
+bool FolderItem::CopyFileTo(const FolderItem& destination, std::string* why) const {
+  auto refused = [why](int error) {
+    if (why) *why = SystemErrorText(error);
+    return false;
+  };
+  if (!Exists()) return refused(ENOENT);
+  if (Directory()) return refused(EISDIR);
   std::string target = destination.Directory() ? destination.AbsolutePath() + "/" + Name() : destination.AbsolutePath();
   int from = OpenRegularFile(path_);
-  if (from < 0) return false;
+  if (from < 0) return refused(errno);
   struct stat st {};
   fstat(from, &st);
   int to = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+  int error = to < 0 ? errno : 0;
   bool ok = to >= 0 && CopyBytes(from, to);
-  if (to >= 0) ok = ::close(to) == 0 && ok;
+  if (to >= 0 && !ok) error = errno;
+  // A disk may take every write and refuse the bytes only when the file is closed.
+  if (to >= 0 && ::close(to) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   ::close(from);
   if (!ok && to >= 0) ::unlink(target.c_str());
-  return ok;
+  return ok || refused(error);
 }
 
 bool FolderItem::Delete() const {
@@ -222,6 +238,22 @@ FolderItemPtr GetFolderItem(const std::string& path, bool shellForm) {
 
 namespace SpecialFolder {
 namespace {
+// Where HOME is not set, or set empty (a service manager's or `env -i`'s environment), the
+// account's home is the one the password database gives, as other desktop programs take it. The
+// toolkit's folders and the programs this one runs follow HOME, so it is set once for the run;
+// left unset, every path would start at "/".
+void SettleHome() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return;
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  if (found && found->pw_dir && *found->pw_dir) ::setenv("HOME", found->pw_dir, 1);
+}
+
 FolderItemPtr Ensure(const QString& path) {
   QDir().mkpath(path);
   return std::make_shared<FolderItem>(path.toStdString());
@@ -230,11 +262,13 @@ FolderItemPtr Ensure(const QString& path) {
 
 FolderItemPtr Documents() {
   if (!Record().home.empty()) return Ensure(Q(Record().home) + "/Documents");
+  SettleHome();
   return Ensure(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
 FolderItemPtr Preferences() {
   if (!Record().home.empty()) return Ensure(Q(Record().home) + "/Preferences");
+  SettleHome();
   return Ensure(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 

@@ -31,8 +31,9 @@ class FolderItem {
   FolderItemPtr Item(int oneBased) const;
 
   // Copies this file into the folder `destination` (or onto the file `destination`, which must not
-  // exist yet); false on failure, leaving no partial copy. Only a regular file is copied.
-  bool CopyFileTo(const FolderItem& destination) const;
+  // exist yet); false on failure, leaving no partial copy, and `why` then holds the system's
+  // reason ("File too large"). Only a regular file is copied.
+  bool CopyFileTo(const FolderItem& destination, std::string* why = nullptr) const;
   bool Delete() const;
   bool CreateAsFolder() const;
   // Opens the file with its application, through the desktop and never a shell. False when the

@@ -3,6 +3,7 @@
 
 #include <sysexits.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -144,7 +145,8 @@ bool plist::LoadBinary(const fw::FolderItemPtr& source) {
   std::error_code ec;
   std::filesystem::remove(copy->AbsolutePath(), ec);
   fw::TextInputStreamPtr in;
-  if (!copy->Exists() && source->CopyFileTo(*copy)) {
+  std::string refused;
+  if (!copy->Exists() && source->CopyFileTo(*copy, &refused)) {
     fw::Shell sh;
     sh.Execute("plutil -convert xml1 " + copy->ShellPath());
     // Only plutil's refusal of what the copy holds makes the file unreadable for its content. A
@@ -158,7 +160,10 @@ bool plist::LoadBinary(const fw::FolderItemPtr& source) {
     }
     in = sh.ErrorCode() == 0 ? fw::TextInputStream::Open(copy) : nullptr;
   } else {
-    unreadWhy_ = "the copy it is read through could not be made in the same folder";
+    // What the system said, as for a plutil that could not write; for a copy's place that holds
+    // what could not be removed, what the removal met.
+    if (refused.empty()) refused = fw::SystemErrorText(ec ? ec.value() : EEXIST);
+    unreadWhy_ = "the copy it is read through could not be made in the same folder (" + refused + ")";
   }
   const bool read = in != nullptr && LoadFrom(in.get(), *source);
   if (in && !read) unreadContent_ = true;
@@ -196,8 +201,16 @@ void plist::LeaveUnread(const fw::FolderItemPtr& file, const fw::FolderItemPtr& 
 
 fw::FolderItemPtr plist::SetAside() {
   if (!unread_ || !unreadContent_) return nullptr;
+  // A file that is no regular file (a link the user made) is not the program's to move, and gets
+  // no reason; a move the folder refused (read-only, or on a disk that fails) says the system's.
+  errno = 0;
   const std::string kept = fw::MoveAside(unread_->AbsolutePath(), ".unreadable");
-  if (kept.empty()) return nullptr;
+  if (kept.empty()) {
+    if (errno != 0)
+      unreadWhy_ = "it could not be moved aside under another name in the same folder (" +
+                   fw::SystemErrorText(errno) + ")";
+    return nullptr;
+  }
   // The place is free now: the first save writes a fresh text document there.
   if (root && root.use_count() > 1) root->DetachDocument();
   root = std::make_shared<plistDict>();

@@ -85,6 +85,23 @@ std::string Shown(const std::string& path) {
   return ec ? path : p.string();
 }
 
+// Where the data file that could not be made was to be, for the message that says so.
+std::string NotMade(const std::string& path) {
+  return "The data file " + fs::path(path).filename().string() + " could not be made in the folder " +
+         Shown(fw::FolderOf(path)) + ".";
+}
+
+// The Documents folder, made where it is missing; "" once it is there, otherwise the system's
+// reason (its home is not there, or may not be written, or a file holds its name).
+std::string MadeFolder(const std::string& folder) {
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return "";
+  if (fs::exists(folder, ec)) return fw::SystemErrorText(ENOTDIR);
+  fs::create_directories(folder, ec);
+  if (ec) return fw::SystemErrorText(ec.value());
+  return fs::is_directory(folder, ec) ? "" : fw::SystemErrorText(ENOTDIR);
+}
+
 // Where the data file's bytes live: the file in Documents or, for a symbolic link, the file the
 // link ends at, so a seed goes there and the link keeps working. "" once the user has been told
 // why there is no such place (links that loop; a folder, a named pipe or a device at the path or
@@ -150,7 +167,7 @@ bool PrepareDataFile(const fw::FolderItem& documents, std::string& place, bool& 
   // Without a seed an empty database is made instead.
   if (!seed || !seed->Exists() || seed->Directory()) return true;
   const std::string why = CopySeed(*seed, place, seeded);
-  if (!why.empty()) ShowError("Error creating database: " + why, "");
+  if (!why.empty()) ShowError("Error creating database: " + why, NotMade(place));
   return why.empty();
 }
 
@@ -220,6 +237,16 @@ bool Open(std::string& made, std::function<void()>& lookLater) {
   std::string docsShell = documents ? documents->ShellPath() : std::string();
   db->DatabaseFile(fw::GetFolderItem(docsShell + "/" + kDataFileName, true));
 
+  // A Documents folder that cannot be made is named, with the reason: nothing can be made in it.
+  if (documents) {
+    const std::string why = MadeFolder(documents->AbsolutePath());
+    if (!why.empty()) {
+      ShowError("Error creating database: " + why,
+                "The folder " + documents->AbsolutePath() + ", where the data file is kept, could not be made.");
+      return false;
+    }
+  }
+
   std::string place;
   bool seeded = false;
   if (!documents)
@@ -233,7 +260,7 @@ bool Open(std::string& made, std::function<void()>& lookLater) {
     if (file) made = place.empty() ? file->AbsolutePath() : place;
     db->CreateDatabaseFile();
     if (db->Error()) {
-      ShowError("Error creating database: " + db->ErrorMessage(), "");
+      ShowError("Error creating database: " + db->ErrorMessage(), NotMade(place.empty() ? file->AbsolutePath() : place));
       return false;
     }
   }

@@ -7,6 +7,9 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -795,16 +799,18 @@ void StartOverALinkToAFileNotThereYet(const std::string& home) {
   EXPECT_TRUE(fs::is_symlink(prefs));
 }
 
-// A valid binary settings file, as Python's plistlib writes it: 655 bytes, less than 1 KiB, whose
-// XML form, the copy it is read through, takes more (1154).
-void WriteBinarySettings(const std::string& prefs) {
+// A valid binary settings file, as Python's plistlib writes it, with `recent` entries: 655 bytes for
+// 14, less than 1 KiB, whose XML form, the copy it is read through, takes more (1154).
+void WriteBinarySettings(const std::string& prefs, int recent = 14) {
   const std::string script =
       "import plistlib, sys\n"
       "d = {'Left': 120, 'Top': 140, 'Width': 760, 'Height': 520, 'ShowToolBar': 'Y',\n"
-      "     'Recent': ['/home/user/Documents/list %d.csv' % i for i in range(14)]}\n"
+      "     'Recent': ['/home/user/Documents/list %d.csv' % i for i in range(" + std::to_string(recent) + ")]}\n"
       "open(sys.argv[1], 'wb').write(plistlib.dumps(d, fmt=plistlib.FMT_BINARY))\n";
   EXPECT_EQ(std::system(("python3 -c " + fw::ShellEscape(script) + " " + fw::ShellEscape(prefs)).c_str()), 0);
-  EXPECT_LT(fs::file_size(prefs), 1024u);
+  if (recent == 14) {
+    EXPECT_LT(fs::file_size(prefs), 1024u);
+  }
 }
 
 // What keeps a valid settings file from being read at one start: `begin` sets it up (once the file
@@ -812,6 +818,9 @@ void WriteBinarySettings(const std::string& prefs) {
 struct MachineFault {
   std::function<void()> begin, end;
   const char* reason;  // what the start's explanation says of it
+  // What the settings file holds, when not the binary one of WriteBinarySettings; such a file is no
+  // valid settings file, and what a start without the fault makes of it is not looked at.
+  std::function<void(const std::string& prefs)> write = nullptr;
 };
 
 // Child-process body: a first start makes the data file; the settings file is then a valid binary
@@ -821,7 +830,10 @@ struct MachineFault {
 void StartOverAMachineFault(const std::string& home, const MachineFault& fault) {
   const std::string prefs = PrefsIn(home);
   EXPECT_TRUE(RunWholeProgram(home).opened);
-  WriteBinarySettings(prefs);
+  if (fault.write)
+    fault.write(prefs);
+  else
+    WriteBinarySettings(prefs);
   const auto before = Contents(home);
 
   fault.begin();
@@ -836,6 +848,7 @@ void StartOverAMachineFault(const std::string& home, const MachineFault& fault) 
   EXPECT_EQ(explained.rfind("It is left as it is: ", 0), 0u) << explained;
   EXPECT_NE(explained.find(fault.reason), std::string::npos) << explained;
   EXPECT_EQ(Contents(home), before) << "the file stays where it is, and nothing is made beside it";
+  if (fault.write) return;
 
   int left = 0;
   const ProgramRun second = RunWholeProgram(home, [&](Window1& w) { left = w.Left(); });
@@ -843,20 +856,22 @@ void StartOverAMachineFault(const std::string& home, const MachineFault& fault) 
   EXPECT_EQ(left, 120) << "the file was kept as it was";
 }
 
-// Writes `filler` until its file system is full, then cuts it by one page (4 KiB): a file of one
-// page can still be written there, and nothing larger.
-void FillAllButOnePage(const std::string& filler) {
+// Writes `filler` until its file system is full, then cuts it by `pages` pages (4 KiB each): a file
+// of that many pages can still be written there, and nothing larger.
+void FillAllBut(const std::string& filler, int pages) {
   const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const std::string page(4096, 'x');
   off_t size = 0;
   for (ssize_t n; (n = ::write(fd, page.data(), page.size())) > 0;) size += n;
   EXPECT_EQ(errno, ENOSPC);
-  EXPECT_EQ(::ftruncate(fd, (size + 4095) / 4096 * 4096 - 4096), 0);
+  EXPECT_EQ(::ftruncate(fd, (size + 4095) / 4096 * 4096 - 4096 * pages), 0);
   ::close(fd);
   struct statvfs st {};
   EXPECT_EQ(::statvfs(filler.c_str(), &st), 0);
-  EXPECT_EQ(st.f_bavail * st.f_bsize, 4096u);
+  EXPECT_EQ(st.f_bavail * st.f_bsize, 4096u * static_cast<unsigned>(pages));
 }
+
+void FillAllButOnePage(const std::string& filler) { FillAllBut(filler, 1); }
 
 }  // namespace
 
@@ -913,6 +928,249 @@ TEST(Startup, ASettingsFileThatPlutilCannotRunForStaysWhereItIs) {
   EXPECT_EXIT(EndWithVerdict([&](const std::string& home) { StartOverAMachineFault(home, fault); }),
               ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// Puts what `folder` holds on a small disk (an ext4 image on a loop device) mounted over it, every
+// write synchronous, whose device then ends after its last used block: the files there read as
+// before, and the first block written anew fails as a failing disk fails, with EIO. It takes root
+// (a mount); Made() is false where it could not be made, and Why() says why. Unmounted with the
+// object, the folder shows what it held before.
+class DiskThatFailsWrites {
+ public:
+  explicit DiskThatFailsWrites(const std::string& folder) : folder_(folder) {
+    const std::string image = dir_.File("disk.img"), device = dir_.File("device");
+    const std::string script =
+        "set -e; img=" + fw::ShellEscape(image) + "; at=" + fw::ShellEscape(folder) +
+        "; truncate -s 4M \"$img\"; "
+        "mkfs.ext4 -q -F -b 1024 -N 64 -O ^has_journal,^resize_inode -E lazy_itable_init=0,nodiscard -d \"$at\" "
+        "\"$img\" >/dev/null 2>&1; "
+        "free=$(dumpe2fs \"$img\" 2>/dev/null | sed -n 's/^  Free blocks: \\([0-9]*\\).*/\\1/p' | head -n 1); "
+        "test -n \"$free\"; dev=$(losetup -f --show \"$img\"); echo \"$dev\" > " + fw::ShellEscape(device) + "; "
+        "mount -t ext4 -o sync,errors=continue \"$dev\" \"$at\"; "
+        "truncate -s $((free * 1024)) \"$img\"; losetup -c \"$dev\"";
+    const int status = std::system(("sh -c " + fw::ShellEscape(script) + " >/dev/null 2>&1").c_str());
+    device_ = fw::Trim(orvtest::ReadFile(device));
+    made_ = status == 0;
+    if (!made_) why_ = "a disk image on a loop device could not be made and mounted (it takes root, mkfs.ext4 -d and losetup)";
+  }
+  ~DiskThatFailsWrites() {
+    ::umount2(folder_.c_str(), MNT_DETACH);
+    if (!device_.empty()) std::system(("losetup -d " + fw::ShellEscape(device_) + " >/dev/null 2>&1").c_str());
+  }
+  DiskThatFailsWrites(const DiskThatFailsWrites&) = delete;
+  DiskThatFailsWrites& operator=(const DiskThatFailsWrites&) = delete;
+  bool Made() const { return made_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  orvtest::TempDir dir_;
+  std::string folder_, device_, why_;
+  bool made_ = false;
+};
+
+// What keeps the settings file from being read at one start because nothing new can be made in its
+// folder: the copy a binary file is read through, or the name a file that is no property list
+// would be moved aside to. The start gives the system's own reason.
+struct RefusedCopy {
+  const char* name;
+  const char* reason;
+  bool needsMount;  // root's: a normal user skips it
+  bool asUser;      // root is refused by no permission bits: as root, the start runs as an unprivileged user
+  std::function<MachineFault(const std::string& home, std::shared_ptr<void>& keep)> fault;
+};
+void PrintTo(const RefusedCopy& k, std::ostream* os) { *os << k.name; }
+
+// A binary settings file of 3 KB: more than a limit of 1 KiB takes.
+void WriteLargerBinarySettings(const std::string& prefs) {
+  WriteBinarySettings(prefs, 80);
+  EXPECT_GT(fs::file_size(prefs), 3000u);
+}
+
+MachineFault ReadOnlyPreferences(const std::string& home, std::function<void(const std::string&)> write) {
+  const std::string folder = home + "/Preferences";
+  return {[folder] { EXPECT_EQ(::chmod(folder.c_str(), 0555), 0); }, [folder] { ::chmod(folder.c_str(), 0755); }, "",
+          std::move(write)};
+}
+
+const RefusedCopy kRefusedCopies[] = {
+    {"FileTooLarge", "(File too large)", false, false,
+     [](const std::string&, std::shared_ptr<void>&) {
+       struct rlimit previous {};
+       getrlimit(RLIMIT_FSIZE, &previous);
+       return MachineFault{[previous] {
+                             struct rlimit limited = previous;
+                             limited.rlim_cur = 1024;
+                             EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+                           },
+                           [previous] { setrlimit(RLIMIT_FSIZE, &previous); }, "", WriteLargerBinarySettings};
+     }},
+    {"NoSpaceLeftOnDevice", "(No space left on device)", true, false,
+     [](const std::string& home, std::shared_ptr<void>& keep) {
+       auto disk = std::make_shared<orvtest::ScratchMount>(orvtest::ScratchMount::Kind::SmallTmpfs, home + "/Preferences");
+       EXPECT_TRUE(disk->Mounted()) << disk->Why();
+       const std::string filler = disk->Path() + "/.filler";
+       keep = disk;
+       return MachineFault{[filler] { FillAllBut(filler, 0); }, [filler] { std::remove(filler.c_str()); }, "",
+                           WriteLargerBinarySettings};
+     }},
+    {"PermissionDenied", "(Permission denied)", false, true,
+     [](const std::string& home, std::shared_ptr<void>&) { return ReadOnlyPreferences(home, WriteLargerBinarySettings); }},
+    // A file that is no property list is moved aside under another name, which a read-only folder refuses.
+    {"PermissionDeniedToAFileThatIsNoPropertyList", "(Permission denied)", false, true,
+     [](const std::string& home, std::shared_ptr<void>&) {
+       return ReadOnlyPreferences(home, [](const std::string& prefs) { orvtest::WriteFile(prefs, "window at the left\n"); });
+     }},
+    {"InputOutputError", "(Input/output error)", true, false,
+     [](const std::string& home, std::shared_ptr<void>& keep) {
+       auto disk = std::make_shared<std::optional<DiskThatFailsWrites>>();
+       keep = disk;
+       const std::string folder = home + "/Preferences";
+       return MachineFault{[disk, folder] {
+                             disk->emplace(folder);
+                             EXPECT_TRUE((*disk)->Made()) << (*disk)->Why();
+                           },
+                           [disk] { disk->reset(); }, "", WriteLargerBinarySettings};
+     }},
+};
+
+class RefusedCopyTest : public ::testing::TestWithParam<RefusedCopy> {};
+
+}  // namespace
+
+// Whatever keeps the start from making a file beside the settings file, the file stays as it was,
+// and the start says why in the system's own words, as it does when plutil could not write.
+TEST_P(RefusedCopyTest, TheStartLeavesTheSettingsFileAndGivesTheSystemsReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const RefusedCopy k = GetParam();
+  if (k.needsMount && geteuid() != 0) GTEST_SKIP() << "the disk is a mount, which takes root; root's pass runs it";
+  EXPECT_EXIT(EndWithVerdict([&](const std::string& home) {
+                if (k.asUser) {
+                  ASSERT_TRUE(orvtest::GiveUpPrivileges(home));
+                }
+                std::shared_ptr<void> keep;
+                MachineFault fault = k.fault(home, keep);
+                fault.reason = k.reason;
+                StartOverAMachineFault(home, fault);
+              }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, RefusedCopyTest, ::testing::ValuesIn(kRefusedCopies),
+                         [](const ::testing::TestParamInfo<RefusedCopy>& i) { return std::string(i.param.name); });
+
+namespace {
+
+// Where the files of a start go when HOME does not say, or the folder they go in cannot be made
+// or written: each case runs its start in a child process, with `home` a fresh folder of its own.
+struct FilesPlace {
+  const char* name;
+  bool needsRoot;  // a mount: a normal user skips it
+  bool asUser;     // root is refused by no permission bits: as root, the start runs as an unprivileged user
+  bool noAccountHome;  // the account's home must not be there (it would be written)
+  void (*start)(const std::string& home);
+};
+void PrintTo(const FilesPlace& k, std::ostream* os) { *os << k.name; }
+
+// The home the password database gives this process's user; "" when it gives none.
+std::string AccountHome() {
+  std::vector<char> buffer(65536);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+  return found && found->pw_dir ? found->pw_dir : "";
+}
+
+// Child-process body: with HOME unset (`empty` false) or set empty, the start takes the account's
+// home from the password database; `home` is seen there, mounted over it in a mount namespace of
+// this process's own, where everything else is read-only, so a start that takes "/" for its home
+// makes nothing there and says so.
+void StartWithoutHome(const std::string& home, bool empty) {
+  const std::string account = AccountHome();
+  ASSERT_FALSE(account.empty());
+  ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+  ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+  ASSERT_EQ(::mount(home.c_str(), account.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  if (empty)
+    ::setenv("HOME", "", 1);
+  else
+    ::unsetenv("HOME");
+  ::unsetenv("XDG_CONFIG_HOME");
+  const ProgramRun run = RunWholeProgram("");
+  ::mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr);
+  ::umount2(account.c_str(), MNT_DETACH);
+  fw::testing::SetHomeForSpecialFolders("");
+  EXPECT_TRUE(run.opened);
+  EXPECT_EQ(run.shown, std::vector<std::string>{}) << ::testing::PrintToString(run.explained);
+  EXPECT_TRUE(fs::is_regular_file(home + "/Documents/OvData.db")) << "the data file is in the account's home";
+  EXPECT_TRUE(fs::is_directory(home + "/.config")) << "the configuration folder is in the account's home";
+  const char* now = std::getenv("HOME");
+  EXPECT_EQ(now ? std::string(now) : "<unset>", account) << "the programs it runs see the same home";
+}
+
+// The message of the one refusal a start gave, and its explanation, joined by "|".
+std::string OneRefusal(const ProgramRun& run) {
+  EXPECT_FALSE(run.opened);
+  EXPECT_EQ(run.shown.size(), 1u) << ::testing::PrintToString(run.shown);
+  return run.shown.empty() ? "" : run.shown[0] + "|" + run.explained[0];
+}
+
+const FilesPlace kFilesPlaces[] = {
+    {"HomeUnset", true, false, false, [](const std::string& home) { StartWithoutHome(home, false); }},
+    {"HomeEmpty", true, false, false, [](const std::string& home) { StartWithoutHome(home, true); }},
+    // The account's home is not there (a system user's), and may not be made: the folder the data
+    // file goes in is named, with the reason.
+    {"HomeUnsetAndTheAccountsHomeNotThere", false, true, true,
+     [](const std::string&) {
+       const std::string account = AccountHome();
+       ::unsetenv("HOME");
+       const std::string refusal = OneRefusal(RunWholeProgram(""));
+       fw::testing::SetHomeForSpecialFolders("");
+       EXPECT_EQ(refusal, "Error creating database: " + fw::SystemErrorText(EACCES) + "|The folder " + account +
+                              "/Documents, where the data file is kept, could not be made.");
+     }},
+    {"DocumentsReadOnlyOnAFirstStart", false, true, false,
+     [](const std::string& home) {
+       fs::create_directories(home + "/Documents");
+       ASSERT_EQ(::chmod((home + "/Documents").c_str(), 0555), 0);
+       const std::string refusal = OneRefusal(RunWholeProgram(home));
+       EXPECT_EQ(refusal.rfind("Error creating database: ", 0), 0u) << refusal;
+       EXPECT_NE(refusal.find(fw::SystemErrorText(EACCES)), std::string::npos) << refusal;
+       EXPECT_NE(refusal.find("in the folder " + home + "/Documents."), std::string::npos) << refusal;
+       EXPECT_EQ(Contents(home + "/Documents").size(), 0u);
+     }},
+};
+
+class FilesPlaceTest : public ::testing::TestWithParam<FilesPlace> {};
+
+}  // namespace
+
+// A start whose files cannot go where HOME says finds the account's home as other desktop programs
+// do, and one that cannot make them names where they were to go and the system's reason.
+TEST_P(FilesPlaceTest, TheStartFindsTheAccountsHomeOrNamesTheFolderAndTheReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const FilesPlace k = GetParam();
+  if (k.needsRoot && geteuid() != 0)
+    GTEST_SKIP() << "the account's home is a folder of the test's own mounted over it, which takes root; root's "
+                    "pass runs it";
+  if (k.noAccountHome) {
+    // The user the start runs as: root's pass drops to the unprivileged user (GiveUpPrivileges).
+    struct passwd* user = geteuid() == 0 ? ::getpwuid(65534) : ::getpwuid(::getuid());
+    if (user && fs::exists(user->pw_dir))
+      GTEST_SKIP() << "the account's home " << user->pw_dir << " is there: the start would make its files in it";
+  }
+  EXPECT_EXIT(EndWithVerdict([&](const std::string& home) {
+                if (k.asUser) {
+                  ASSERT_TRUE(orvtest::GiveUpPrivileges(home));
+                }
+                k.start(home);
+              }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, FilesPlaceTest, ::testing::ValuesIn(kFilesPlaces),
+                         [](const ::testing::TestParamInfo<FilesPlace>& i) { return std::string(i.param.name); });
 
 TEST(Finalisation, ReleasesEveryAboutBoxWhileTheApplicationStillExists) {
   orvtest::TempDir dir;

@@ -1,12 +1,19 @@
 // Every command that writes, refused by another program's lock or by the disk: it says so, leaves
 // the file as it was, and leaves nothing open behind it, so once the other program lets go and the
 // user chooses a list, the program holds no lock on the data file while it waits for the user.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "app/FileTypes1.h"
 #include "editing/RecordEditor.h"
+#include "framework/AtomicFile.h"
 #include "framework/FileDialogs.h"
 #include "mainwindow/InputBox.h"
 #include "mainwindow/MainWindowFixture.h"
@@ -295,4 +302,110 @@ TEST_F(FailedWritesTest, AnImportTheDiskRefusesLeavesTheFileAsItWas) {
   EXPECT_EQ(orvtest::ExclusiveLockRefusal(DataFile()), "");
   EXPECT_EQ(Stored(DataFile(), ""), stored);
   EXPECT_EQ(Column(0), (std::vector<std::string>{"Ann", "Bob"}));
+}
+
+namespace {
+
+// The Documents folder read-only to the program for one test, with the data file open in it: by its
+// permission bits for a user; for root, whom the bits do not stop, by a read-only mount of the
+// folder over itself. Reason() is what the system says of a file made there.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(std::string path) : path_(std::move(path)) {
+    if (geteuid() != 0) {
+      made_ = ::chmod(path_.c_str(), 0555) == 0;
+      reason_ = fw::SystemErrorText(EACCES);
+      return;
+    }
+    mounted_ = ::mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    made_ = mounted_ && ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    reason_ = fw::SystemErrorText(EROFS);
+  }
+  ~ReadOnlyFolder() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    if (geteuid() != 0) ::chmod(path_.c_str(), 0755);
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+  bool Made() const { return made_; }
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string path_, reason_;
+  bool made_ = false, mounted_ = false;
+};
+
+}  // namespace
+
+// The data file is open, but its folder may not be written: a write cannot make the journal beside
+// the file. Each command that writes says so, naming the folder and the system's reason after its
+// own words, and the file stays as it was.
+TEST_F(FailedWritesTest, AWriteInAFolderThatCannotBeWrittenNamesTheFolder) {
+  struct Case {
+    const char* name;
+    std::function<void()> answers;  // queues the answers to the command's dialogs before its refusal
+    std::function<void()> command;
+    const char* refusal;            // the command's own words, before the folder and the reason
+  };
+  const auto answerEditor = [this](const std::string& typed) {
+    Answer<RecordEditor>([typed](RecordEditor& e) {
+      e.Containers[0]->efValue->Type(typed);
+      EXPECT_TRUE(fw::testing::Push(e, "Save"));
+      EXPECT_TRUE(fw::testing::Push(e, "Cancel"));
+    });
+  };
+  const Case cases[] = {
+      {"an edited row's Save",
+       [&] { answerEditor("nie"); }, [this] { w->Toolbar11->tiEditRow->Push(); },
+       "Error updating record: "},
+      {"a new row's Save",
+       [&] { answerEditor("Cy"); }, [this] { fw::testing::SendShortcut(*w, "Cmd+N"); },
+       "Error saving record: "},
+      {"New List",
+       [this] {
+         Answer<InputBox>([](InputBox& d) {
+           d.efFieldName->Text("Films");
+           d.btnCreate->Push();
+         });
+       },
+       [this] { w->Toolbar11->tiNewList->Push(); },
+       "Error creating list: "},
+      {"Delete List",
+       [this] { AnswerMessage("Delete"); }, [this] { w->Toolbar11->tiDeleteList->Push(); },
+       "Error deleting list: "},
+      {"Delete Row",
+       [this] { AnswerMessage("Delete"); }, [this] { fw::testing::SendShortcut(*w, "Cmd+D"); },
+       "Unable to delete selected row|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenPeople("");
+    const std::vector<std::string> before = Stored(DataFile(), "");
+    std::string seen;
+    {
+      ReadOnlyFolder documents(dir.Path() + "/Documents");
+      ASSERT_TRUE(documents.Made());
+      c.answers();
+      // The refusal is the window after the command's own.
+      fw::testing::OnNextModal([&seen](fw::Window& win) {
+        fw::MessageDialog* dlg = fw::MessageDialog::FromWindow(win);
+        seen = dlg ? dlg->Message() + "|" + dlg->Explanation() : "<the window " + win.Title() + ">";
+        if (dlg)
+          dlg->Push(dlg->ActionButton());
+        else
+          win.Hide();
+      });
+      mwtest::FailIfAnythingOpens(&opened);
+      c.command();
+      fw::testing::ClearModalHooks();
+      const std::string folder = std::filesystem::canonical(dir.Path() + "/Documents").string();
+      const std::string named = "the data file's folder " + folder + " cannot be written: " + documents.Reason();
+      const std::string wanted = std::string(c.refusal) + named;
+      EXPECT_EQ(seen.substr(0, wanted.size()), wanted) << seen;
+    }
+    EXPECT_EQ(Stored(DataFile(), ""), before);
+    CloseWindow();
+    ResetStore();
+    std::remove(DataFile().c_str());
+  }
 }

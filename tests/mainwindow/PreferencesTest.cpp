@@ -287,7 +287,8 @@ TEST_F(MainWindowTest, ABinaryPreferencesFileThatCouldNotBeReadIsNeverSavedOver)
     std::string seen;
     AnswerMessage("OK", &seen);
     Open();
-    EXPECT_NE(seen.find("|It is left as it is: the copy it is read through could not be made in the same folder."),
+    EXPECT_NE(seen.find("|It is left as it is: the copy it is read through could not be made in the same folder "
+                        "(File too large)."),
               std::string::npos)
         << seen;
   }

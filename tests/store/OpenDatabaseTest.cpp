@@ -332,9 +332,10 @@ TEST_F(StoreTest, AFileThatCannotBeCreatedIsReported) {
   EXPECT_FALSE(ok);
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_FALSE(msgs[0].plain);
-  EXPECT_EQ(msgs[0].message.rfind("Error creating database: ", 0), 0u) << msgs[0].message;
-  EXPECT_GT(msgs[0].message.size(), std::string("Error creating database: ").size());
-  EXPECT_EQ(msgs[0].explanation, "");
+  EXPECT_EQ(msgs[0].message, "Error creating database: Not a directory");
+  // The folder is named as the user finds it.
+  EXPECT_EQ(msgs[0].explanation, "The folder " + fw::FolderItem(home.Path() + "/Documents").AbsolutePath() +
+                                     ", where the data file is kept, could not be made.");
 }
 
 TEST_F(StoreTest, LoginDialogEnablesOkOnlyWithTextAndForgetsThePassword) {

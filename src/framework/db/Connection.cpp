@@ -1,10 +1,15 @@
 #include "framework/db/Connection.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <iterator>
 #include <utility>
 #include <vector>
 
+#include "framework/AtomicFile.h"
 #include "framework/db/PlaceVfs.h"
 
 namespace fw::db {
@@ -85,7 +90,25 @@ std::pair<int, std::string> Connection::EngineFailure(int rc) const {
   int ext = handle ? sqlite3_errcode(handle) : rc;
   // The handle's code can be stale when the failure came from our own checks.
   if (ext == SQLITE_OK || ext == SQLITE_ROW || ext == SQLITE_DONE) ext = rc, text = sqlite3_errstr(rc);
+  if (handle && (ext & 0xff) == SQLITE_CANTOPEN) {
+    const std::string folder = UnwritableFolder(sqlite3_system_errno(handle));
+    if (!folder.empty()) text = folder;
+  }
   return {ext & 0xff, text};
+}
+
+// The file that open data file was to get beside it (its journal) could not be made: the engine
+// says only "unable to open database file", of a file that is open. What is refused is the folder,
+// which is named, with the system's reason. "" while the folder may be written (the engine's text
+// then stands).
+std::string Connection::UnwritableFolder(int systemError) const {
+  if (path.empty()) return "";
+  const std::string target = WriteTarget(path);
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(FolderOf(target.empty() ? path : target), ec);
+  if (ec || ::access(folder.c_str(), W_OK) == 0) return "";
+  const int refusal = systemError == EACCES || systemError == EROFS || systemError == EPERM ? systemError : errno;
+  return "the data file's folder " + folder.string() + " cannot be written: " + SystemErrorText(refusal);
 }
 
 void Connection::FailEngine(int rc, const std::string& context) {

@@ -119,6 +119,8 @@ struct Connection {
   // The code and text FailEngine would take, without recording them; a failure met on a file no
   // longer at its path says that instead.
   std::pair<int, std::string> EngineFailure(int rc) const;
+  // Names the data file's folder, and why it cannot be written, when it cannot; "" when it can.
+  std::string UnwritableFolder(int systemError) const;
 
   // A prepared statement for exactly one SQL statement, from the cache when it was prepared before.
   sqlite3_stmt* Prepare(const std::string& sql);

@@ -45,6 +45,7 @@ bool WaitWithoutInput(const std::function<bool()>& done, int milliseconds);
 // Renders a window's content or a control to a picture, as it would show on the screen.
 PicturePtr Snapshot(Window& w);
 PicturePtr Snapshot(Control& c);
+// Every key and click below, as one from the desktop, reaches no window that a dialog blocks.
 // A mouse press and release, or a drag, at control coordinates, delivered as the toolkit would.
 void Click(Control& c, int x, int y, bool doubleClick = false);
 void MouseDown(Control& c, int x, int y);

@@ -28,7 +28,28 @@
 #include "framework/ToolButton.h"
 #include "framework/Window.h"
 
+// The toolkit's entries for input from the platform, which its own test library uses too: the
+// input goes where the window system sends it, through the checks a dialog's modality makes.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* w, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+
+// The toolkit's own check whether a widget may take the user's input now: False while a modal
+// window that is not its own blocks its window.
+Q_WIDGETS_EXPORT bool qt_tryModalHelper(QWidget* widget, QWidget** rettop);
+
 namespace fw::testing {
+
+namespace {
+// Input a helper hands straight to a widget skips the check the toolkit makes on input from the
+// platform; a window that a dialog blocks must take none from a test either.
+bool TakesInput(QObject* target) {
+  auto* widget = qobject_cast<QWidget*>(target);
+  return !widget || qt_tryModalHelper(widget, nullptr);
+}
+}  // namespace
 
 namespace {
 std::deque<std::function<void(Window&)>>& Hooks() {
@@ -39,7 +60,7 @@ std::deque<std::function<void(Window&)>>& Hooks() {
 void SendMouse(Control& c, QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons) {
   QWidget* base = c.Widget();
   QWidget* target = c.EventWidget();
-  if (!base || !target) return;
+  if (!base || !target || !TakesInput(target)) return;
   QPoint inWindow = base->mapTo(base->window(), QPoint(x, y));
   QPoint local = target->mapFrom(base->window(), inWindow);
   QPointF global = target->mapToGlobal(QPointF(local));
@@ -267,7 +288,8 @@ bool ClickToolItem(Window& w, ToolButton& item, bool doubleClick) {
 }
 
 void PressKey(Window& w, const std::string& key) {
-  QWidget* target = w.NativeWindow() ? w.NativeWindow()->focusWidget() : nullptr;
+  if (!w.NativeWindow() || !TakesInput(w.NativeWindow())) return;
+  QWidget* target = w.NativeWindow()->focusWidget();
   for (int i = 0; i < w.ControlCount() && target; ++i) {
     Control* c = w.Control(i);
     if (c->Widget() && (c->Widget() == target || c->Widget()->isAncestorOf(target))) {
@@ -280,8 +302,14 @@ void PressKey(Window& w, const std::string& key) {
 }
 
 namespace {
-void SendKeyTo(QObject* target, const std::string& key) {
-  if (!target || key.empty()) return;
+struct KeyPress {
+  int qtKey = 0;
+  Qt::KeyboardModifiers mods = Qt::NoModifier;
+  QString text;
+};
+
+// A key as the program's KeyDown sees it, as the toolkit names it.
+KeyPress QtKeyOf(const std::string& key) {
   int qtKey = 0;
   Qt::KeyboardModifiers mods = Qt::NoModifier;
   QString text = QString::fromStdString(key);
@@ -306,12 +334,40 @@ void SendKeyTo(QObject* target, const std::string& key) {
       else qtKey = Qt::Key_unknown;
       break;
   }
-  QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+  return {qtKey, mods, text};
+}
+
+void SendKeyTo(QObject* target, const std::string& key) {
+  if (!target || key.empty() || !TakesInput(target)) return;
+  const KeyPress k = QtKeyOf(key);
+  QKeyEvent press(QEvent::KeyPress, k.qtKey, k.mods, k.text);
   QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+  QKeyEvent release(QEvent::KeyRelease, k.qtKey, k.mods, k.text);
   QApplication::sendEvent(target, &release);
 }
 }  // namespace
+
+void TypeKeyIn(Window& w, const std::string& key) {
+  QMainWindow* nw = w.NativeWindow();
+  QWindow* handle = nw ? nw->windowHandle() : nullptr;
+  if (!handle || key.empty()) return;
+  const KeyPress k = QtKeyOf(key);
+  qt_handleKeyEvent(handle, QEvent::KeyPress, k.qtKey, k.mods, k.text);
+  qt_handleKeyEvent(handle, QEvent::KeyRelease, k.qtKey, k.mods, k.text);
+}
+
+void ClickIn(Control& c, int x, int y) {
+  QWidget* base = c.Widget();
+  QWidget* nw = base ? base->window() : nullptr;
+  QWindow* handle = nw ? nw->windowHandle() : nullptr;
+  if (!handle) return;
+  const QPoint local = base->mapTo(nw, QPoint(x, y));
+  const QPointF global = nw->mapToGlobal(QPointF(local));
+  qt_handleMouseEvent(handle, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                      Qt::NoModifier, 0);
+  qt_handleMouseEvent(handle, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                      Qt::NoModifier, 0);
+}
 
 void TypeKey(const std::string& key) { SendKeyTo(QGuiApplication::focusWindow(), key); }
 
@@ -329,6 +385,7 @@ void SendShortcut(Window& w, const std::string& keys) {
   if (seq.isEmpty()) return;
   QKeyCombination combo = seq[0];
   QWidget* target = nw->focusWidget() ? nw->focusWidget() : nw;
+  if (!TakesInput(target)) return;
   QKeyEvent press(QEvent::KeyPress, combo.key(), combo.keyboardModifiers());
   QApplication::sendEvent(target, &press);
   QKeyEvent release(QEvent::KeyRelease, combo.key(), combo.keyboardModifiers());

@@ -45,6 +45,7 @@ bool WaitWithoutInput(const std::function<bool()>& done, int milliseconds);
 // Renders a window's content or a control to a picture, as it would show on the screen.
 PicturePtr Snapshot(Window& w);
 PicturePtr Snapshot(Control& c);
+// Every key and click below, as one from the desktop, reaches no window that a dialog blocks.
 // A mouse press and release, or a drag, at control coordinates, delivered as the toolkit would.
 void Click(Control& c, int x, int y, bool doubleClick = false);
 void MouseDown(Control& c, int x, int y);
@@ -74,6 +75,12 @@ bool ClickToolItem(Window& w, ToolButton& item, bool doubleClick = false);
 // A key typed on the keyboard: the platform hands it to the window that has the keyboard (the
 // active one), which passes it to its focused control; a window that a dialog blocks takes none.
 void TypeKey(const std::string& key);
+// A key typed while the desktop gives the keyboard to this window, and a click at a control's
+// coordinates, handed to the toolkit as the window system hands them to the window (a window
+// manager may keep the keyboard on a window that a dialog over it blocks, and the user may click
+// anywhere): a window that a dialog blocks takes neither.
+void TypeKeyIn(Window& w, const std::string& key);
+void ClickIn(Control& c, int x, int y);
 // A key press at the focused control of the window (key as the program's KeyDown sees it).
 void PressKey(Window& w, const std::string& key);
 // A real key press (and release) sent through the toolkit to the window's focused widget: the

@@ -1,4 +1,5 @@
 // Adding, editing and deleting rows from the main window, through the real record editor.
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -668,6 +669,84 @@ TEST_F(RowCommandsTest, AFailedSaveOfAnEditedRowKeepsWhatWasTypedForCancelOrSave
     const Rows expected = saveAgain ? Rows{{"Ann", "30"}, {"Bobby", "401"}} : Rows{{"Ann", "30"}, {"Bob", "40"}};
     EXPECT_EQ(Grid(), expected);
     EXPECT_EQ(Committed("People", {"Name", "Age"}), expected);
+  }
+}
+
+// While "Error saving record" is up over the record editor, neither the keys and clicks the
+// desktop still hands to the editor's window nor those a test sends to its fields get through: the
+// field clicked takes neither the focus nor the digits typed, and once the message is answered the
+// editor holds exactly what was typed before.
+TEST_F(RowCommandsTest, AMessageOverTheEditorTakesItsKeysAndClicksUntilAnswered) {
+  struct Delivery {
+    const char* what;
+    std::function<void(RecordEditor&, fw::Control&)> clickAndType;
+  };
+  const std::vector<Delivery> deliveries = {
+      {"as the window system delivers them",
+       [](RecordEditor& e, fw::Control& field) {
+         fw::testing::ClickIn(field, field.Width() - 4, field.Height() / 2);
+         fw::testing::TypeKeyIn(e, "7");
+       }},
+      {"straight to the field",
+       [](RecordEditor& e, fw::Control& field) {
+         fw::testing::Click(field, field.Width() - 4, field.Height() / 2);
+         fw::testing::SendKey(e, "7");
+         fw::testing::SendKey(field, "8");
+         fw::testing::PressKey(e, "9");
+       }},
+  };
+  const BusyTimeoutFor timeout(300);
+  OpenPeople();
+  for (const Delivery& d : deliveries) {
+    SCOPED_TRACE(d.what);
+    std::unique_ptr<orvtest::LockHolder> held;
+    RecordEditor* editor = nullptr;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      editor = dynamic_cast<RecordEditor*>(&win);
+      ASSERT_NE(editor, nullptr) << "expected the record editor";
+      editor->Containers[0]->efValue->Type("Cy");
+      editor->Containers[1]->efValue->Type("50");
+      held = std::make_unique<orvtest::LockHolder>(DataFile(), "", -1);
+      ASSERT_TRUE(held->Holding());
+      ClickButton(win, "Save");
+    });
+    std::string seen;
+    bool tried = false;
+    fw::testing::OnNextModal([&](fw::Window& msg) {
+      if (auto* dlg = fw::MessageDialog::FromWindow(msg)) seen += dlg->Message() + "\n";
+      if (editor) {
+        fw::Control& age = *editor->Containers[1]->efValue;
+        const bool focusedBefore = age.HasFocus();
+        d.clickAndType(*editor, age);
+        fw::testing::ProcessEvents(0);
+        EXPECT_TRUE(msg.Visible()) << "the message went before it was answered";
+        EXPECT_EQ(age.HasFocus(), focusedBefore) << "the click reached the field behind the message";
+        EXPECT_EQ(editor->Containers[0]->efValue->Text(), "Cy");
+        EXPECT_EQ(editor->Containers[1]->efValue->Text(), "50");
+        tried = true;
+      }
+      ClickButton(msg, "OK");
+    });
+    bool keptUp = false;
+    fw::testing::OnNextModal([&](fw::Window& win) {
+      keptUp = &win == editor;
+      if (keptUp) {
+        EXPECT_EQ(editor->Containers[0]->efValue->Text(), "Cy");
+        EXPECT_EQ(editor->Containers[1]->efValue->Text(), "50");
+      }
+      held.reset();
+      ClickButton(win, "Cancel");
+    });
+    std::vector<std::string> more;
+    FailIfAnythingOpens(&more);
+    fw::testing::SendShortcut(*w, "Cmd+N");
+    fw::testing::ClearModalHooks();
+    held.reset();
+    EXPECT_EQ(seen, "Error saving record: database is locked\n");
+    EXPECT_TRUE(tried);
+    EXPECT_TRUE(keptUp) << "the editor closed after the failed save";
+    EXPECT_EQ(more, std::vector<std::string>{});
+    EXPECT_EQ(Committed("People", {"Name", "Age"}), (Rows{{"Ann", "30"}, {"Bob", "40"}}));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "framework/PrinterSetup.h"
 
+#include <QIODevice>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMarginsF>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "framework/AtomicFile.h"
 #include "framework/Text.h"
 #include "framework/Window.h"
 
@@ -66,6 +68,72 @@ QWidget* DialogOwner(Window* parent) {
 }
 
 }  // namespace
+
+// A PDF printed to a file, written as an export is: to a temporary file beside the one chosen, put
+// in its place only once every byte of it was taken, so a full disk or a size limit never leaves a
+// cut PDF where the user's file was. The PDF writer hands over many small pieces and checks none,
+// so they are gathered into blocks and the first refusal is kept for the end of the job.
+class PrintFile : public QIODevice {
+ public:
+  explicit PrintFile(std::string path) : path_(std::move(path)) {}
+
+  const std::string& Path() const { return path_; }
+  std::string Why() const { return why_; }
+
+  // Puts the file in place when `whole` and every write was taken; otherwise removes what was
+  // written, and what was at the path stays. A job that wrote nothing makes no file.
+  bool Commit(bool whole) {
+    if (!file_) return whole;
+    if (whole) Flush();
+    if (!whole || failed_ || !file_->Commit()) {
+      failed_ = true;
+      if (why_.empty()) why_ = file_->Why();
+      file_->Discard();
+      return false;
+    }
+    return true;
+  }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 len) override {
+    if (failed_) return -1;
+    if (!file_) {
+      // Made with the first byte: a job that never draws leaves nothing beside the file.
+      file_ = std::make_unique<AtomicFile>(path_);
+      if (!file_->IsOpen()) return Fail();
+    }
+    pending_.append(data, static_cast<size_t>(len));
+    if (pending_.size() >= kBlock && !Flush()) return -1;
+    return len;
+  }
+
+ private:
+  // The PDF is handed to the kernel in blocks of this size, not piece by piece.
+  static constexpr size_t kBlock = 64 * 1024;
+
+  bool Flush() {
+    if (failed_) return false;
+    if (!pending_.empty() && !file_->Write(pending_)) {
+      Fail();
+      return false;
+    }
+    pending_.clear();
+    return true;
+  }
+  qint64 Fail() {
+    failed_ = true;
+    why_ = file_->Why();
+    pending_.clear();
+    return -1;
+  }
+
+  std::string path_;
+  std::unique_ptr<AtomicFile> file_;
+  std::string pending_;
+  std::string why_;
+  bool failed_ = false;
+};
 
 PrinterSetup::PrinterSetup() : layout_(std::make_unique<QPageLayout>(DefaultLayout())) {}
 PrinterSetup::~PrinterSetup() = default;
@@ -148,19 +216,34 @@ void PrinterSetup::Landscape(bool v) {
 // ---------------------------------------------------------------------------------------------
 
 struct PrinterGraphics::Job {
+  std::unique_ptr<PrintFile> file;  // a print to a file: where the device's bytes go; outlives it
   std::unique_ptr<QPagedPaintDevice> device;
   QPainter painter;
   QPageRanges printed;  // the pages the print dialog chose; empty for every page
   bool opened = false;
+  bool ended = false;
+  bool sent = true;
   int devicePage = 0;  // the laid-out page that the device's current page shows
 };
 
 PrinterGraphics::PrinterGraphics(std::unique_ptr<Job> job, int width, int height)
     : Graphics(&job->painter, width, height), job_(std::move(job)) {}
 
-PrinterGraphics::~PrinterGraphics() {
-  if (job_ && job_->painter.isActive()) job_->painter.end();
+PrinterGraphics::~PrinterGraphics() { End(); }
+
+bool PrinterGraphics::End() {
+  if (!job_ || job_->ended) return !job_ || job_->sent;
+  job_->ended = true;
+  const bool ended = job_->painter.isActive() && job_->painter.end();
+  // A printer's own refusals are the print system's to tell, as they always were; a job that never
+  // opened sent nothing and made no file.
+  if (job_->file && job_->opened) job_->sent = job_->file->Commit(ended);
+  return job_->sent;
 }
+
+std::string PrinterGraphics::OutputFile() const { return job_ && job_->file ? job_->file->Path() : ""; }
+
+std::string PrinterGraphics::Why() const { return job_ && job_->file ? job_->file->Why() : ""; }
 
 bool PrinterGraphics::Printed(int page) const {
   return job_ && (job_->printed.isEmpty() || job_->printed.contains(page));
@@ -227,6 +310,17 @@ std::shared_ptr<PrinterGraphics> PrinterGraphics::Start(std::unique_ptr<QPagedPa
   return std::shared_ptr<PrinterGraphics>(new PrinterGraphics(std::move(job), w, h));
 }
 
+std::shared_ptr<PrinterGraphics> PrinterGraphics::StartFile(const std::string& path,
+                                                            const std::function<void(QPdfWriter&)>& setUp) {
+  auto file = std::make_unique<PrintFile>(path);
+  file->open(QIODevice::WriteOnly);
+  auto pdf = std::make_unique<QPdfWriter>(file.get());
+  setUp(*pdf);
+  auto g = Start(std::move(pdf));
+  g->job_->file = std::move(file);
+  return g;
+}
+
 PrinterGraphicsPtr OpenPrinterDialog(PrinterSetup* setup) {
   PrinterSetup fallback;
   const QPageLayout& layout = setup ? setup->Layout() : fallback.Layout();
@@ -234,16 +328,16 @@ PrinterGraphicsPtr OpenPrinterDialog(PrinterSetup* setup) {
     const PrintAnswer answer = PrintHooks().front();
     PrintHooks().pop_front();
     if (answer.path.empty()) return nullptr;
-    auto pdf = std::make_unique<QPdfWriter>(QString::fromStdString(answer.path));
-    pdf->setResolution(300);
-    pdf->setPageLayout(layout);
-    // Set on the device as the print dialog sets the range it offers on its printer.
-    if (answer.fromPage > 0) {
-      QPageRanges pages;
-      pages.addRange(answer.fromPage, std::max(answer.fromPage, answer.toPage));
-      pdf->setPageRanges(pages);
-    }
-    return PrinterGraphics::Start(std::move(pdf));
+    return PrinterGraphics::StartFile(answer.path, [&](QPdfWriter& pdf) {
+      pdf.setResolution(300);
+      pdf.setPageLayout(layout);
+      // Set on the device as the print dialog sets the range it offers on its printer.
+      if (answer.fromPage > 0) {
+        QPageRanges pages;
+        pages.addRange(answer.fromPage, std::max(answer.fromPage, answer.toPage));
+        pdf.setPageRanges(pages);
+      }
+    });
   }
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setPageLayout(layout);
@@ -251,6 +345,17 @@ PrinterGraphicsPtr OpenPrinterDialog(PrinterSetup* setup) {
   // The pages chosen here are the only ones the job draws (Start reads them from the printer).
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
   if (dialog.exec() != QDialog::Accepted) return nullptr;
+  if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+    // A print to a file is written whole or not at all, with what the dialog set on its printer.
+    return PrinterGraphics::StartFile(printer->outputFileName().toStdString(), [&](QPdfWriter& pdf) {
+      pdf.setResolution(printer->resolution());
+      pdf.setPageLayout(printer->pageLayout());
+      pdf.setPageRanges(printer->pageRanges());
+      pdf.setTitle(printer->docName());
+      pdf.setCreator(printer->creator());
+      pdf.setPdfVersion(printer->pdfVersion());
+    });
+  }
   return PrinterGraphics::Start(std::move(printer));
 }
 

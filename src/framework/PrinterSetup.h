@@ -9,6 +9,7 @@
 
 class QPageLayout;
 class QPagedPaintDevice;
+class QPdfWriter;
 
 namespace fw {
 
@@ -56,13 +57,22 @@ using PrinterSetupPtr = std::shared_ptr<PrinterSetup>;
 
 // Graphics on a printed page. Drawing is in 72-per-inch units, (0, 0) at the printable area's
 // corner; Width and Height are the printable area. The job opens with the first drawing (or page
-// break), and releasing the object ends it (sends it): a job nothing was drawn in is never sent,
-// and a print to a file then makes no file. When the print dialog chose a range of pages, every
-// page is still laid out and counted, but only the pages in the range are drawn and sent; drawing
-// on another page does nothing.
+// break), and End or releasing the object ends it (sends it): a job nothing was drawn in is never
+// sent, and a print to a file then makes no file. A print to a file is put at its path only when
+// the whole file was written; otherwise what was at the path stays, and nothing is left beside it.
+// When the print dialog chose a range of pages, every page is still laid out and counted, but only
+// the pages in the range are drawn and sent; drawing on another page does nothing.
 class PrinterGraphics : public Graphics {
  public:
   ~PrinterGraphics() override;
+  // Ends the job, as releasing the object does. False when a print to a file could not be written
+  // whole (the disk full, a size limit, a folder that refuses it): OutputFile and Why then say which
+  // file and the system's reason. A printer's refusals are left to the print system, as ever.
+  bool End();
+  // The file a print to a file goes to; "" for a printer.
+  std::string OutputFile() const;
+  // Why the print to a file failed, in the system's words ("No space left on device"); "" if not.
+  std::string Why() const;
   // Starts a new page; false when the printer refused it.
   bool NextPage();
   // The pages laid out so far, the current one included, whether in the range or not.
@@ -78,6 +88,9 @@ class PrinterGraphics : public Graphics {
 
   // Framework use: a job on a device that is already set up.
   static std::shared_ptr<PrinterGraphics> Start(std::unique_ptr<QPagedPaintDevice> device);
+  // Framework use: a job that prints a PDF to the file at `path`, the writer set up by `setUp`.
+  static std::shared_ptr<PrinterGraphics> StartFile(const std::string& path,
+                                                    const std::function<void(QPdfWriter&)>& setUp);
 
  protected:
   void BeforeDrawing() override;

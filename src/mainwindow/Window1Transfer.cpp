@@ -257,8 +257,13 @@ void Window1::PrintTable() {
   }
   // Pages chosen past the last one leave nothing to send, which must not pass for a print.
   const int pages = g->PageCount(), first = g->FirstChosenPage(), last = g->LastChosenPage();
+  const bool sent = g->End();
+  const std::string file = g->OutputFile(), why = g->Why();
   g.reset();
-  if (first > pages) {
+  // As an export: the file that could not be written whole is named, with the system's reason.
+  if (!sent)
+    DBModule::ShowError(why.empty() ? "Error writing the print file" : "Error writing the print file: " + why, file);
+  else if (first > pages) {
     const std::string has = pages == 1 ? "1 page" : fw::Str(pages) + " pages";
     const std::string chosen =
         first == last ? "page " + fw::Str(first) + " was" : "pages " + fw::Str(first) + " to " + fw::Str(last) + " were";

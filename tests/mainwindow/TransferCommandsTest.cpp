@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <filesystem>
 #include <numeric>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -20,6 +22,7 @@
 #include "framework/PrinterSetup.h"
 #include "framework/Text.h"
 #include "mainwindow/MainWindowFixture.h"
+#include "support/ScratchMount.h"
 #include "support/SecondProcess.h"
 #include "transfer/CSVRecordSet.h"
 #include "transfer/wExport.h"
@@ -1111,6 +1114,84 @@ TEST_F(TransferTest, RowsThatFillThePagesExactlyPrintOnNoMorePages) {
     const std::string last = PdfPageText(pdf, printed);
     EXPECT_TRUE(std::regex_search(last, std::regex("\\brow" + std::to_string(rows) + "\\b"))) << last;
   }
+}
+
+// A print to a file that cannot be written whole is reported as an export is, naming the file and
+// the system's reason: what was at the path stays byte for byte, or nothing is there, and nothing
+// is left beside it. Lifted, the same print puts a whole PDF in the earlier file's place.
+TEST_F(TransferTest, APrintToAFileThatCannotBeWrittenWholeSaysSoAndKeepsWhatWasThere) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 2000; ++i)
+    rows.push_back({"item " + std::to_string(i), "a value that fills a line " + std::to_string(i * 7)});
+  MakeDatabase({{"Stock", {{"Item", ""}, {"Value", ""}}, rows}});
+  Open();
+  Choose("Stock");
+  const auto names = [](const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      found.push_back(entry.path().filename());
+    return found;
+  };
+  const std::string earlier = "%PDF-1.4\n% an earlier print, whole\n";
+  const auto print = [&](const std::string& pdf, std::string* seen) {
+    AnswerPrintFields({}, "Print All");
+    fw::testing::OnNextPrintDialog(pdf);
+    if (seen) AnswerMessage("OK", seen);
+    EXPECT_TRUE(ChooseMenu(w->FilePrint()));
+    fw::testing::ClearModalHooks();
+  };
+  struct Case {
+    const char* name;
+    bool fullDisk;  // else a file-size limit
+    bool earlierFile;
+  };
+  const std::vector<Case> cases = {
+      {"a full disk", true, false},
+      {"a full disk, over an earlier file", true, true},
+      {"a file-size limit", false, false},
+      {"a file-size limit, over an earlier file", false, true},
+  };
+  std::string skipped;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder =
+        dir.File(std::string("prints-") + (c.fullDisk ? "disk" : "limit") + (c.earlierFile ? "-over" : ""));
+    std::filesystem::create_directories(folder);
+    std::optional<orvtest::ScratchMount> disk;
+    if (c.fullDisk) {
+      if (geteuid() != 0) {
+        skipped = "only root mounts the small tmpfs that stands for a full disk";
+        continue;
+      }
+      disk.emplace(orvtest::ScratchMount::Kind::SmallTmpfs, folder);
+      if (!disk->Mounted()) {
+        skipped = disk->Why();
+        continue;
+      }
+    }
+    const std::string pdf = folder + "/stock.pdf";
+    if (c.earlierFile) orvtest::WriteFile(pdf, earlier);
+    std::string seen;
+    {
+      // 2,000 rows make a PDF well past 64 KiB: the tmpfs's size, and the limit here.
+      std::optional<orvtest::FileSizeLimit> limit;
+      if (!c.fullDisk) limit.emplace(64 * 1024);
+      print(pdf, &seen);
+    }
+    EXPECT_EQ(seen, std::string("Error writing the print file: ") +
+                        (c.fullDisk ? "No space left on device" : "File too large") + "|" + pdf);
+    EXPECT_EQ(names(folder), c.earlierFile ? std::vector<std::string>{"stock.pdf"} : std::vector<std::string>{});
+    if (c.earlierFile) EXPECT_EQ(orvtest::ReadFile(pdf), earlier);
+  }
+
+  // Without the limit the print is whole, in the earlier file's place.
+  const std::string pdf = dir.File("prints-limit-over/stock.pdf");
+  fw::testing::ClearShownMessages();
+  print(pdf, nullptr);
+  EXPECT_EQ(fw::testing::ShownMessages().size(), 0u);
+  EXPECT_EQ(names(dir.File("prints-limit-over")), std::vector<std::string>{"stock.pdf"});
+  EXPECT_GT(PdfPageCount(pdf), 1) << "pdfinfo (poppler-utils) reads the whole print";
+  if (!skipped.empty()) GTEST_SKIP() << "the full-disk rows: " << skipped;
 }
 
 TEST_F(TransferTest, CancellingTheChooserOrThePrintDialogPrintsNothing) {

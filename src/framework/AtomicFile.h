@@ -82,7 +82,8 @@ class AtomicFile {
   // Writes all of `bytes`; false (and every later call false) once the kernel refused any of them.
   bool Write(std::string_view bytes);
   // Syncs, closes, gives the new file the owner, group and permission bits of the one it replaces
-  // (the owner and group as far as this user may give them), and renames it into place. False (the target untouched) when anything before the rename failed.
+  // (the owner and group as far as this user may give them), and renames it into place. False (the
+  // target untouched) when anything before the rename failed.
   bool Commit();
   // Removes the temporary file; the target stays as it was.
   void Discard();

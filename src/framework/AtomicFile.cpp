@@ -104,6 +104,8 @@ AtomicFile::AtomicFile(const std::string& path) : target_(WriteTarget(path)) {
   if (st.st_mode != 0) {
     keepMode_ = true;
     mode_ = st.st_mode & 07777;
+    owner_ = st.st_uid;
+    group_ = st.st_gid;
   }
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
@@ -143,6 +145,8 @@ bool AtomicFile::Commit() {
     return false;
   };
   bool ok = !failed_ && fd_ >= 0 && (::fsync(fd_) == 0 || refused());
+  // Before the permission bits: a change of owner clears the set-id ones.
+  if (ok && keepMode_) KeepOwner();
   if (ok && keepMode_) ok = ::fchmod(fd_, mode_) == 0 || refused();
   // close reports the last write errors some file systems hold back until then.
   if (fd_ >= 0) {
@@ -161,6 +165,17 @@ bool AtomicFile::Commit() {
   // file; the folder itself is not synced, which would hold up every preferences save.
   temp_.clear();
   return true;
+}
+
+// Root (an administrator, or sudo with the user's home) saving a file of the user's gives it back
+// to the user: else every later save of the user's own file fails. A user who may not give a file
+// away, replacing in a folder of their own a file another user made, makes it theirs as before;
+// the group is kept where this user may give it (one they belong to), else it is theirs.
+void AtomicFile::KeepOwner() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || (st.st_uid == owner_ && st.st_gid == group_)) return;
+  if (::fchown(fd_, owner_, group_) == 0 || st.st_gid == group_) return;
+  ::fchown(fd_, static_cast<uid_t>(-1), group_);
 }
 
 std::string AtomicFile::Why() const {

@@ -81,8 +81,9 @@ class AtomicFile {
   bool IsOpen() const { return fd_ >= 0; }
   // Writes all of `bytes`; false (and every later call false) once the kernel refused any of them.
   bool Write(std::string_view bytes);
-  // Syncs, closes, gives the new file the permission bits of the one it replaces, and renames it
-  // into place. False (the target untouched) when anything before the rename failed.
+  // Syncs, closes, gives the new file the owner, group and permission bits of the one it replaces
+  // (the owner and group as far as this user may give them), and renames it into place. False (the
+  // target untouched) when anything before the rename failed.
   bool Commit();
   // Removes the temporary file; the target stays as it was.
   void Discard();
@@ -91,14 +92,18 @@ class AtomicFile {
   std::string Why() const;
 
  private:
+  void KeepOwner() const;
+
   std::string target_;
   std::string temp_;
   int fd_ = -1;
   bool failed_ = false;
   // The refusal: an errno value, or kNotRegular for a target that is no regular file.
   int error_ = 0;
-  bool keepMode_ = false;  // the target existed: its permission bits carry over
+  bool keepMode_ = false;  // the target existed: its owner, group and permission bits carry over
   unsigned mode_ = 0;
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
 };
 
 }  // namespace fw

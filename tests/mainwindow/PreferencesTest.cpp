@@ -1,5 +1,6 @@
 // The window's bounds and toolbar state are written to the preferences file and restored.
 #include <QMainWindow>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -474,4 +475,39 @@ TEST_F(MainWindowTest, ABinaryPreferencesFileStaysBinaryAndClosingLeavesNoCopy) 
   // The close keeps the second move, settled or not.
   EXPECT_EQ(ReadPrefs(PrefsFile())->root->GetInteger("Left", 0), 170);
   EXPECT_EQ(ReadPrefs(PrefsFile())->root->GetString("ShowToolBar", "?"), "Y");
+}
+
+// Root with a user's home (sudo keeping HOME, an administrator helping) hides the toolbar and closes
+// the window, which saves the settings: the settings file, XML or binary, stays the user's, with its
+// group and mode, so the user's own later saves still take.
+TEST_F(MainWindowTest, RootSavingAUsersSettingsLeavesThemTheUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to save the settings of another user";
+  const uid_t nobody = 65534;
+  const std::string entries = "\t<key>Left</key>\n\t<integer>120</integer>\n";
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "XML");
+    if (binary) {
+      WriteBinaryPrefs(PrefsFile(), entries);
+    } else {
+      orvtest::WriteFile(PrefsFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" +
+                                          entries + "</dict>\n</plist>\n");
+    }
+    ASSERT_EQ(lchown(dir.File("Preferences").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(lchown(PrefsFile().c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(PrefsFile().c_str(), 0600), 0);
+    Open();
+    EXPECT_EQ(w->Left(), 120);
+    w->ToolbarVisible(false);
+    CloseWindow();
+    struct stat st {};
+    ASSERT_EQ(stat(PrefsFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, nobody) << "the settings file became root's";
+    EXPECT_EQ(st.st_gid, nobody);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    auto p = ReadPrefs(PrefsFile());
+    EXPECT_EQ(p->root->GetString("ShowToolBar", "?"), "N") << "the settings were not saved";
+    EXPECT_EQ(p->root->GetInteger("Left", 0), 120);
+    EXPECT_EQ(orvtest::ReadFile(PrefsFile()).compare(0, 6, "bplist") == 0, binary);
+    EXPECT_EQ(FilesIn(dir.File("Preferences")), 1);
+  }
 }

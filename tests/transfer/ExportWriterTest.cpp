@@ -1,6 +1,8 @@
 // The export formats on a real data file: HTML escaping, delimited quoting, header lines, the
 // query's condition and sort, failures, and delivery to a file or the clipboard.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -146,6 +148,24 @@ TEST_F(ExportWriterDb, DeliverReplacesTheFileWholeOrNotAtAll) {
   msgs = Run([&] { ok = ExportWriter::Deliver(fw::FolderItem::FromPath(home.File("no/such/dir/x.csv")), "x"); });
   EXPECT_FALSE(ok);
   EXPECT_EQ(msgs.size(), 1u);
+}
+
+// Root (an administrator, or sudo keeping the user's home) exports over a file of a user's: the
+// file stays the user's, with its group and mode, and holds the export.
+TEST_F(ExportWriterDb, DeliverAsRootOverAUsersFileLeavesItTheUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to export over another user's file";
+  const uid_t nobody = 65534;
+  const std::string path = home.File("out.csv");
+  orvtest::WriteFile(path, "old content");
+  ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  EXPECT_TRUE(ExportWriter::Deliver(fw::FolderItem::FromPath(path), "new,text\n"));
+  EXPECT_EQ(orvtest::ReadFile(path), "new,text\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody) << "the export became root's";
+  EXPECT_EQ(st.st_gid, nobody);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 namespace {

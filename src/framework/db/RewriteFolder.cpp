@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <limits.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -57,6 +58,15 @@ std::string GroupName(gid_t gid) {
   if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->gr_name)
     return found->gr_name;
   return std::to_string(gid);
+}
+
+// The user's name as the system knows it, else its number.
+std::string UserName(uid_t uid) {
+  struct passwd entry {}, *found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+    return found->pw_name;
+  return std::to_string(uid);
 }
 
 // Whether the file open as `fd` has the permission bits `mode` already.
@@ -230,6 +240,10 @@ bool RewriteFolder::MakeCopy(const std::function<void()>& removeEnded, std::stri
     *why = "Could not create the temporary file " + folder_ + "/" + copy_ + ": " + fw::SystemErrorText(errno);
     return false;
   }
+  // The owner first: only one who may give files away gives the copy another owner, and may then
+  // give it any group too. Both before the copy holds a byte, and before its permission bits and
+  // access list are set (a change of owner clears the set-id bits).
+  if (copied_.st_uid != held_.st_uid && !GiveHeldOwner(why)) return false;
   if (copied_.st_gid != held_.st_gid && !GiveHeldGroup(why)) return false;
   // The held file's birth time, when what stands at its name is still that file.
   struct stat named {};
@@ -248,6 +262,20 @@ bool RewriteFolder::MakeCopy(const std::function<void()>& removeEnded, std::stri
     made = true;
   }
   return true;
+}
+
+bool RewriteFolder::GiveHeldOwner(std::string* why) {
+  if (::fchown(copyFd_, held_.st_uid, static_cast<gid_t>(-1)) == 0) {
+    copied_.st_uid = held_.st_uid;
+    return true;
+  }
+  // Unlike a group's, an owner's loss does not hang on the permission bits: the owner may give
+  // the file any bits, and loses that with it.
+  const std::string refusal = fw::SystemErrorText(errno), owner = UserName(held_.st_uid);
+  *why = "The data file belongs to the user " + owner + ", to whom the file with the new password cannot be given (" +
+         refusal + "): " + owner + " would lose the file. Nothing was changed. Only " + owner +
+         " or an administrator can change its password.";
+  return false;
 }
 
 bool RewriteFolder::GiveHeldGroup(std::string* why) {

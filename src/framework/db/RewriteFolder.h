@@ -48,8 +48,9 @@ struct RewriteFolder {
   // and the held file, as the only files a start may remove at its name), and only then named. It
   // is never made over anything: when a file stands at its name or its journal's, `removeEnded`
   // removes what killed rewrites noted, and what still stands there fails the rewrite, named in
-  // `*why`. The copy gets the held file's group; where this user may not give it that group, and
-  // the group may use the file, nothing more is made (the group's members would lose the file).
+  // `*why`. The copy gets the held file's owner and group; where this user may not give it that
+  // owner (only root may give a file away), or that group when the group may use the file,
+  // nothing more is made (the owner, or the group's members, would lose the file).
   // False, with `*why`, when it cannot be made; `noteRefused` is then set when the configuration
   // folder took no note (and nothing was made).
   bool MakeCopy(const std::function<void()>& removeEnded, std::string* why);
@@ -94,6 +95,8 @@ struct RewriteFolder {
   // that), its folders' links followed.
   std::vector<std::string> Places() const;
   void CloseCopy();
+  // Gives the copy the held file's owner, or says why it cannot have it.
+  bool GiveHeldOwner(std::string* why);
   // Gives the copy the held file's group, or says why it cannot have it.
   bool GiveHeldGroup(std::string* why);
   // Gives the copy the extended attributes of the held file, open as `held`, or says why not.

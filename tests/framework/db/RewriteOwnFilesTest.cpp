@@ -1,13 +1,14 @@
 // A password change (Add or Remove Password) where the file system or another program does not go
 // along: it removes at its copy's names only what it or the engine made, the data file keeps its
-// group and its access list (or nothing changes, and the user is told which), another program's
+// owner, group and access list (or nothing changes, and the user is told which), another program's
 // file put at the copy's name is said to be that, a home whose path holds a line break works, and
 // where the file system makes no file without a name the copy is made at its name, never over a
-// file there. The refusals are real: a FUSE file system, a user outside the file's group, a second
-// process.
+// file there. The refusals are real: a FUSE file system, a user outside the file's group, a user
+// not the file's owner, a second process.
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -451,15 +452,16 @@ constexpr char kDefaultList[] = "system.posix_acl_default";
 constexpr char kUserAttribute[] = "user.orvanta-test";
 
 // An access list as the kernel keeps it: the owner may read and write, so may the user nobody
-// (65534) and the mask; the owning group and the others may read. It shows as the mode 0664.
-std::string NobodyMayWrite() {
+// (65534) and the mask; the owning group may read, and so may the others, or what `others` says
+// (4 read, 0 nothing). It shows as the mode 0664 (0660 for others given nothing).
+std::string NobodyMayWrite(uint32_t others = 4) {
   std::string list;
   auto put = [&list](uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) list += static_cast<char>((value >> (8 * i)) & 0xff);
   };
   put(2, 4);  // the format's version
   const uint32_t none = 0xffffffff;
-  const uint32_t entries[][3] = {{0x01, 6, none}, {0x02, 6, 65534}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 4, none}};
+  const uint32_t entries[][3] = {{0x01, 6, none}, {0x02, 6, 65534}, {0x04, 4, none}, {0x10, 6, none}, {0x20, others, none}};
   for (const auto& entry : entries) {
     put(entry[0], 2);
     put(entry[1], 2);
@@ -578,4 +580,93 @@ TEST_F(RewriteOwnFilesTest, AHomeWhosePathHoldsALineBreakTakesThePasswordAndItsC
   EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
   EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the killed change's note stayed";
   EXPECT_EQ(Rows(""), 30);
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Makes the home folder and all it holds nobody's, as a user's own home is theirs.
+void GiveToNobody(const std::string& home) {
+  ASSERT_EQ(::lchown(home.c_str(), kNobody, kNobody), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+    ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+}
+
+// This process becomes nobody for good (run it in a process of its own).
+void BecomeNobody() {
+  ASSERT_EQ(::setgroups(0, nullptr), 0);
+  ASSERT_EQ(::setgid(kNobody), 0);
+  ASSERT_EQ(::setuid(kNobody), 0);
+}
+
+// The name the system knows the user by, else the number.
+std::string UserNamed(uid_t uid) {
+  const struct passwd* entry = ::getpwuid(uid);
+  return entry ? entry->pw_name : std::to_string(uid);
+}
+
+}  // namespace
+
+// Root (an administrator, or sudo keeping the user's home) adds and then removes the password of a
+// file of the user nobody's, which only nobody may read: the file stays nobody's, with its mode and
+// group, and nobody opens it with the new key, then with none.
+TEST_F(RewriteOwnFilesTest, RootGivesTheDataFileBackToItsOwnerThroughAddAndRemovePassword) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to change the password of another user's file";
+  ASSERT_NO_FATAL_FAILURE(MakeFile(""));
+  ASSERT_NO_FATAL_FAILURE(GiveToNobody(home_));
+  ASSERT_EQ(::chmod(Data().c_str(), 0600), 0);
+  for (const bool adding : kAddAndRemove) {
+    SCOPED_TRACE(adding ? "Add Password" : "Remove Password");
+    std::string why;
+    EXPECT_TRUE(ChangePassword(adding, &why)) << why;
+    struct stat st {};
+    ASSERT_EQ(::stat(Data().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody) << "the data file became root's";
+    EXPECT_EQ(st.st_gid, kNobody);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    orvtest::InAProcessOfItsOwn([&] {
+      ASSERT_NO_FATAL_FAILURE(BecomeNobody());
+      EXPECT_EQ(Rows(adding ? kPassword : ""), 30) << "nobody cannot open their own file";
+    });
+    EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
+    EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the change's note stayed";
+  }
+}
+
+// Another user's file (mode 0660 through its access list, others given nothing) that the access
+// list lets nobody write: nobody's Add or Remove Password cannot give the new file its owner, so
+// nothing changes, not a byte, nothing is left beside it, and the user is told whose file it is.
+TEST_F(RewriteOwnFilesTest, AnotherUsersFileThatAnAccessListLetsUsWriteKeepsItsOwnerAndNothingChanges) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a file of another user's that nobody may write";
+  const struct passwd* suiteUser = ::getpwnam("orvtest");
+  const uid_t owner = suiteUser ? suiteUser->pw_uid : 1;
+  const std::string ownerName = UserNamed(owner);
+  for (const bool adding : kAddAndRemove) {
+    SCOPED_TRACE(adding ? "Add Password" : "Remove Password");
+    ASSERT_NO_FATAL_FAILURE(MakeFile(adding ? "" : kPassword));
+    ASSERT_NO_FATAL_FAILURE(GiveToNobody(home_));
+    ASSERT_EQ(::chown(Data().c_str(), owner, kNobody), 0);
+    const std::string refused = SetAttribute(Data(), kAccessList, NobodyMayWrite(0));
+    if (!refused.empty()) GTEST_SKIP() << refused;
+    ASSERT_EQ(orvtest::FileMode(Data()), 0660);
+    const std::string data = orvtest::ReadFile(Data());
+    orvtest::InAProcessOfItsOwn([&] {
+      ASSERT_NO_FATAL_FAILURE(BecomeNobody());
+      std::string why;
+      EXPECT_FALSE(ChangePassword(adding, &why)) << "the change went on and " << ownerName << " lost the file";
+      EXPECT_EQ(why, "The data file belongs to the user " + ownerName + ", to whom the file with the new password "
+                     "cannot be given (Operation not permitted): " + ownerName + " would lose the file. Nothing was "
+                     "changed. Only " + ownerName + " or an administrator can change its password.");
+      EXPECT_EQ(Rows(adding ? "" : kPassword), 30);
+      EXPECT_EQ(FilesIn(Docs()), Strings{"OvData.db"});
+      EXPECT_EQ(FilesIn(Prefs()), Strings{}) << "the change's note stayed";
+    });
+    struct stat st {};
+    ASSERT_EQ(::stat(Data().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, owner) << "the data file became nobody's";
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    EXPECT_EQ(Attribute(Data(), kAccessList), NobodyMayWrite(0));
+    EXPECT_TRUE(orvtest::ReadFile(Data()) == data) << "the data file changed";
+  }
 }

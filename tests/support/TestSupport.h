@@ -38,6 +38,12 @@ class TempDir {
   std::string path_;
 };
 
+// Ends a process of the test's own with `code`: a death test's child, which runs the test's body
+// again up to the death statement and ends within it, where _exit runs no destructor. Every
+// TempDir this process made and still has is removed first (not those a forked child shares with
+// its parent).
+[[noreturn]] void EndProcess(int code);
+
 // Writes text to a file (creating folders), for fixtures.
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);

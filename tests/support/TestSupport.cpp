@@ -55,12 +55,14 @@ TempDir::~TempDir() {
   live.erase(std::remove_if(live.begin(), live.end(), [&](const auto& d) { return d.first == path_; }), live.end());
 }
 
+void RemoveOwnTempDirs() {
+  std::lock_guard<std::mutex> hold(g_tempDirsLock);
+  for (const auto& [path, maker] : LiveTempDirs())
+    if (maker == getpid()) RemoveTempDir(path);
+}
+
 void EndProcess(int code) {
-  {
-    std::lock_guard<std::mutex> hold(g_tempDirsLock);
-    for (const auto& [path, maker] : LiveTempDirs())
-      if (maker == getpid()) RemoveTempDir(path);
-  }
+  RemoveOwnTempDirs();
   _exit(code);
 }
 

@@ -38,10 +38,10 @@ class TempDir {
   std::string path_;
 };
 
-// Ends a process of the test's own with `code`: a death test's child, which runs the test's body
-// again up to the death statement and ends within it, where _exit runs no destructor. Every
-// TempDir this process made and still has is removed first (not those a forked child shares with
-// its parent).
+// A death test's child runs the test's body again up to the death statement and ends within it,
+// where no destructor runs: it removes every TempDir this process made and still has (not those a
+// forked child shares with its parent) before it ends, with EndProcess, or before it dies.
+void RemoveOwnTempDirs();
 [[noreturn]] void EndProcess(int code);
 
 // Writes text to a file (creating folders), for fixtures.

@@ -146,7 +146,7 @@ void StartWithCancelledPassword(const std::string& home) {
     auto* cancel = dynamic_cast<fw::PushButton*>(login.Control("btnCancel"));
     if (cancel) cancel->Push();
   });
-  _exit(code);
+  orvtest::EndProcess(code);
 }
 
 void StartWithNoData(const std::string& home) {
@@ -156,16 +156,16 @@ void StartWithNoData(const std::string& home) {
   static char* argv[] = {arg0, nullptr};
   App app(argc, argv);
   // The application does not quit with its last window until the main window has opened.
-  if (app.AutoQuit()) _exit(6);
+  if (app.AutoQuit()) orvtest::EndProcess(6);
   app.Run([&] {
     orvanta::_Startup();
     auto w = Window1::SharedInstance();
     bool ok = w->Visible() && app.MenuBar() == w->MenuBar() && app.MenuBar() == MenuBar1::Shared() &&
               FileTypes1::HTML() != nullptr && DBModule::db != nullptr &&
               fw::FolderItem(home + "/Documents/OvData.db").Exists() && app.AutoQuit() && App::Current() == &app;
-    _exit(ok ? 0 : 4);
+    orvtest::EndProcess(ok ? 0 : 4);
   });
-  _exit(5);
+  orvtest::EndProcess(5);
 }
 
 }  // namespace
@@ -332,7 +332,7 @@ void StartOverLinks(const LinkLayout& k) {
     }
   }
   for (int i = 0; i < failures.size(); ++i) std::fprintf(stderr, "%s\n", failures.GetTestPartResult(i).message());
-  _exit(failures.size() == 0 ? 0 : 1);
+  orvtest::EndProcess(failures.size() == 0 ? 0 : 1);
 }
 
 const LinkLayout kLinkLayouts[] = {
@@ -547,7 +547,7 @@ void StartUnderASizeLimit(const SizeLimitCase& k) {
     EXPECT_EQ(after, before) << "nothing but a new data file is made, and nothing is changed";
   }
   for (int i = 0; i < failures.size(); ++i) std::fprintf(stderr, "%s\n", failures.GetTestPartResult(i).message());
-  _exit(failures.size() == 0 ? 0 : 1);
+  orvtest::EndProcess(failures.size() == 0 ? 0 : 1);
 }
 
 class SizeLimitTest : public ::testing::TestWithParam<SizeLimitCase> {};
@@ -599,7 +599,7 @@ void StartOverSeedLeftovers() {
     EXPECT_THAT(TablesOf(docs + "OvData.db"), ::testing::Contains("SeedMark"));
   }
   for (int i = 0; i < failures.size(); ++i) std::fprintf(stderr, "%s\n", failures.GetTestPartResult(i).message());
-  _exit(failures.size() == 0 ? 0 : 1);
+  orvtest::EndProcess(failures.size() == 0 ? 0 : 1);
 }
 }  // namespace
 
@@ -683,7 +683,7 @@ class UnreadableSettingsTest : public ::testing::TestWithParam<UnreadableSetting
     checks(home);
   }
   for (int i = 0; i < failures.size(); ++i) std::fprintf(stderr, "%s\n", failures.GetTestPartResult(i).message());
-  _exit(failures.size() == 0 ? 0 : 1);
+  orvtest::EndProcess(failures.size() == 0 ? 0 : 1);
 }
 
 // Child-process body: two starts over an unreadable settings file, the user placing the window in

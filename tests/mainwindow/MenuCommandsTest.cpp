@@ -383,7 +383,7 @@ TEST_F(MainWindowTest, AfterAPasswordIsAddedToAFileThatCannotBeOpenedAgainTheMen
     CloseWindow();
     return failures.Tell() ? 1 : 0;
   };
-  EXPECT_EXIT(_exit(run()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(orvtest::EndProcess(run()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MainWindowTest, DoubleClickOpensURLAndLinkCells) {

@@ -393,7 +393,7 @@ TEST_F(MainWindowTest, TheStartKeepsASaveWhoseProcessRunsAsAnotherUser) {
     if (!opened) return 4;
     return orvtest::ReadFile(leftover) == "kept" ? 0 : 5;  // 5: removed
   };
-  EXPECT_EXIT(_exit(start()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(orvtest::EndProcess(start()), ::testing::ExitedWithCode(0), "");
 }
 
 // The user hides and shows the toolbar the desktop's way, a right click on the toolbar or the

@@ -1145,7 +1145,7 @@ namespace {
     EXPECT_TRUE(sees(beside.second)) << "the seed copy an ended start left was not looked at";
     for (const std::string& name : mine) EXPECT_EQ(orvtest::ReadFile(docs + name), "mine") << name;
     for (int i = 0; i < failures.size(); ++i) std::fprintf(stderr, "%s\n", failures.GetTestPartResult(i).message());
-    _exit(failures.size() == 0 ? 0 : 1);
+    orvtest::EndProcess(failures.size() == 0 ? 0 : 1);
   }
 }
 

@@ -5,6 +5,7 @@
 // or it asks for that lock once, without waiting, to tell whether this program still holds a lock
 // on the file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -41,10 +42,7 @@ class LockHolder {
     if (pid_ == 0) {
       close(ready[0]);
       close(release[1]);
-      if (hold != Hold::Exclusive)
-        HoldTransaction(path, key,
-                        hold == Hold::Writing ? "BEGIN IMMEDIATE" : "BEGIN; select count(*) from sqlite_master",
-                        ready[1], release[0], holdMs);
+      if (hold != Hold::Exclusive) HoldTransaction(path, hold, ready[1], release[0], holdMs);
       fw::SQLDatabase d;
       d.DatabaseFile(fw::FolderItem::FromPath(path));
       if (!key.empty()) d.EncryptionKey(key);
@@ -87,18 +85,31 @@ class LockHolder {
   }
 
  private:
-  // The child's part for Hold::Writing and Hold::Reading: a transaction begun with the engine's own
-  // calls by `begin`, which keeps the lock its statements took until the transaction ends.
-  [[noreturn]] static void HoldTransaction(const std::string& path, const std::string& key, const char* begin,
-                                           int ready, int release, int holdMs) {
-    sqlite3* h = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK && !key.empty()) rc = sqlite3_key(h, key.data(), static_cast<int>(key.size()));
-    if (rc == SQLITE_OK) rc = sqlite3_exec(h, begin, nullptr, nullptr, nullptr);
-    char c = rc == SQLITE_OK ? '1' : '0';
+  // The child's part for Hold::Writing and Hold::Reading: the locks the engine takes for a read it
+  // has begun (and, writing, for a write it has begun), taken on the file's bytes where the engine
+  // takes them, on a descriptor of its own. Not through the engine: a forked child inherits the
+  // engine's record of the locks its parent holds, and while the parent reads, the child's read is
+  // only counted there, with no lock in the kernel, so the parent's write would not wait for it.
+  [[noreturn]] static void HoldTransaction(const std::string& path, Hold hold, int ready, int release, int holdMs) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    // As the engine does: the pending byte read-locked while the shared range is taken, so that a
+    // writer already waiting for the readers to go is not kept waiting by a new one.
+    bool ok = fd >= 0 && LockBytes(fd, F_RDLCK, kPendingByte, 1) && LockBytes(fd, F_RDLCK, kSharedFirst, kSharedSize);
+    if (fd >= 0) LockBytes(fd, F_UNLCK, kPendingByte, 1);
+    if (ok && hold == Hold::Writing) ok = LockBytes(fd, F_WRLCK, kPendingByte + 1, 1);
+    char c = ok ? '1' : '0';
     if (write(ready, &c, 1) != 1) _exit(2);
     AwaitRelease(release, holdMs);
     _exit(0);
+  }
+  static constexpr off_t kPendingByte = 0x40000000, kSharedFirst = kPendingByte + 2, kSharedSize = 510;
+  static bool LockBytes(int fd, short type, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return ::fcntl(fd, F_SETLK, &lock) == 0;
   }
 
   // The child waits for the test's word, or the test's end, or `holdMs` when that is not negative.

@@ -13,11 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <clocale>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "framework/FolderItem.h"
 #include "framework/Listbox.h"
@@ -25,15 +27,43 @@
 
 namespace orvtest {
 
+namespace {
+// The folders TempDir has made and not yet removed, each with the process that made it.
+std::mutex g_tempDirsLock;
+std::vector<std::pair<std::string, pid_t>>& LiveTempDirs() {
+  static std::vector<std::pair<std::string, pid_t>> dirs;
+  return dirs;
+}
+void RemoveTempDir(const std::string& path) {
+  // A test may have made files read-only; make them writable again so the folder goes.
+  QDir(QString::fromStdString(path)).removeRecursively();
+}
+}  // namespace
+
 TempDir::TempDir() {
   QTemporaryDir dir(QDir::tempPath() + "/orvanta-test-XXXXXX");
   dir.setAutoRemove(false);
   path_ = dir.path().toStdString();
+  std::lock_guard<std::mutex> hold(g_tempDirsLock);
+  LiveTempDirs().emplace_back(path_, getpid());
 }
 
 TempDir::~TempDir() {
-  // A test may have made files read-only; make them writable again so the folder goes.
-  QDir(QString::fromStdString(path_)).removeRecursively();
+  RemoveTempDir(path_);
+  std::lock_guard<std::mutex> hold(g_tempDirsLock);
+  auto& live = LiveTempDirs();
+  live.erase(std::remove_if(live.begin(), live.end(), [&](const auto& d) { return d.first == path_; }), live.end());
+}
+
+void RemoveOwnTempDirs() {
+  std::lock_guard<std::mutex> hold(g_tempDirsLock);
+  for (const auto& [path, maker] : LiveTempDirs())
+    if (maker == getpid()) RemoveTempDir(path);
+}
+
+void EndProcess(int code) {
+  RemoveOwnTempDirs();
+  _exit(code);
 }
 
 void WriteFile(const std::string& path, const std::string& content) {

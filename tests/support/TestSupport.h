@@ -38,6 +38,12 @@ class TempDir {
   std::string path_;
 };
 
+// A death test's child runs the test's body again up to the death statement and ends within it,
+// where no destructor runs: it removes every TempDir this process made and still has (not those a
+// forked child shares with its parent) before it ends, with EndProcess, or before it dies.
+void RemoveOwnTempDirs();
+[[noreturn]] void EndProcess(int code);
+
 // Writes text to a file (creating folders), for fixtures.
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);

@@ -92,7 +92,12 @@ TEST(EngineSetup, TheSanitizerReportsAUseOfTheEnginesMemoryAfterTheEngineRelease
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_DEATH(c.use(h), c.report);
+    EXPECT_DEATH(
+        {
+          orvtest::RemoveOwnTempDirs();  // the open file is still read
+          c.use(h);
+        },
+        c.report);
   }
   sqlite3_close(h);
 }

@@ -38,6 +38,9 @@ struct RestoreBusyTimeout {
 
 class PasswordRewriteTest : public ::testing::Test {
  protected:
+  // A test that gave the special folders a home in its own folder gives them back: a later change's
+  // note would make that folder again once it is gone.
+  void TearDown() override { fw::testing::SetHomeForSpecialFolders(""); }
   std::string path() const { return dir.File("OvData.db"); }
 
   // A plain data file with one list of `rows` rows, each holding `text` and its number.
